@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tarnwell::platform {
+
+// Replaces the file at `path` with `data`: a temporary file in the same folder is
+// written, fsynced and renamed over the target, then the folder is fsynced. On any
+// failure the old file is untouched, no temporary file is left, and false is
+// returned with errno set. A new file gets mode 0600; an existing one keeps its mode.
+bool WriteFileAtomically(const std::string& path, std::string_view data);
+
+// Reads a whole regular file. False (errno set) when it cannot be opened or read,
+// or when it is larger than `limit` bytes (errno EFBIG).
+bool ReadWholeFile(const std::string& path, std::string& out, size_t limit = 64u << 20);
+
+// True when something exists at the path (a dangling link counts).
+bool PathExists(const std::string& path);
+
+}  // namespace tarnwell::platform

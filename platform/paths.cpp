@@ -1,0 +1,99 @@
+#include "platform/paths.h"
+#include "platform/error.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tarnwell {
+
+std::string Format(const std::string& pattern, const std::string& arg) {
+    std::string out = pattern;
+    if (auto at = out.find("%s"); at != std::string::npos) out.replace(at, 2, arg);
+    return out;
+}
+
+std::string AddSlash(std::string_view path) {
+    std::string out(path);
+    if (out.empty() || out.back() != '/') out.push_back('/');
+    return out;
+}
+
+std::string RemoveSlash(std::string_view path) {
+    if (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    return std::string(path);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    std::string out = AddSlash(folder);
+    out.append(name);
+    return out;
+}
+
+std::string_view BaseName(std::string_view path) {
+    auto at = path.rfind('/');
+    return at == std::string_view::npos ? path : path.substr(at + 1);
+}
+
+namespace platform {
+
+namespace {
+std::string EnvAbsolute(const char* name) {
+    const char* v = std::getenv(name);
+    return (v && v[0] == '/') ? std::string(v) : std::string();
+}
+}  // namespace
+
+std::string HomeFolder() {
+    if (auto home = EnvAbsolute("HOME"); !home.empty()) return home;
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+std::string ConfigHome() {
+    if (auto v = EnvAbsolute("XDG_CONFIG_HOME"); !v.empty()) return RemoveSlash(v);
+    auto home = HomeFolder();
+    return home.empty() ? std::string() : JoinPath(home, ".config");
+}
+
+std::string DataHome() {
+    if (auto v = EnvAbsolute("XDG_DATA_HOME"); !v.empty()) return RemoveSlash(v);
+    auto home = HomeFolder();
+    return home.empty() ? std::string() : JoinPath(home, ".local/share");
+}
+
+std::string ExecutableFolder() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return "/";
+        if (static_cast<size_t>(n) < buf.size()) {
+            std::string exe(buf.data(), static_cast<size_t>(n));
+            auto at = exe.rfind('/');
+            return at == std::string::npos ? std::string("/") : exe.substr(0, at + 1);
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool MakeFolders(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    auto parent = std::string(RemoveSlash(path));
+    auto at = parent.rfind('/');
+    if (at != std::string::npos && at > 0 && !MakeFolders(parent.substr(0, at))) return false;
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace platform
+}  // namespace tarnwell

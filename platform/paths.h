@@ -1,0 +1,32 @@
+#pragma once
+// Paths are byte strings. A drive root keeps its trailing '/' ("/", "/home/");
+// a folder path has none ("/var/tmp").
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+
+// The path itself when it ends in '/', else the path followed by '/' ("" gives "/").
+std::string AddSlash(std::string_view path);
+// The path without its last character when that is '/', else unchanged.
+std::string RemoveSlash(std::string_view path);
+// folder + '/' + name with exactly one '/' between them, also when folder is a root.
+std::string JoinPath(std::string_view folder, std::string_view name);
+// The part after the last '/' ("/var/tmp" gives "tmp", "/" gives "").
+std::string_view BaseName(std::string_view path);
+
+namespace platform {
+
+// $HOME, else the password database's home folder; empty when neither is known.
+std::string HomeFolder();
+// $XDG_CONFIG_HOME when absolute, else HOME/.config; empty when HOME is unknown.
+std::string ConfigHome();
+// $XDG_DATA_HOME when absolute, else HOME/.local/share; empty when HOME is unknown.
+std::string DataHome();
+// The running executable's folder, with its trailing '/'.
+std::string ExecutableFolder();
+// Creates the folder and its missing parents (mode 0700 for new ones). False on failure.
+bool MakeFolders(const std::string& path);
+
+}  // namespace platform
+}  // namespace tarnwell

@@ -1,0 +1,25 @@
+# Sourced by the other scripts: installs the Debian packages a step needs, or says
+# exactly how to when we are not root.
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config libmount-dev qt6-base-dev libgl-dev"
+TEST_PACKAGES="libgtest-dev libgmock-dev trash-cli xvfb xauth xdotool util-linux"
+BENCH_PACKAGES="libbenchmark-dev python3"
+
+ensure_packages() {
+    local missing=()
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq >/dev/null
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    else
+        echo "Some packages are missing. Run this, then try again:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
