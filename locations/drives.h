@@ -1,0 +1,35 @@
+#pragma once
+// The fixed drives: the file system mounted at "/", then every other mounted
+// file system on a local, non-removable block device, in mount-table order.
+// No pseudo, network, loop or removable mounts, and no bind-mount duplicates.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/mounts.h"
+
+namespace tarnwell {
+
+// Drive roots with their trailing '/' ("/", "/home/").
+std::vector<std::string> EnumerateFixedDrives();
+// The same rule over a given table; `isFixedDisk` says whether a major:minor is a
+// local non-removable block device (the default reads /sys/dev/block).
+std::vector<std::string> FixedDrivesFrom(const std::vector<platform::MountInfo>& table,
+                                         bool (*isFixedDisk)(unsigned major, unsigned minor) = nullptr);
+bool IsFixedDisk(unsigned major, unsigned minor);
+
+// Total and free bytes of the file system at `root` (statvfs f_blocks and f_bfree
+// times f_frsize). Both 0 when the query fails.
+struct DriveSpace {
+    uint64_t total = 0;
+    uint64_t free = 0;
+};
+DriveSpace QueryDriveSpace(const std::string& root);
+
+// "1024 Mb" up to 1024 whole MiB, else whole GiB: "1 Gb". Truncating divisions.
+std::string DriveSizeText(int64_t bytes);
+
+// True when the folder holds at least one entry that is not a folder.
+bool FolderHasFiles(const std::string& folder);
+
+}  // namespace tarnwell

@@ -1,0 +1,29 @@
+#pragma once
+// The mount table of this process (/proc/self/mountinfo).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwell::platform {
+
+struct MountInfo {
+    unsigned major = 0, minor = 0;  // st_dev of files on this mount
+    std::string root;               // the part of the file system mounted here ("/" unless a bind mount)
+    std::string target;             // mount point, escapes decoded, no trailing '/' except "/"
+    std::string fstype;
+    std::string source;
+};
+
+std::vector<MountInfo> ReadMountTable();
+
+// proc, sysfs, devtmpfs, cgroup and the like: nothing on them is anybody's junk.
+bool IsVirtualFileSystem(std::string_view fstype);
+// The same test for a statfs f_type, for walks that only hold an fd.
+bool IsVirtualFileSystemMagic(int64_t fsMagic);
+
+// The mount point of the file system that holds `path` (the longest mount target
+// that is a prefix of the path and has the path's device); "/" when none fits.
+std::string MountPointOf(const std::string& path, uint64_t dev, const std::vector<MountInfo>& table);
+
+}  // namespace tarnwell::platform

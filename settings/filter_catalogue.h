@@ -1,0 +1,43 @@
+#pragma once
+// The catalogue of junk-file masks, kept in filters.dat (section "filters",
+// one line per row: mask=description, CR LF line ends).
+#include <string>
+#include <vector>
+
+namespace tarnwell {
+
+struct FilterEntry {
+    std::string mask;         // the "Mask" column: a pattern with '*' and '?'
+    std::string description;  // the "Description" column
+    bool ticked = true;       // ticks are never stored; every row starts ticked
+};
+
+// The 49 rows written into a new filters.dat, in order.
+const std::vector<FilterEntry>& DefaultFilters();
+
+// The user's data folder (XDG_DATA_HOME, else ~/.local/share), without a trailing '/'.
+std::string LocalAppDataPath();
+
+// Writes the default catalogue into the INI file at `path`.
+// Throws Error("Unable to write to %s").
+void WriteDefaultFilters(const std::string& path);
+
+// The catalogue file as loaded: SaveFilterCatalogue writes through it.
+struct FilterCatalogueFile {
+    std::string path;       // full path of filters.dat
+    bool writable = false;  // false when it was never loaded: Save then writes nothing
+    std::string original;   // the file's bytes as loaded (other sections are kept on save)
+};
+
+// Fills `filters` from filters.dat in LocalAppDataPath(), creating the file with
+// the defaults first when it does not exist. Every row is ticked; a key whose value
+// cannot be read gets the description "Error". Throws Error with a clear message
+// when the file could not be read or parsed (it is then kept as filters.dat.bad and
+// the defaults are loaded) or when it cannot be created ("Unable to write to %s").
+FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters);
+
+// Erases section "filters" and writes every row in list order, atomically.
+// Throws Error("Unable to write to %s").
+void SaveFilterCatalogue(FilterCatalogueFile& file, const std::vector<FilterEntry>& filters);
+
+}  // namespace tarnwell

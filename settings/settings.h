@@ -1,0 +1,38 @@
+#pragma once
+// The cleaning options, kept between runs in the user's settings store.
+#include <cstdint>
+#include <string>
+
+namespace tarnwell {
+
+// Values of Config::method.
+enum CleanMethod : int32_t {
+    kDeletePermanently = 0,
+    kMoveToRecycleBin = 1,
+    kMoveToFolder = 2,
+};
+
+struct Config {
+    std::string path;    // the program's folder as first recorded, with its trailing '/'
+    int32_t method = 0;  // a CleanMethod; other stored values are kept as they are
+    std::string folder;  // the junk folder for kMoveToFolder
+    bool skip = false;   // leave read-only and system files alone
+    bool wintemp = false;  // stored and restored, read by nothing else
+    bool recycle = false;  // empty the Trash before cleaning
+};
+
+// ConfigHome()/Corvenhall/Tarnwell/Settings.reg
+std::string SettingsStorePath();
+
+// Fills every field of `config` from the store, with the defaults for what is
+// missing. A value of the wrong type takes its default and the others are still
+// read; a store that cannot be parsed at all is kept beside as "<name>.bad".
+// After filling everything, throws Error when something was wrong, e.g.
+// "Invalid data type for 'method'" (several problems: one per line).
+void LoadSettings(Config& config);
+
+// Writes all six values (atomically; unknown values and keys of the store are
+// kept). Throws Error("Failed to set data for '%s'") when the store cannot be written.
+void SaveSettings(Config config);
+
+}  // namespace tarnwell
