@@ -1,0 +1,138 @@
+#include "clean/cleaner.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "clean/disposal.h"
+#include "clean/trash.h"
+#include "platform/atomic_file.h"
+
+namespace tarnwell {
+
+uint32_t UidMinFromLoginDefs(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    uint32_t found = 1000;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key, value;
+        if (!(words >> key >> value) || key != "UID_MIN") continue;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long v = std::strtoul(value.c_str(), &end, 0);
+        if (errno == 0 && end && *end == 0 && !value.empty() && value[0] != '-' && v <= 0xFFFFFFFFul)
+            found = static_cast<uint32_t>(v);
+    }
+    return found;
+}
+
+uint32_t SystemUidMin() {
+    static const uint32_t value = [] {
+        std::string text;
+        return platform::ReadWholeFile("/etc/login.defs", text, 1 << 20) ? UidMinFromLoginDefs(text) : 1000u;
+    }();
+    return value;
+}
+
+bool IsProtectedFile(int dirFd, const std::string& name, uint32_t uidMin) {
+    struct stat st{};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (!(st.st_mode & S_IWUSR) || st.st_uid < uidMin) return true;
+    if (!S_ISREG(st.st_mode)) return false;  // not the file found: disposal reports it
+    int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return true;
+    int flags = 0;
+    int rc = ioctl(fd, FS_IOC_GETFLAGS, &flags);
+    int err = errno;
+    close(fd);
+    if (rc != 0) return !(err == ENOTTY || err == EOPNOTSUPP || err == EINVAL);  // no such flags here
+    return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+std::string DisposalFailureText(DisposalFailure failure, int err) {
+    std::string text;
+    switch (failure) {
+        case DisposalFailure::None: return {};
+        case DisposalFailure::Vanished: text = "The file is no longer there"; break;
+        case DisposalFailure::Changed: text = "The file was replaced by something else since the scan"; break;
+        case DisposalFailure::NoRights: text = "Permission denied"; break;
+        case DisposalFailure::Busy: text = "The file is in use or on a read-only file system"; break;
+        case DisposalFailure::TargetExists: text = "A file of that name is already in the junk folder"; break;
+        case DisposalFailure::NoJunkFolder: text = "The junk folder does not exist"; break;
+        case DisposalFailure::TrashRefused: text = "There is no usable Trash for this file system"; break;
+        case DisposalFailure::NoSpace: text = "There is no space left on the target"; break;
+        case DisposalFailure::Other: text = "The file could not be disposed of"; break;
+    }
+    if (err != 0 && failure != DisposalFailure::Vanished && failure != DisposalFailure::NoRights)
+        text += std::string(" (") + std::strerror(err) + ")";
+    return text;
+}
+
+CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanProgress& progress,
+                              bool* cleanDone) {
+    if (config.recycle) EmptyRecycleBin();
+
+    CleanCounters counters;
+    int32_t ticked = 0;
+    for (const auto& row : files)
+        if (row.ticked) ++ticked;
+    if (progress) progress(0, ticked);
+
+    const bool known = config.method == kDeletePermanently || config.method == kMoveToRecycleBin ||
+                       config.method == kMoveToFolder;
+    const uint32_t uidMin = config.skip ? SystemUidMin() : 0;
+    FolderCache folders;
+    std::unique_ptr<Trash> trash;
+    if (known && config.method == kMoveToRecycleBin) trash = std::make_unique<Trash>();
+
+    // Rows disposed of are marked here and dropped in one pass after the loop.
+    std::vector<bool> gone(files.size(), false);
+    int32_t handled = 0;
+    for (size_t i = 0; i < files.size() && handled < ticked && known; ++i) {
+        auto& row = files[i];
+        if (!row.ticked) continue;
+        if (config.skip) {
+            int dir = folders.Open(row.folder);
+            if (dir < 0 || IsProtectedFile(dir, row.name, uidMin)) continue;
+        }
+        DisposalResult result;
+        switch (config.method) {
+            case kDeletePermanently: result = DeleteFoundFile(folders, row); break;
+            case kMoveToRecycleBin: result = trash->SendToRecycleBin(folders, row); break;
+            default: result = MoveToJunkFolder(folders, row, config.folder); break;
+        }
+        ++handled;
+        if (result.ok()) {
+            ++counters.processedCount;
+            counters.processedKB += row.sizeKB();
+            gone[i] = true;
+        } else {
+            ++counters.notProcessed;
+            row.ticked = false;
+            row.failure = result.failure;
+            row.failureErrno = result.err;
+        }
+        if (progress) progress(handled, ticked);
+    }
+
+    if (counters.processedCount > 0) {
+        size_t keep = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (gone[i]) continue;
+            if (keep != i) files[keep] = std::move(files[i]);
+            ++keep;
+        }
+        files.erase(files.begin() + static_cast<std::ptrdiff_t>(keep), files.end());
+    }
+    if (cleanDone) *cleanDone = true;
+    return counters;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,45 @@
+#pragma once
+// The work of Clean Now! over the list of files found. Plain engine code: the
+// window runs it on a worker thread and hears about it through the callback.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "scan/found_file.h"
+#include "settings/settings.h"
+
+namespace tarnwell {
+
+struct CleanCounters {
+    int32_t processedCount = 0;  // files disposed of
+    uint64_t processedKB = 0;    // the sum of their whole kilobytes
+    int32_t notProcessed = 0;    // ticked files whose disposal failed
+};
+
+// Called with the bar's position and maximum: first (0, ticked count), then after
+// every file handed to disposal. Called once per file: throttle in the receiver.
+using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
+
+// Empties the Trash first when config.recycle is set, then disposes of every
+// ticked row by config.method, top to bottom. Rows disposed of are removed (in
+// one pass at the end, the rest keep their order); a row whose disposal failed
+// stays, unticked, with the reason in `failure`/`failureErrno`; skipped and
+// unticked rows stay as they were. A method other than delete, Trash or junk
+// folder touches nothing. Sets `cleanDone` when given.
+CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanProgress& progress = {},
+                              bool* cleanDone = nullptr);
+
+// The skip rule for a file in `dirFd`: read-only (owner write bit clear) or
+// belonging to the system (owner uid below `uidMin`, or immutable/append-only).
+// An entry whose attributes cannot be read counts as protected.
+bool IsProtectedFile(int dirFd, const std::string& name, uint32_t uidMin);
+
+// UID_MIN of a login.defs text; 1000 when absent or unreadable.
+uint32_t UidMinFromLoginDefs(const std::string& text);
+// UID_MIN of /etc/login.defs, read once.
+uint32_t SystemUidMin();
+
+// A short sentence for the user: why a file was not disposed of.
+std::string DisposalFailureText(DisposalFailure failure, int err = 0);
+
+}  // namespace tarnwell

@@ -1,0 +1,236 @@
+#include "clean/disposal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/paths.h"
+
+namespace tarnwell {
+
+namespace {
+
+int Check(int rc) { return rc == 0 ? 0 : errno; }
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+bool SameFile(const struct stat& st, uint64_t dev, uint64_t ino) {
+    return S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == dev &&
+           static_cast<uint64_t>(st.st_ino) == ino;
+}
+
+// Copies the whole of `from` into `to`; 0 or an errno.
+int CopyData(int from, int to) {
+    bool kernelCopy = true;
+    for (;;) {
+        if (kernelCopy) {
+            ssize_t n = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) return 0;
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+                errno != EPERM)
+                return errno;
+            kernelCopy = false;  // nothing written yet by a refused call: go on by hand
+        }
+        char buf[1 << 16];
+        ssize_t n = read(from, buf, sizeof buf);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(to, buf + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            done += w;
+        }
+    }
+}
+
+// Copies the open source into `junkFd` under `target`, never replacing.
+// On failure nothing of the copy is left.
+DisposalResult CopyInto(int src, const struct stat& st, int junkFd, const std::string& target) {
+    std::string tmpName;
+    Fd tmp(openat(junkFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (tmp.fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return Failed(errno);
+        static std::atomic<unsigned> counter{0};
+        for (int tries = 0; tries < 100 && tmp.fd < 0; ++tries) {
+            tmpName = ".tarnwell-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+            tmp.fd = openat(junkFd, tmpName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            if (tmp.fd < 0 && errno != EEXIST) return Failed(errno);
+        }
+        if (tmp.fd < 0) return Failed(EEXIST);
+    }
+    auto dropTemp = [&] {
+        if (!tmpName.empty()) unlinkat(junkFd, tmpName.c_str(), 0);
+    };
+    int err = CopyData(src, tmp.fd);
+    if (err == 0) {
+        if (fchown(tmp.fd, st.st_uid, st.st_gid) != 0) {
+            // Only root may give a file away; an ordinary user keeps the copy as their own.
+        }
+        err = Check(fchmod(tmp.fd, st.st_mode & 07777));
+    }
+    if (err == 0) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        err = Check(futimens(tmp.fd, times));
+    }
+    if (err == 0) err = Check(fsync(tmp.fd));
+    if (err != 0) {
+        dropTemp();
+        return Failed(err);
+    }
+    if (tmpName.empty()) {
+        std::string self = "/proc/self/fd/" + std::to_string(tmp.fd);
+        err = Check(linkat(AT_FDCWD, self.c_str(), junkFd, target.c_str(), AT_SYMLINK_FOLLOW));
+        if (err == ENOENT)  // no /proc: only possible with CAP_DAC_READ_SEARCH
+            err = Check(linkat(tmp.fd, "", junkFd, target.c_str(), AT_EMPTY_PATH));
+    } else {
+        err = RenameNoReplace(junkFd, tmpName, junkFd, target);
+        if (err != 0) dropTemp();
+    }
+    if (err != 0) return Failed(err);
+    fsync(junkFd);
+    return {};
+}
+
+}  // namespace
+
+DisposalFailure FailureFromErrno(int err) {
+    switch (err) {
+        case 0: return DisposalFailure::None;
+        case ENOENT: return DisposalFailure::Vanished;
+        case ELOOP:
+        case EISDIR:
+        case ENOTDIR: return DisposalFailure::Changed;
+        case EACCES:
+        case EPERM: return DisposalFailure::NoRights;
+        case EBUSY:
+        case ETXTBSY:
+        case EROFS: return DisposalFailure::Busy;
+        case EEXIST:
+        case ENOTEMPTY: return DisposalFailure::TargetExists;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return DisposalFailure::NoSpace;
+        default: return DisposalFailure::Other;
+    }
+}
+
+FolderCache::~FolderCache() { Close(); }
+
+void FolderCache::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    folder_.reset();
+}
+
+int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
+    if (fd_ >= 0 && folder == folder_) return fd_;
+    Close();
+    if (!folder) {
+        errno = ENOENT;
+        return -1;
+    }
+    // The folder's own path may pass through links the user chose; its last step is
+    // not followed, so a folder swapped for a link since the scan is refused.
+    const std::string& path = folder->path;
+    std::string open = path.size() > 1 ? RemoveSlash(path) : path;
+    fd_ = ::open(open.empty() ? "/" : open.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) return -1;
+    folder_ = folder;
+    return fd_;
+}
+
+DisposalResult CheckIdentity(int dirFd, const std::string& name, uint64_t dev, uint64_t ino) {
+    struct stat st{};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Failed(errno);
+    if (!SameFile(st, dev, ino)) return {DisposalFailure::Changed, 0};
+    return {};
+}
+
+DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry) {
+    int dir = folders.Open(entry.folder);
+    if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
+                                                           : Failed(errno);
+    auto same = CheckIdentity(dir, entry.name, entry.dev, entry.ino);
+    if (!same.ok()) return same;
+    if (unlinkat(dir, entry.name.c_str(), 0) != 0) return Failed(errno);
+    return {};
+}
+
+int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::string& toName) {
+    if (renameat2(fromDir, name.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
+    // A file system without the flag: a hard link cannot replace either.
+    if (linkat(fromDir, name.c_str(), toDir, toName.c_str(), 0) != 0) return errno;
+    if (unlinkat(fromDir, name.c_str(), 0) != 0) {
+        err = errno;
+        unlinkat(toDir, toName.c_str(), 0);
+        return err;
+    }
+    return 0;
+}
+
+DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
+                                const std::string& junkFolder) {
+    if (junkFolder.empty()) return {DisposalFailure::NoJunkFolder, ENOENT};
+    Fd junk(open(junkFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (junk.fd < 0) {
+        int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return {DisposalFailure::NoJunkFolder, err};
+        return Failed(err);
+    }
+    int dir = folders.Open(entry.folder);
+    if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
+                                                           : Failed(errno);
+    auto same = CheckIdentity(dir, entry.name, entry.dev, entry.ino);
+    if (!same.ok()) return same;
+
+    int err = RenameNoReplace(dir, entry.name, junk.fd, entry.name);
+    if (err == 0) return {};
+    if (err != EXDEV) return Failed(err);
+
+    // Another file system: copy, then remove the source only once the copy is in place.
+    Fd src(openat(dir, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (src.fd < 0) return errno == ELOOP ? DisposalResult{DisposalFailure::Changed, 0} : Failed(errno);
+    struct stat st{};
+    if (fstat(src.fd, &st) != 0) return Failed(errno);
+    if (!SameFile(st, entry.dev, entry.ino)) return {DisposalFailure::Changed, 0};
+    struct stat there{};
+    if (fstatat(junk.fd, entry.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return {DisposalFailure::TargetExists, EEXIST};
+    auto copied = CopyInto(src.fd, st, junk.fd, entry.name);
+    if (!copied.ok()) return copied;
+    same = CheckIdentity(dir, entry.name, entry.dev, entry.ino);
+    err = same.ok() ? Check(unlinkat(dir, entry.name.c_str(), 0)) : 0;
+    if (!same.ok() || err != 0) {
+        // The source could not go: take the copy back so the file exists once.
+        unlinkat(junk.fd, entry.name.c_str(), 0);
+        fsync(junk.fd);
+        return same.ok() ? Failed(err) : same;
+    }
+    return {};
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,58 @@
+#pragma once
+// Disposal of found files: permanent deletion and the move into the junk folder.
+// Both act on exactly the entry the scan found (same device and inode, still a
+// regular file), relative to its folder's fd and without following links.
+#include <memory>
+#include <string>
+
+#include "scan/found_file.h"
+
+namespace tarnwell {
+
+struct DisposalResult {
+    DisposalFailure failure = DisposalFailure::None;
+    int err = 0;  // errno behind `failure`, 0 when there is none
+    bool ok() const { return failure == DisposalFailure::None; }
+};
+
+// The failure an errno stands for.
+DisposalFailure FailureFromErrno(int err);
+inline DisposalResult Failed(int err) { return {FailureFromErrno(err), err}; }
+
+// Keeps the folder of the last row open: rows of one folder come one after
+// another, so a run over them opens it once.
+class FolderCache {
+public:
+    FolderCache() = default;
+    ~FolderCache();
+    FolderCache(const FolderCache&) = delete;
+    FolderCache& operator=(const FolderCache&) = delete;
+    // The folder's fd (O_DIRECTORY|O_NOFOLLOW), or -1 with errno set.
+    int Open(const std::shared_ptr<const FoundFolder>& folder);
+    void Close();
+
+private:
+    std::shared_ptr<const FoundFolder> folder_;
+    int fd_ = -1;
+};
+
+// Checks that `name` in `dirFd` is still the regular file `dev`/`ino`:
+// Vanished when there is no such entry, Changed when it is something else now.
+DisposalResult CheckIdentity(int dirFd, const std::string& name, uint64_t dev, uint64_t ino);
+
+// Removes the file permanently.
+DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry);
+
+// Moves the file into `junkFolder` (joined with its name by exactly one '/'),
+// never replacing anything there and never creating the folder. Across file
+// systems the file is copied (mode and times kept), synced and linked in before
+// the source is removed; on any failure the source stays and no copy is left.
+DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
+                                const std::string& junkFolder);
+
+// Moves `name` from `fromDir` to `toName` in `toDir` without replacing:
+// renameat2(RENAME_NOREPLACE), or link + unlink where the flag is refused.
+// Returns 0 or an errno (EXDEV when the two are on different mounts).
+int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::string& toName);
+
+}  // namespace tarnwell

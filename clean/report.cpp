@@ -1,0 +1,35 @@
+#include "clean/report.h"
+
+namespace tarnwell {
+
+std::vector<std::string> WriteReport(const ReportInput& input, const Config& config) {
+    static const std::string stars(21, '*');
+    std::vector<std::string> lines;
+    lines.reserve(input.selectedPaths.size() + 8);
+    lines.push_back("Report for folders: ");
+    lines.push_back(stars);
+    for (const auto& p : input.selectedPaths) lines.push_back(p);
+    lines.push_back(stars);
+    lines.push_back("Junk files processed total: " + std::to_string(input.processedCount));
+    lines.push_back("Junk files size total: " + std::to_string(input.processedKB) + " KB");
+    if (input.notProcessed > 0) lines.push_back("Junk files not processed: " + std::to_string(input.notProcessed));
+    switch (config.method) {
+        case kDeletePermanently: lines.push_back("All Junk files permanently deleted"); break;
+        case kMoveToRecycleBin: lines.push_back("All Junk files moved to Recycle Bin"); break;
+        case kMoveToFolder: lines.push_back("All Junk files moved to " + config.folder); break;
+        default: break;
+    }
+    if (config.recycle) lines.push_back("Recycle Bin cleared: " + input.recycleBinText);
+    return lines;
+}
+
+std::string ReportText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) {
+        text += l;
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace tarnwell

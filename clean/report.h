@@ -1,0 +1,24 @@
+#pragma once
+// The text of the Result page.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+
+namespace tarnwell {
+
+struct ReportInput {
+    std::vector<std::string> selectedPaths;
+    int32_t processedCount = 0;
+    uint64_t processedKB = 0;
+    int32_t notProcessed = 0;  // failed disposals of the last Clean Now!
+    std::string recycleBinText;
+};
+
+// The report's lines, each without its line break, in order.
+std::vector<std::string> WriteReport(const ReportInput& input, const Config& config);
+// The lines joined, each followed by '\n'.
+std::string ReportText(const std::vector<std::string>& lines);
+
+}  // namespace tarnwell

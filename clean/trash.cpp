@@ -1,0 +1,457 @@
+#include "clean/trash.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr size_t kNameMax = 255;
+const std::string kInfoSuffix = ".trashinfo";
+
+int OpenDir(int at, const char* name) {
+    return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A folder of ours, not a link: created (0700) when missing.
+int OwnFolder(int at, const char* name, uid_t uid, int& err) {
+    if (mkdirat(at, name, 0700) != 0 && errno != EEXIST) {
+        err = errno;
+        return -1;
+    }
+    int fd = OpenDir(at, name);
+    if (fd < 0) {
+        err = errno;
+        return -1;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || st.st_uid != uid) {
+        close(fd);
+        err = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// $topdir/.Trash qualifies only as a real folder with the sticky bit.
+bool SharedTrashUsable(int topFd) {
+    struct stat st{};
+    return fstatat(topFd, ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_mode & S_ISVTX);
+}
+
+template <typename F>
+void ForEachEntry(int dirFd, F&& f) {
+    int fd = dup(dirFd);
+    if (fd < 0) return;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return;
+    }
+    rewinddir(d);
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+        names.emplace_back(e->d_name);
+    }
+    closedir(d);
+    for (const auto& n : names) f(n);
+}
+
+uint64_t SizeOf(int dirFd, const std::string& name, int depth) {
+    struct stat st{};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (!S_ISDIR(st.st_mode)) return static_cast<uint64_t>(st.st_size);
+    if (depth > 256) return 0;
+    int fd = OpenDir(dirFd, name.c_str());
+    if (fd < 0) return 0;
+    uint64_t total = 0;
+    ForEachEntry(fd, [&](const std::string& n) { total += SizeOf(fd, n, depth + 1); });
+    close(fd);
+    return total;
+}
+
+// Removes an entry and, for a folder, everything in it; links are removed, never followed.
+int RemoveTree(int dirFd, const std::string& name, int depth) {
+    if (unlinkat(dirFd, name.c_str(), 0) == 0) return 0;
+    if (errno == ENOENT) return 0;
+    if (errno != EISDIR && errno != EPERM) return errno;
+    struct stat st{};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(st.st_mode)) return EPERM;
+    if (depth > 256) return ELOOP;
+    // A folder trashed read-only must still be emptied.
+    if ((st.st_mode & 0700) != 0700) fchmodat(dirFd, name.c_str(), (st.st_mode & 07777) | 0700, 0);
+    int fd = OpenDir(dirFd, name.c_str());
+    if (fd < 0) return errno;
+    int err = 0;
+    ForEachEntry(fd, [&](const std::string& n) {
+        int e = RemoveTree(fd, n, depth + 1);
+        if (e && !err) err = e;
+    });
+    close(fd);
+    if (err) return err;
+    if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return errno;
+    return 0;
+}
+
+bool Exists(int dirFd, const std::string& name) {
+    struct stat st{};
+    return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::string HomeTrashPath() {
+    std::string data = platform::DataHome();
+    return data.empty() ? std::string() : JoinPath(data, "Trash");
+}
+
+}  // namespace
+
+std::string RecycleBinSizeText(uint64_t bytes) {
+    // 64-bit throughout: a Trash of 2 TiB and more keeps counting in MBytes.
+    uint64_t kb = bytes / 1024;
+    if (kb <= 1024) return std::to_string(kb) + " KBytes";
+    return std::to_string(kb / 1024) + " MBytes";
+}
+
+std::string EncodeTrashPath(std::string_view path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || c == '.' || c == '~' || c == '/';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string DecodeTrashPath(std::string_view text) {
+    auto val = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && val(text[i + 1]) >= 0 && val(text[i + 2]) >= 0) {
+            out += static_cast<char>(val(text[i + 1]) * 16 + val(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string TrashInfoText(std::string_view encodedPath, std::time_t deleted) {
+    struct tm local{};
+    localtime_r(&deleted, &local);
+    char date[32];
+    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    std::string text = "[Trash Info]\nPath=";
+    text += encodedPath;
+    text += "\nDeletionDate=";
+    text += date;
+    text += '\n';
+    return text;
+}
+
+std::string TrashName(const std::string& name, uint64_t n) {
+    std::string stem = name, ext;
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 32) {
+        stem = name.substr(0, dot);
+        ext = name.substr(dot);
+    }
+    std::string suffix = n < 2 ? std::string() : "." + std::to_string(n);
+    size_t room = kNameMax - kInfoSuffix.size() - suffix.size() - ext.size();
+    if (stem.size() > room) {
+        size_t cut = room;
+        // Keep whole UTF-8 characters where the name is UTF-8.
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        stem.resize(cut);
+    }
+    return stem + suffix + ext;
+}
+
+struct Trash::Dir {
+    std::string top;  // the folder Path= lines are relative to; empty for the home trash
+    int filesFd = -1, infoFd = -1;
+    uint64_t dev = 0;
+    std::unordered_map<std::string, uint64_t> nextNumber;  // per name: where the last search ended
+    ~Dir() {
+        if (filesFd >= 0) close(filesFd);
+        if (infoFd >= 0) close(infoFd);
+    }
+};
+
+Trash::Trash() : uid_(geteuid()), dataHome_(platform::DataHome()) {}
+Trash::~Trash() = default;
+
+namespace {
+// Opens files/ and info/ inside an open trash folder.
+bool OpenParts(int trashFd, uid_t uid, int& filesFd, int& infoFd, int& err) {
+    filesFd = OwnFolder(trashFd, "files", uid, err);
+    if (filesFd < 0) return false;
+    infoFd = OwnFolder(trashFd, "info", uid, err);
+    if (infoFd < 0) {
+        close(filesFd);
+        filesFd = -1;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+Trash::Dir* Trash::HomeTrash(int& err) {
+    if (homeTried_) {
+        err = homeErr_;
+        return home_.get();
+    }
+    homeTried_ = true;
+    std::string path = HomeTrashPath();
+    if (path.empty() || !platform::MakeFolders(path)) {
+        homeErr_ = err = path.empty() ? ENOENT : errno;
+        return nullptr;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        homeErr_ = err = errno;
+        return nullptr;
+    }
+    auto dir = std::make_unique<Dir>();
+    struct stat st{};
+    fstat(fd, &st);
+    dir->dev = st.st_dev;
+    bool ok = OpenParts(fd, uid_, dir->filesFd, dir->infoFd, homeErr_);
+    close(fd);
+    if (!ok) {
+        err = homeErr_;
+        return nullptr;
+    }
+    home_ = std::move(dir);
+    return home_.get();
+}
+
+Trash::Dir* Trash::TopTrash(const std::string& top, int& err) {
+    auto it = tops_.find(top);
+    if (it != tops_.end()) return it->second.get();
+    int topFd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (topFd < 0) {
+        err = errno;
+        return nullptr;
+    }
+    auto dir = std::make_unique<Dir>();
+    dir->top = top;
+    std::string uid = std::to_string(uid_);
+    int trashFd = -1;
+    if (SharedTrashUsable(topFd)) {
+        int shared = OpenDir(topFd, ".Trash");
+        if (shared >= 0) {
+            trashFd = OwnFolder(shared, uid.c_str(), uid_, err);
+            close(shared);
+        }
+    }
+    if (trashFd < 0) trashFd = OwnFolder(topFd, (".Trash-" + uid).c_str(), uid_, err);
+    close(topFd);
+    if (trashFd < 0) return nullptr;
+    struct stat st{};
+    fstat(trashFd, &st);
+    dir->dev = st.st_dev;
+    bool ok = OpenParts(trashFd, uid_, dir->filesFd, dir->infoFd, err);
+    close(trashFd);
+    if (!ok) return nullptr;
+    return (tops_[top] = std::move(dir)).get();
+}
+
+DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const std::string& name, const std::string& infoPath) {
+    std::string info = TrashInfoText(EncodeTrashPath(infoPath), std::time(nullptr));
+    uint64_t& next = trash.nextNumber[name];
+    for (int attempts = 0; attempts < 100000; ++attempts) {
+        uint64_t n = next < 2 ? 1 : next;
+        std::string candidate = TrashName(name, n);
+        next = n < 2 ? 2 : n + 1;
+        // The .trashinfo is claimed first: whoever creates it owns the name.
+        std::string infoName = candidate + kInfoSuffix;
+        int fd = openat(trash.infoFd, infoName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return Failed(errno);
+        }
+        size_t done = 0;
+        int err = 0;
+        while (done < info.size()) {
+            ssize_t w = write(fd, info.data() + done, info.size() - done);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                err = errno;
+                break;
+            }
+            done += static_cast<size_t>(w);
+        }
+        if (close(fd) != 0 && !err) err = errno;
+        if (!err) err = RenameNoReplace(dirFd, name, trash.filesFd, candidate);
+        if (err == 0) return {};
+        unlinkat(trash.infoFd, infoName.c_str(), 0);
+        if (err == EEXIST) continue;  // a stray file of that name in files/
+        return Failed(err);
+    }
+    return Failed(EEXIST);
+}
+
+DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry) {
+    int dir = folders.Open(entry.folder);
+    if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
+                                                           : Failed(errno);
+    auto same = CheckIdentity(dir, entry.name, entry.dev, entry.ino);
+    if (!same.ok()) return same;
+
+    if (entry.folder != lastFolder_) {
+        char* real = realpath(entry.folderPath().c_str(), nullptr);
+        lastReal_ = real ? real : entry.folderPath();
+        free(real);
+        lastFolder_ = entry.folder;
+    }
+    std::string original = JoinPath(lastReal_, entry.name);
+
+    int err = 0;
+    Dir* home = HomeTrash(err);
+    if (home && home->dev == entry.dev) {
+        auto moved = MoveInto(*home, dir, entry.name, original);
+        if (moved.err != EXDEV) return moved;  // EXDEV: another mount of the home file system
+    }
+    if (!mountsRead_) {
+        mounts_ = platform::ReadMountTable();
+        mountsRead_ = true;
+    }
+    std::string top = platform::MountPointOf(lastReal_, entry.dev, mounts_);
+    Dir* trash = TopTrash(top, err);
+    if (!trash || trash->dev != entry.dev) return {DisposalFailure::TrashRefused, err};
+    std::string relative = original.substr(top == "/" ? 1 : top.size() + 1);
+    auto moved = MoveInto(*trash, dir, entry.name, relative);
+    if (moved.err == EXDEV) moved.failure = DisposalFailure::TrashRefused;
+    return moved;
+}
+
+std::vector<std::string> UserTrashFolders() {
+    std::vector<std::string> out;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    uid_t uid = geteuid();
+    auto add = [&](const std::string& path) {
+        struct stat st{};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) return;
+        if (seen.insert({st.st_dev, st.st_ino}).second) out.push_back(path);
+    };
+    std::string home = HomeTrashPath();
+    if (!home.empty()) add(home);
+    std::string id = std::to_string(uid);
+    for (const auto& m : platform::ReadMountTable()) {
+        if (platform::IsVirtualFileSystem(m.fstype)) continue;
+        int topFd = open(m.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (topFd < 0) continue;
+        if (SharedTrashUsable(topFd)) add(JoinPath(m.target, ".Trash/" + id));
+        close(topFd);
+        add(JoinPath(m.target, ".Trash-" + id));
+    }
+    return out;
+}
+
+uint64_t MeasureTrashBytes() {
+    uint64_t total = 0;
+    for (const auto& folder : UserTrashFolders()) {
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        int files = OpenDir(fd, "files");
+        close(fd);
+        if (files < 0) continue;
+        ForEachEntry(files, [&](const std::string& n) { total += SizeOf(files, n, 0); });
+        close(files);
+    }
+    return total;
+}
+
+std::string MeasureRecycleBin() { return RecycleBinSizeText(MeasureTrashBytes()); }
+
+EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
+    EmptyOutcome out;
+    int fd = open(trashFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return out;
+    int files = OpenDir(fd, "files");
+    int info = OpenDir(fd, "info");
+    auto note = [&](int err) {
+        if (err == 0) {
+            ++out.removed;
+        } else {
+            ++out.failed;
+            if (!out.firstErr) out.firstErr = err;
+        }
+    };
+    if (info >= 0) {
+        ForEachEntry(info, [&](const std::string& n) {
+            if (n.size() <= kInfoSuffix.size() || n.compare(n.size() - kInfoSuffix.size(), kInfoSuffix.size(), kInfoSuffix) != 0)
+                return;
+            std::string name = n.substr(0, n.size() - kInfoSuffix.size());
+            int err = files >= 0 ? RemoveTree(files, name, 0) : 0;
+            if (err == 0 && unlinkat(info, n.c_str(), 0) != 0 && errno != ENOENT) err = errno;
+            note(err);
+        });
+    }
+    if (files >= 0) {
+        // Entries without a .trashinfo are still the user's trash.
+        ForEachEntry(files, [&](const std::string& n) { note(RemoveTree(files, n, 0)); });
+        std::string sizesPath = JoinPath(trashFolder, "directorysizes");
+        std::string sizes;
+        if (platform::ReadWholeFile(sizesPath, sizes)) {
+            std::string kept;
+            size_t at = 0;
+            while (at < sizes.size()) {
+                size_t end = sizes.find('\n', at);
+                if (end == std::string::npos) end = sizes.size();
+                std::string line = sizes.substr(at, end - at);
+                at = end + 1;
+                size_t sp = line.rfind(' ');
+                if (sp != std::string::npos && Exists(files, DecodeTrashPath(line.substr(sp + 1))))
+                    kept += line + '\n';
+            }
+            if (kept != sizes) platform::WriteFileAtomically(sizesPath, kept);
+        }
+    }
+    if (files >= 0) close(files);
+    if (info >= 0) close(info);
+    close(fd);
+    return out;
+}
+
+EmptyOutcome EmptyRecycleBin() {
+    EmptyOutcome all;
+    for (const auto& folder : UserTrashFolders()) {
+        auto one = EmptyTrashFolder(folder);
+        all.removed += one.removed;
+        all.failed += one.failed;
+        if (!all.firstErr) all.firstErr = one.firstErr;
+    }
+    return all;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,86 @@
+#pragma once
+// The Trash of the freedesktop.org Trash specification 1.0: the home trash under
+// $XDG_DATA_HOME/Trash and the top-directory trashes of other mounted file systems.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "clean/disposal.h"
+#include "platform/mounts.h"
+
+namespace tarnwell {
+
+// "N KBytes" up to 1,024 KiB, else "N MBytes" (whole units, remainder dropped).
+std::string RecycleBinSizeText(uint64_t bytes);
+
+// Percent-encodes the raw bytes of a path for a .trashinfo "Path=" line; '/' and
+// the unreserved characters stay as they are.
+std::string EncodeTrashPath(std::string_view path);
+std::string DecodeTrashPath(std::string_view text);
+// The whole .trashinfo text; `deleted` is written in local time.
+std::string TrashInfoText(std::string_view encodedPath, std::time_t deleted);
+// The name a file takes in a trash: `name` itself for n < 2, else "stem.n.ext";
+// shortened so that it and its ".trashinfo" fit in a file name.
+std::string TrashName(const std::string& name, uint64_t n);
+
+// Sends found files to the Trash. Keeps the trash folders it used open, so a run
+// over many files checks and opens each of them once.
+class Trash {
+public:
+    Trash();
+    ~Trash();
+    Trash(const Trash&) = delete;
+    Trash& operator=(const Trash&) = delete;
+
+    // Moves the file into the trash of its file system and records where it came
+    // from. A file that cannot be trashed stays where it is.
+    DisposalResult SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry);
+
+private:
+    struct Dir;
+    Dir* HomeTrash(int& err);
+    Dir* TopTrash(const std::string& top, int& err);
+    DisposalResult MoveInto(Dir& trash, int dirFd, const std::string& name, const std::string& infoPath);
+
+    uid_t uid_;
+    std::string dataHome_;
+    std::unique_ptr<Dir> home_;
+    bool homeTried_ = false;
+    int homeErr_ = 0;
+    std::map<std::string, std::unique_ptr<Dir>> tops_;
+    std::vector<platform::MountInfo> mounts_;
+    bool mountsRead_ = false;
+    // The real path of the last folder, looked up once per folder.
+    std::shared_ptr<const FoundFolder> lastFolder_;
+    std::string lastReal_;
+};
+
+// Every trash folder of this user that exists: the home trash, then the
+// top-directory trashes of mounted file systems. Each listed once.
+std::vector<std::string> UserTrashFolders();
+
+// The bytes held by every trash of this user; a trashed link counts as the link.
+uint64_t MeasureTrashBytes();
+// RecycleBinSizeText of MeasureTrashBytes.
+std::string MeasureRecycleBin();
+
+struct EmptyOutcome {
+    uint64_t removed = 0;  // entries removed
+    uint64_t failed = 0;   // entries that stayed
+    int firstErr = 0;
+};
+// Removes every entry of every trash of this user, following no link inside them.
+// A .trashinfo goes only after its file; "directorysizes" loses the lines of
+// what was removed.
+EmptyOutcome EmptyRecycleBin();
+// The same for one trash folder (one holding files/ and info/).
+EmptyOutcome EmptyTrashFolder(const std::string& trashFolder);
+
+}  // namespace tarnwell
