@@ -1,0 +1,326 @@
+#include "scan/mask_set.h"
+
+#include <locale.h>
+#include <unordered_map>
+#include <wctype.h>
+
+#include <deque>
+
+namespace tarnwell {
+
+namespace {
+
+// A byte that is not part of valid UTF-8 becomes kRaw + byte: it equals only itself.
+constexpr uint32_t kRaw = 0x110000;
+
+locale_t UpperLocale() {
+    static locale_t loc = [] {
+        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (!l) l = ::newlocale(LC_CTYPE_MASK, "C.utf8", nullptr);
+        return l;  // without it only ASCII letters are folded
+    }();
+    return loc;
+}
+
+uint32_t Upper(uint32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+    if (c >= kRaw) return c;
+    locale_t l = UpperLocale();
+    if (!l) return c;
+    uint32_t u = static_cast<uint32_t>(::towupper_l(static_cast<wint_t>(c), l));
+    return u;
+}
+
+// One character of s at i (strict UTF-8: no overlongs, surrogates or values past
+// U+10FFFF); advances i.
+uint32_t Decode(std::string_view s, size_t& i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    int len;
+    uint32_t c, min;
+    if (b >= 0xC2 && b <= 0xDF) len = 2, c = b & 0x1F, min = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF) len = 3, c = b & 0x0F, min = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4) len = 4, c = b & 0x07, min = 0x10000;
+    else {
+        ++i;
+        return kRaw + b;
+    }
+    if (i + len > s.size()) {
+        ++i;
+        return kRaw + b;
+    }
+    for (int k = 1; k < len; ++k) {
+        auto cb = static_cast<unsigned char>(s[i + k]);
+        if ((cb & 0xC0) != 0x80) {
+            ++i;
+            return kRaw + b;
+        }
+        c = (c << 6) | (cb & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return kRaw + b;
+    }
+    i += len;
+    return c;
+}
+
+void Encode(uint32_t c, std::string& out) {
+    if (c >= kRaw) out += static_cast<char>(c - kRaw);
+    else if (c < 0x80) out += static_cast<char>(c);
+    else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Upper-cases `name` into `out` and notes which bytes occur (by their low six bits),
+// a cheap filter for masks that need certain characters.
+void FoldInto(std::string_view name, std::string& out, uint64_t& present) {
+    out.clear();
+    present = 0;
+    size_t i = 0;
+    for (; i < name.size(); ++i) {
+        auto b = static_cast<unsigned char>(name[i]);
+        if (b >= 0x80) break;
+        if (b >= 'a' && b <= 'z') b -= 32;
+        out += static_cast<char>(b);
+        present |= uint64_t{1} << (b & 63);
+    }
+    if (i == name.size()) return;
+    size_t start = out.size();
+    while (i < name.size()) Encode(Upper(Decode(name, i)), out);
+    for (size_t k = start; k < out.size(); ++k) present |= uint64_t{1} << (static_cast<unsigned char>(out[k]) & 63);
+}
+
+enum class Tok : uint8_t { Lit, Star, DosStar, Qm, DosDot };
+struct Token {
+    Tok kind;
+    uint32_t ch = 0;  // for Lit: the upper-cased character
+};
+
+std::vector<Token> Tokenize(std::string_view mask) {
+    std::vector<uint32_t> cps;
+    for (size_t i = 0; i < mask.size();) cps.push_back(Upper(Decode(mask, i)));
+    std::vector<Token> toks;
+    for (size_t k = 0; k < cps.size(); ++k) {
+        uint32_t c = cps[k];
+        uint32_t next = k + 1 < cps.size() ? cps[k + 1] : 0;
+        bool last = k + 1 == cps.size();
+        if (c == '?') toks.push_back({Tok::Qm});
+        else if (c == '*') toks.push_back({next == '.' ? Tok::DosStar : Tok::Star});
+        else if (c == '.' && (next == '?' || next == '*' || last)) toks.push_back({Tok::DosDot});
+        else toks.push_back({Tok::Lit, c});
+    }
+    return toks;
+}
+
+struct General {
+    uint32_t index;
+    std::vector<Token> toks;
+    uint64_t required = 0;  // low-six-bit set of the literal bytes
+};
+
+bool RunGeneral(const General& g, const std::vector<uint32_t>& name, std::vector<uint8_t>& st) {
+    const size_t T = g.toks.size();
+    st.assign(T + 1, 0);
+    st[0] = 1;
+    size_t lastDot = name.size();
+    for (size_t p = name.size(); p-- > 0;)
+        if (name[p] == '.') {
+            lastDot = p;
+            break;
+        }
+    for (size_t p = 0;; ++p) {
+        bool end = p == name.size();
+        uint32_t c = end ? 0 : name[p];
+        // Moves that take no character, forward only, so one ascending pass suffices.
+        for (size_t t = 0; t < T; ++t) {
+            if (!st[t]) continue;
+            switch (g.toks[t].kind) {
+                case Tok::Star:
+                case Tok::DosStar: st[t + 1] = 1; break;
+                case Tok::Qm:
+                    if (end || c == '.') st[t + 1] = 1;
+                    break;
+                case Tok::DosDot:
+                    if (end) st[t + 1] = 1;
+                    break;
+                case Tok::Lit: break;
+            }
+        }
+        if (end) return st[T] != 0;
+        bool alive = false;
+        // Moves that take character c; descending so each state moves once.
+        for (size_t t = T + 1; t-- > 0;) {
+            uint8_t on = st[t];
+            st[t] = 0;
+            if (!on || t == T) continue;
+            switch (g.toks[t].kind) {
+                case Tok::Lit:
+                    if (c == g.toks[t].ch) st[t + 1] = 1, alive = true;
+                    break;
+                case Tok::Star: st[t] = 1, alive = true; break;
+                case Tok::DosStar:
+                    if (!(c == '.' && p == lastDot)) st[t] = 1, alive = true;
+                    break;
+                case Tok::Qm:
+                    if (c != '.') st[t + 1] = 1, alive = true;
+                    break;
+                case Tok::DosDot:
+                    if (c == '.') st[t + 1] = 1, alive = true;
+                    break;
+            }
+        }
+        if (!alive) return false;
+    }
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view name) {
+    std::string out;
+    uint64_t present;
+    FoldInto(name, out, present);
+    return out;
+}
+
+struct MaskSet::Impl {
+    std::vector<std::string> masks;
+    std::deque<std::string> keys;  // owns the text the tables point into
+    std::unordered_map<std::string_view, std::vector<uint32_t>> exact, ext;
+    std::vector<std::pair<std::string, uint32_t>> prefixes, suffixes;
+    std::vector<uint32_t> all;
+    std::vector<General> general;
+
+    std::string_view Keep(std::string s) { return keys.emplace_back(std::move(s)); }
+
+    static std::string Bytes(const std::vector<Token>& toks, size_t from, size_t to) {
+        std::string s;
+        for (size_t k = from; k < to; ++k) Encode(toks[k].ch, s);
+        return s;
+    }
+
+    void Add(uint32_t index, std::string_view mask) {
+        if (mask.empty() || mask.find('/') != std::string_view::npos) return;
+        std::vector<Token> t = Tokenize(mask);
+        const size_t n = t.size();
+        auto litRun = [&](size_t from, size_t to) {
+            for (size_t k = from; k < to; ++k)
+                if (t[k].kind != Tok::Lit) return false;
+            return true;
+        };
+        // Literal name.
+        if (litRun(0, n)) {
+            exact[Keep(Bytes(t, 0, n))].push_back(index);
+            return;
+        }
+        // "*suffix" / "*.ext": the star cannot take the suffix's own last dot anyway.
+        if ((t[0].kind == Tok::Star || t[0].kind == Tok::DosStar) && n > 1 && litRun(1, n)) {
+            std::string suffix = Bytes(t, 1, n);
+            if (suffix[0] == '.' && suffix.find('.', 1) == std::string::npos)
+                ext[Keep(suffix.substr(1))].push_back(index);
+            else
+                suffixes.emplace_back(std::move(suffix), index);
+            return;
+        }
+        // "prefix*", and "prefix*.*", which takes any rest as well.
+        if (n >= 1 && t[n - 1].kind == Tok::Star) {
+            size_t lit = n - 1;
+            if (n >= 3 && t[n - 2].kind == Tok::DosDot && t[n - 3].kind == Tok::DosStar) lit = n - 3;
+            if (litRun(0, lit)) {
+                if (lit == 0) all.push_back(index);
+                else prefixes.emplace_back(Bytes(t, 0, lit), index);
+                return;
+            }
+            // "name.*": the name alone, or the name followed by a dot and anything.
+            if (n >= 3 && t[n - 2].kind == Tok::DosDot && litRun(0, n - 2)) {
+                std::string p = Bytes(t, 0, n - 2);
+                prefixes.emplace_back(p + ".", index);
+                exact[Keep(std::move(p))].push_back(index);
+                return;
+            }
+        }
+        General g{index, std::move(t), 0};
+        for (const Token& tok : g.toks) {
+            if (tok.kind != Tok::Lit) continue;
+            std::string b;
+            Encode(tok.ch, b);
+            for (unsigned char ch : b) g.required |= uint64_t{1} << (ch & 63);
+        }
+        general.push_back(std::move(g));
+    }
+};
+
+MaskSet::MaskSet() : MaskSet(std::vector<std::string>{}) {}
+
+MaskSet::MaskSet(const std::vector<std::string>& masks) : impl_(std::make_unique<Impl>()) {
+    impl_->masks = masks;
+    for (size_t i = 0; i < masks.size(); ++i) impl_->Add(static_cast<uint32_t>(i), masks[i]);
+}
+
+MaskSet::~MaskSet() = default;
+MaskSet::MaskSet(MaskSet&&) noexcept = default;
+MaskSet& MaskSet::operator=(MaskSet&&) noexcept = default;
+
+size_t MaskSet::size() const { return impl_->masks.size(); }
+const std::string& MaskSet::mask(size_t i) const { return impl_->masks[i]; }
+
+bool MaskSet::Match(std::string_view name, MaskMatch& out) const {
+    const Impl& m = *impl_;
+    out.words_.assign((m.masks.size() + 63) / 64, 0);
+    out.any_ = false;
+    if (name.empty() || m.masks.empty()) return false;
+    auto set = [&out](uint32_t i) {
+        out.words_[i >> 6] |= uint64_t{1} << (i & 63);
+        out.any_ = true;
+    };
+    uint64_t present;
+    FoldInto(name, out.folded_, present);
+    const std::string& f = out.folded_;
+    const std::string_view fv = f;
+
+    for (uint32_t i : m.all) set(i);
+    if (!m.exact.empty())
+        if (auto it = m.exact.find(fv); it != m.exact.end())
+            for (uint32_t i : it->second) set(i);
+    if (!m.ext.empty())
+        if (size_t dot = f.rfind('.'); dot != std::string::npos)
+            if (auto it = m.ext.find(fv.substr(dot + 1)); it != m.ext.end())
+                for (uint32_t i : it->second) set(i);
+    for (const auto& [p, i] : m.prefixes)
+        if (fv.starts_with(p)) set(i);
+    for (const auto& [s, i] : m.suffixes)
+        if (fv.ends_with(s)) set(i);
+    bool decoded = false;
+    for (const General& g : m.general) {
+        if ((g.required & present) != g.required) continue;
+        if (!decoded) {
+            out.units_.clear();
+            for (size_t i = 0; i < f.size();) out.units_.push_back(Decode(f, i));
+            decoded = true;
+        }
+        if (RunGeneral(g, out.units_, out.states_)) set(g.index);
+    }
+    return out.any_;
+}
+
+bool MaskSet::Matches(std::string_view mask, std::string_view name) {
+    MaskSet set(std::vector<std::string>{std::string(mask)});
+    MaskMatch m;
+    return set.Match(name, m);
+}
+
+}  // namespace tarnwell
