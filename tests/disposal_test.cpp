@@ -1,0 +1,224 @@
+#include "clean/disposal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "clean/trash.h"
+#include "support/clean_fixture.h"
+#include "support/fixture.h"
+
+namespace tarnwell {
+namespace {
+
+using test::RowFor;
+using test::TempDir;
+
+enum class Method { Delete, Junk, Trash };
+
+DisposalResult Dispose(Method method, const FoundFileEntry& row, const std::string& junk) {
+    FolderCache folders;
+    switch (method) {
+        case Method::Delete: return DeleteFoundFile(folders, row);
+        case Method::Junk: return MoveToJunkFolder(folders, row, junk);
+        case Method::Trash: {
+            Trash trash;
+            return trash.SendToRecycleBin(folders, row);
+        }
+    }
+    return {};
+}
+
+// What happens to the found file between the scan and the disposal.
+struct Race {
+    const char* name;
+    std::function<void(const std::string& file, const std::string& dir)> change;
+    DisposalFailure expected;
+    const char* leftBehind;  // what must still be at the path afterwards ("" = nothing)
+};
+
+const Race kRaces[] = {
+    {"Intact", [](auto&, auto&) {}, DisposalFailure::None, ""},
+    {"Vanished", [](auto& f, auto&) { unlink(f.c_str()); }, DisposalFailure::Vanished, ""},
+    {"SwappedForAnotherFile",
+     [](auto& f, auto& d) {
+         test::WriteFile(d + "/other", "other");
+         rename((d + "/other").c_str(), f.c_str());
+     },
+     DisposalFailure::Changed, "other"},
+    {"SwappedForLink",
+     [](auto& f, auto& d) {
+         test::WriteFile(d + "/precious", "precious");
+         unlink(f.c_str());
+         test::MakeLink(d + "/precious", f);
+     },
+     DisposalFailure::Changed, "precious"},
+    {"SwappedForFolder",
+     [](auto& f, auto&) {
+         unlink(f.c_str());
+         test::WriteFile(f + "/inside", "inside");
+     },
+     DisposalFailure::Changed, "folder"},
+};
+
+class DisposalRace : public ::testing::TestWithParam<std::tuple<Method, Race>> {};
+
+TEST_P(DisposalRace, ActsOnlyOnTheEntryFound) {
+    auto [method, race] = GetParam();
+    TempDir dir;
+    auto src = dir / "src", junk = dir / "junk";
+    test::MakeDir(junk);
+    auto file = src + "/a.tmp";
+    test::WriteFile(file, "junk");
+    auto row = RowFor(file);
+    race.change(file, src);
+
+    auto result = Dispose(method, row, junk);
+    EXPECT_EQ(result.failure, race.expected);
+    std::string left = race.leftBehind;
+    if (left.empty()) {
+        EXPECT_FALSE(test::Exists(file));
+    } else if (left == "folder") {
+        EXPECT_EQ(test::ReadFile(file + "/inside"), "inside");
+    } else {
+        EXPECT_EQ(test::ReadFile(file), left);
+        if (left == "precious") EXPECT_EQ(test::ReadFile(src + "/precious"), "precious");
+    }
+    if (method == Method::Junk) EXPECT_EQ(test::Exists(junk + "/a.tmp"), result.ok());
+}
+
+std::string CaseName(const std::tuple<Method, Race>& param) {
+    static const char* const kMethods[] = {"Delete", "Junk", "Trash"};
+    return std::string(kMethods[static_cast<int>(std::get<0>(param))]) + std::get<1>(param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DisposalRace,
+                         ::testing::Combine(::testing::Values(Method::Delete, Method::Junk, Method::Trash),
+                                            ::testing::ValuesIn(kRaces)),
+                         [](const auto& info) { return CaseName(info.param); });
+
+TEST(Disposal, FolderSwappedForLinkIsRefused) {
+    TempDir dir;
+    test::WriteFile(dir / "src/a.tmp", "keep");
+    auto row = RowFor(dir / "src/a.tmp");
+    ASSERT_EQ(rename((dir / "src").c_str(), (dir / "moved").c_str()), 0);
+    test::MakeLink(dir / "moved", dir / "src");
+    FolderCache folders;
+    EXPECT_EQ(DeleteFoundFile(folders, row).failure, DisposalFailure::Changed);
+    EXPECT_EQ(test::ReadFile(dir / "moved/a.tmp"), "keep");
+}
+
+TEST(MoveToJunkFolder, NeverReplacesAndNeverCreatesTheFolder) {
+    TempDir dir;
+    test::WriteFile(dir / "one/a.tmp", "first");
+    test::WriteFile(dir / "two/a.tmp", "second");
+    test::MakeDir(dir / "junk");
+    FolderCache folders;
+    // The junk folder as the user typed it, trailing '/' included: one '/' in the join.
+    EXPECT_TRUE(MoveToJunkFolder(folders, RowFor(dir / "one/a.tmp"), dir / "junk/").ok());
+    auto second = MoveToJunkFolder(folders, RowFor(dir / "two/a.tmp"), dir / "junk");
+    EXPECT_EQ(second.failure, DisposalFailure::TargetExists);
+    EXPECT_EQ(test::ReadFile(dir / "junk/a.tmp"), "first");
+    EXPECT_EQ(test::ReadFile(dir / "two/a.tmp"), "second");
+
+    auto missing = MoveToJunkFolder(folders, RowFor(dir / "two/a.tmp"), dir / "nowhere");
+    EXPECT_EQ(missing.failure, DisposalFailure::NoJunkFolder);
+    EXPECT_FALSE(test::Exists(dir / "nowhere"));
+    test::WriteFile(dir / "plainfile");
+    EXPECT_EQ(MoveToJunkFolder(folders, RowFor(dir / "two/a.tmp"), dir / "plainfile").failure,
+              DisposalFailure::NoJunkFolder);
+    EXPECT_EQ(MoveToJunkFolder(folders, RowFor(dir / "two/a.tmp"), "").failure, DisposalFailure::NoJunkFolder);
+    EXPECT_EQ(test::ReadFile(dir / "two/a.tmp"), "second");
+}
+
+std::string Listing(const std::string& dir) {
+    std::string out;
+    test::Shell("ls -A '" + dir + "'", &out);
+    return out;
+}
+
+// Across file systems the file is copied: content, mode and times arrive, the
+// source goes, and nothing temporary is left beside the copy.
+TEST(MoveToJunkFolder, AcrossFileSystemsKeepsContentModeAndTimes) {
+    TempDir dir;
+    test::MakeDir(dir / "junk");
+    test::MakeDir(dir / "src");
+    int rc = test::WithTmpfs(dir / "src", "1m", [&] {
+        auto file = dir / "src/big.log";
+        std::string data(300 * 1024 + 7, 'x');
+        test::WriteFile(file, data);
+        chmod(file.c_str(), 0640);
+        struct timespec times[2] = {{1000000000, 5}, {1200000000, 123456789}};
+        utimensat(AT_FDCWD, file.c_str(), times, 0);
+        FolderCache folders;
+        if (!MoveToJunkFolder(folders, RowFor(file), dir / "junk").ok()) return 1;
+        if (test::Exists(file)) return 2;
+        if (test::ReadFile(dir / "junk/big.log") != data) return 3;
+        struct stat st{};
+        stat((dir / "junk/big.log").c_str(), &st);
+        if ((st.st_mode & 07777) != 0640) return 4;
+        if (st.st_mtim.tv_sec != 1200000000 || st.st_mtim.tv_nsec != 123456789) return 5;
+        if (Listing(dir / "junk") != "big.log\n") return 6;
+        return 0;
+    });
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+    EXPECT_EQ(rc, 0);
+}
+
+// Failures across file systems: the source stays whole, no copy or temporary is left.
+TEST(MoveToJunkFolder, AcrossFileSystemsFailureLeavesSourceWhole) {
+    TempDir dir;
+    test::MakeDir(dir / "junk");
+    auto file = dir / "src/big.log";
+    std::string data(200 * 1024, 'y');
+    test::WriteFile(file, data);
+    int rc = test::WithTmpfs(dir / "junk", "64k", [&] {
+        FolderCache folders;
+        auto result = MoveToJunkFolder(folders, RowFor(file), dir / "junk");
+        if (result.failure != DisposalFailure::NoSpace) return 1;
+        if (test::ReadFile(file) != data) return 2;
+        if (!Listing(dir / "junk").empty()) return 3;
+
+        // A source folder this user may not write: the copy is taken back.
+        chmod((dir / "junk").c_str(), 0777);
+        test::LetOthersThrough(dir / "src");
+        test::WriteFile(dir / "src/small.log", "small");
+        auto row = RowFor(dir / "src/small.log");
+        int asNobody = test::RunAsNobody([&] {
+            FolderCache f;
+            auto r = MoveToJunkFolder(f, row, dir / "junk");
+            if (r.failure != DisposalFailure::NoRights) return 11;
+            if (!Listing(dir / "junk").empty()) return 12;
+            return 0;
+        });
+        if (asNobody != 0) return asNobody;
+        return test::ReadFile(dir / "src/small.log") == "small" ? 0 : 13;
+    });
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(Disposal, ReadOnlyFolderKeepsItsFiles) {
+    if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
+    TempDir dir;
+    test::WriteFile(dir / "ro/a.tmp", "keep");
+    test::MakeDir(dir / "junk");
+    test::LetOthersThrough(dir.path());
+    chmod((dir / "junk").c_str(), 0777);
+    auto row = RowFor(dir / "ro/a.tmp");
+    int rc = test::RunAsNobody([&] {
+        FolderCache folders;
+        if (DeleteFoundFile(folders, row).failure != DisposalFailure::NoRights) return 1;
+        if (MoveToJunkFolder(folders, row, dir / "junk").failure != DisposalFailure::NoRights) return 2;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(test::ReadFile(dir / "ro/a.tmp"), "keep");
+    EXPECT_FALSE(test::Exists(dir / "junk/a.tmp"));
+}
+
+}  // namespace
+}  // namespace tarnwell

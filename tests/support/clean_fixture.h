@@ -1,0 +1,82 @@
+#pragma once
+// Rows and mounts for the disposal, Trash and cleaner tests.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "scan/found_file.h"
+
+namespace tarnwell::test {
+
+// A row for the file at folder/name as a scan would have made it. Rows of one
+// folder share one FoundFolder, as the scanner's do.
+inline FoundFileEntry RowFor(const std::string& folder, const std::string& name) {
+    static std::map<std::string, std::shared_ptr<const FoundFolder>> folders;
+    auto& shared = folders[folder];
+    if (!shared) shared = std::make_shared<const FoundFolder>(FoundFolder{folder});
+    FoundFileEntry row;
+    row.name = name;
+    row.folder = shared;
+    struct stat st{};
+    std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+    if (lstat(path.c_str(), &st) != 0) throw std::runtime_error("no file " + path);
+    row.size = static_cast<uint64_t>(st.st_size);
+    row.dev = st.st_dev;
+    row.ino = st.st_ino;
+    return row;
+}
+
+inline FoundFileEntry RowFor(const std::string& path) {
+    auto slash = path.rfind('/');
+    return RowFor(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1));
+}
+
+// Lets other users pass through the folders from the test runner's root down to
+// `path`, so a test that drops privileges can reach its fixture.
+inline void LetOthersThrough(const std::string& path) {
+    const char* root = std::getenv("TARNWELL_TEST_ROOT");
+    std::string base = root && *root ? root : "";
+    for (size_t at = base.empty() ? 1 : base.size(); at != std::string::npos; at = path.find('/', at + 1)) {
+        std::string part = path.substr(0, at);
+        struct stat st{};
+        if (!part.empty() && stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            chmod(part.c_str(), (st.st_mode & 07777) | 0011);
+    }
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) chmod(path.c_str(), (st.st_mode & 07777) | 0011);
+}
+
+constexpr int kCannotMount = 77;
+
+// Runs `body` in a child with a private mount namespace in which a tmpfs of
+// `size` is mounted on `where`. Returns the child's exit status; kCannotMount
+// when the namespace or the mount is not possible (not root, no privileges).
+inline int WithTmpfs(const std::string& where, const std::string& size, const std::function<int()>& body) {
+    if (geteuid() != 0) return kCannotMount;
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return kCannotMount;
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tw", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+            _exit(kCannotMount);
+        int rc = body();
+        std::fflush(nullptr);
+        _exit(rc);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace tarnwell::test
