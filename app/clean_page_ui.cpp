@@ -1,0 +1,144 @@
+#include "app/clean_page_ui.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include "app/pictures_ui.h"
+
+CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent), config_(config) {
+    auto icon = [&](int method, int y) {
+        auto* l = new QLabel(this);
+        l->setGeometry(16, y, 32, 32);
+        l->setPixmap(QPixmap::fromImage(tarnwell::ui::MethodIcon(method)));
+        return l;
+    };
+    auto label = [&](const char* text, int x, int y, int w) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setGeometry(x, y, w, 15);
+        return l;
+    };
+    auto radio = [&](const char* name, const char* text, int y) {
+        auto* r = new QRadioButton(QString::fromUtf8(text), this);
+        r->setObjectName(QString::fromLatin1(name));
+        r->setGeometry(56, y - 1, 441, 18);
+        return r;
+    };
+    auto check = [&](const char* name, const char* text, int y, int w) {
+        auto* c = new QCheckBox(QString::fromUtf8(text), this);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setGeometry(56, y, w, 17);
+        return c;
+    };
+
+    Image3 = icon(0, 16);
+    fdelete = radio("fdelete", "Delete Junk files permanently", 24);
+    Label3 = label("Junk files will be deleted permanently and you can't recover them without third-party software.",
+                   72, 40, 440);
+    Image4 = icon(1, 56);
+    frecycle = radio("frecycle", "Move Junk files to Recycle Bin", 64);
+    Label2 = label("Tarnwell will not delete Junk files, but send them to Recycle Bin", 72, 80, 430);
+    Image5 = icon(2, 96);
+    ffolder = radio("ffolder", "Move Junk files to specified folder", 104);
+    Label1 = label("If you select this option you must define folder for junk files:", 72, 120, 430);
+    fdelete->setChecked(true);
+    for (QLabel* l : {Label1, Label2, Label3}) {
+        QFont f = l->font();
+        f.setItalic(true);
+        l->setFont(f);
+        l->setStyleSheet(QStringLiteral("color: rgb(32, 44, 60);"));
+    }
+
+    folderpath = new QLineEdit(this);
+    folderpath->setObjectName(QStringLiteral("folderpath"));
+    folderpath->setGeometry(72, 144, 273, 21);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(344, 143, 23, 22);
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setIconSize(QSize(16, 16));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setToolTip(QStringLiteral("Choose the junk folder"));
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setGeometry(5, 192, 508, 2);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+
+    skipfiles = check("skipfiles", "Skip Read-Only and System Files", 208, 260);
+    recycle = check("recycle", "Clean Recycle Bin", 224, 290);
+    fwintempfolder = check("fwintempfolder", "Clean Windows Temporary files folder", 240, 281);
+    fwintempfolder->hide();
+
+    clear = new QPushButton(QStringLiteral("Clean Now!"), this);
+    clear->setObjectName(QStringLiteral("clear"));
+    clear->setGeometry(352, 208, 153, 33);
+    QFont bold = clear->font();
+    bold.setBold(true);
+    clear->setFont(bold);
+    clear->setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 0, 0); }"));
+
+    setTabOrder(fdelete, frecycle);
+    setTabOrder(frecycle, ffolder);
+    setTabOrder(ffolder, fwintempfolder);
+    setTabOrder(fwintempfolder, skipfiles);
+    setTabOrder(skipfiles, folderpath);
+    setTabOrder(folderpath, clear);
+    setTabOrder(clear, recycle);
+
+    // toggled, not clicked: arrow keys move the radio selection as well.
+    connect(fdelete, &QRadioButton::toggled, this, [this] { fdeleteClick(); });
+    connect(frecycle, &QRadioButton::toggled, this, [this] { frecycleClick(); });
+    connect(ffolder, &QRadioButton::toggled, this, [this] { ffolderClick(); });
+    connect(skipfiles, &QCheckBox::toggled, this, [this] { skipfilesClick(); });
+    connect(recycle, &QCheckBox::toggled, this, [this] { recycleClick(); });
+    connect(fwintempfolder, &QCheckBox::toggled, this, [this] { fwintempfolderClick(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(clear, &QPushButton::clicked, this, [this] { clearClick(); });
+
+    selectdir = [](QWidget* owner) {
+        return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select the junk folder"), QString(),
+                                                 QFileDialog::ShowDirsOnly);
+    };
+}
+
+void CleanPage::BindCleanOptions() {
+    // Each step may run its handler, which writes back the value it was given.
+    switch (config_.method) {
+        case tarnwell::kDeletePermanently: fdelete->setChecked(true); break;
+        case tarnwell::kMoveToRecycleBin: frecycle->setChecked(true); break;
+        case tarnwell::kMoveToFolder: ffolder->setChecked(true); break;
+        default: break;  // an unknown stored method keeps the layout's selection and its value
+    }
+    fwintempfolder->setChecked(config_.wintemp);
+    skipfiles->setChecked(config_.skip);
+    folderpath->setText(QFile::decodeName(QByteArray::fromStdString(config_.folder)));
+    recycle->setChecked(config_.recycle);
+}
+
+void CleanPage::fdeleteClick() {
+    if (fdelete->isChecked()) config_.method = tarnwell::kDeletePermanently;
+}
+void CleanPage::frecycleClick() {
+    if (frecycle->isChecked()) config_.method = tarnwell::kMoveToRecycleBin;
+}
+void CleanPage::ffolderClick() {
+    if (ffolder->isChecked()) config_.method = tarnwell::kMoveToFolder;
+}
+void CleanPage::skipfilesClick() { config_.skip = skipfiles->isChecked(); }
+void CleanPage::recycleClick() { config_.recycle = recycle->isChecked(); }
+void CleanPage::fwintempfolderClick() { config_.wintemp = fwintempfolder->isChecked(); }
+
+void CleanPage::SpeedButton1Click() {
+    const QString chosen = selectdir(window());
+    if (chosen.isEmpty()) return;
+    folderpath->setText(chosen);
+    config_.folder = QFile::encodeName(chosen).toStdString();
+}

@@ -1,0 +1,255 @@
+#include "app/main_window_ui.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include "app/clean_page_ui.h"
+#include "app/files_page_ui.h"
+#include "app/message_box_ui.h"
+#include "app/pictures_ui.h"
+#include "app/result_page_ui.h"
+#include "clean/progress_ui.h"
+#include "controls/ice_button_ui.h"
+#include "locations/drives.h"
+#include "locations/location_tree_ui.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "settings/addfilter_ui.h"
+#include "settings/filters_page_ui.h"
+
+namespace tarnwell::ui {
+
+QFont WindowFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+void OpenHelpFile(const std::string& path) {
+    const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+    // The path is one argument of xdg-open: no shell sees it.
+    if (!QFileInfo(file).isFile() || !QProcess::startDetached(QStringLiteral("xdg-open"), {file}))
+        throw Error(Format("Unable to open help file %s", path));
+}
+
+}  // namespace tarnwell::ui
+
+using namespace tarnwell;
+using namespace tarnwell::ui;
+
+namespace {
+
+TiceBtn* NavButton(QWidget* parent, const char* name, const QString& word, int x) {
+    auto* b = new TiceBtn(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setPic(NavButtonPicture(word, ButtonLook::Rest));
+    b->setPicUp(NavButtonPicture(word, ButtonLook::Hover));
+    b->setPicDown(NavButtonPicture(word, ButtonLook::Pressed));
+    b->move(x, 336);
+    return b;
+}
+
+QLabel* StatusLabel(QWidget* parent, const char* name, int x, int width) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(x, 390, width, 13);
+    l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    return l;
+}
+
+}  // namespace
+
+Tmainform::Tmainform(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("mainform"));
+    setWindowTitle(QStringLiteral("Tarnwell"));
+    setWindowIcon(ProgramIconSet());
+    setFont(WindowFont());
+    setFixedSize(522, 406);
+    move(512, 279);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kFormColour);
+    setPalette(pal);
+
+    BuildLayout();
+    FormCreate();
+    addfilter = new Taddfilter(this);
+    addfilter->setFont(WindowFont());
+    progress = new Tprogress(this);
+    progress->setFont(WindowFont());
+    filtersPage->setAddFilterDialog(addfilter);
+
+    // Errors of the start-up are shown once the window is up, not before it.
+    if (!startupErrors_.empty())
+        QTimer::singleShot(0, this, [this] {
+            for (const QString& e : std::exchange(startupErrors_, {})) ShowError(e);
+        });
+}
+
+Tmainform::~Tmainform() = default;
+
+void Tmainform::BuildLayout() {
+    Image1 = new QLabel(this);
+    Image1->setGeometry(0, 0, 521, 57);
+    Image1->setPixmap(QPixmap::fromImage(HeaderPicture()));
+    help = new TiceBtn(this);
+    help->setObjectName(QStringLiteral("help"));
+    help->setFocusPolicy(Qt::NoFocus);
+    help->setPic(HelpPicture(ButtonLook::Rest));
+    help->setPicUp(HelpPicture(ButtonLook::Hover));
+    help->move(480, 13);
+    help->setToolTip(QStringLiteral("Help"));
+
+    panel1 = new QLabel(QString::fromLatin1(kStartCaption), this);
+    panel1->setObjectName(QStringLiteral("panel1"));
+    panel1->move(12, 62);
+    QFont bold = WindowFont();
+    bold.setBold(true);
+    panel1->setFont(bold);
+    panel1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    panel1->adjustSize();
+
+    main = new QStackedWidget(this);
+    main->setObjectName(QStringLiteral("main"));
+    main->setGeometry(0, 75, 521, 259);
+
+    auto* drives = new QWidget;
+    drives->setObjectName(QStringLiteral("Drives"));
+    VDT1 = new LocationTree(drives);
+    VDT1->setObjectName(QStringLiteral("VDT1"));
+    VDT1->setGeometry(8, 8, 505, 249);
+    filtersPage = new FiltersPage(nullptr);
+    filtersPage->setObjectName(QStringLiteral("Filters"));
+    filesPage = new FilesPage;
+    filesPage->setObjectName(QStringLiteral("Files"));
+    cleanPage = new CleanPage(config);
+    cleanPage->setObjectName(QStringLiteral("Clean"));
+    resultPage = new ResultPage;
+    resultPage->setObjectName(QStringLiteral("Result"));
+    for (QWidget* page : {drives, static_cast<QWidget*>(filtersPage), static_cast<QWidget*>(filesPage),
+                          static_cast<QWidget*>(cleanPage), static_cast<QWidget*>(resultPage)})
+        main->addWidget(page);
+
+    back = NavButton(this, "back", QStringLiteral("BACK"), 272);
+    next = NavButton(this, "next", QStringLiteral("NEXT"), 352);
+    exitbutton = NavButton(this, "exitbutton", QStringLiteral("FINISH"), 432);
+    back->hide();
+
+    Image2 = new QLabel(this);
+    Image2->setGeometry(0, 380, 522, 26);
+    Image2->setPixmap(QPixmap::fromImage(StatusStripPicture()));
+    Panels0 = StatusLabel(this, "Panels0", 6, 254);
+    Panels1 = StatusLabel(this, "Panels1", 270, 89);
+    Panels2 = StatusLabel(this, "Panels2", 380, 139);
+
+    connect(next, &TiceBtn::clicked, this, [this] { nextClick(); });
+    connect(back, &TiceBtn::clicked, this, [this] { backClick(); });
+    connect(exitbutton, &TiceBtn::clicked, this, [this] { exitbuttonClick(); });
+    connect(help, &TiceBtn::clicked, this, [this] { helpclick(); });
+}
+
+void Tmainform::FormCreate() {
+    // A failed step is reported and the start-up goes on: the later steps do not
+    // depend on it, and the close writes only what was loaded.
+    auto step = [this](auto&& body) {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            startupErrors_.push_back(QString::fromStdString(e.what()));
+        }
+    };
+    run.FixedDrives.clear();
+    run.SelectedPaths.clear();
+    step([this] {
+        Config fresh;
+        try {
+            LoadSettings(fresh);
+        } catch (const Error&) {
+            // Every value was still filled (defaults for the bad ones): keep them.
+            config = fresh;
+            settingsLoaded_ = true;
+            throw;
+        }
+        config = fresh;
+        settingsLoaded_ = true;
+    });
+    run.RecycleBinText.clear();
+    step([this] { cleanPage->BindCleanOptions(); });
+    step([this] {
+        std::vector<FilterEntry> rows;
+        try {
+            catalogueFile_ = LoadFilterCatalogue(rows);
+        } catch (...) {
+            filtersPage->SetEntries(rows);
+            throw;
+        }
+        filtersPage->SetEntries(rows);
+    });
+    step([this] { wizard_.Start(*this); });
+    step([this] {
+        run.FixedDrives = EnumerateFixedDrives();
+        VDT1->setDrives(run.FixedDrives);
+    });
+}
+
+void Tmainform::FormClose() {
+    if (closed_) return;  // a second close command runs nothing twice
+    closed_ = true;
+    run.SelectedPaths.clear();
+    run.FixedDrives.clear();
+    // Each store is written on its own: a settings store that cannot be written
+    // must not cost the user the catalogue edits, and neither is written unless
+    // it was loaded.
+    if (settingsLoaded_) Guarded([this] { SaveSettings(config); });
+    Guarded([this] { SaveFilterCatalogue(catalogueFile_, filtersPage->Entries()); });
+}
+
+void Tmainform::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void Tmainform::nextClick() {
+    if (!next->Enabled()) return;
+    Guarded([this] { wizard_.Next(*this); });
+}
+
+void Tmainform::backClick() {
+    if (!back->Enabled()) return;
+    Guarded([this] { wizard_.Back(*this); });
+}
+
+void Tmainform::exitbuttonClick() {
+    if (!exitbutton->Enabled()) return;
+    close();
+}
+
+void Tmainform::helpclick() {
+    Guarded([] { OpenHelpFile(JoinPath(platform::ExecutableFolder(), "Tarnwell.html")); });
+}
+
+void Tmainform::fillpathlist() { run.SelectedPaths = VDT1->fillpathlist(); }
+
+bool Tmainform::AnyFilterTicked() const { return filtersPage->AnyTicked(); }
+
+void Tmainform::ClearFoundFiles() { filesPage->ClearFiles(); }
+
+void Tmainform::Inform(const std::string& text) { ShowInformation(QString::fromStdString(text)); }
+
+void Tmainform::ShowStep(int page, const std::string& caption, const NavButtons& buttons) {
+    main->setCurrentIndex(page);
+    panel1->setText(QString::fromStdString(caption));
+    panel1->adjustSize();
+    back->setVisible(buttons.backVisible);
+    back->setEnabledFlag(buttons.backEnabled);
+    next->setVisible(buttons.nextVisible);
+    next->setEnabledFlag(buttons.nextEnabled);
+    exitbutton->setEnabledFlag(buttons.exitEnabled);
+}

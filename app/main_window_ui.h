@@ -1,0 +1,95 @@
+#pragma once
+// Tmainform: the wizard window. It owns the run (RunState, config, the catalogue
+// rows), lays out the header, the step caption, the five pages, the navigation
+// buttons and the status strip, and runs the start-up and close sequences.
+#include <QLabel>
+#include <QStackedWidget>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "app/run_state.h"
+#include "app/wizard.h"
+#include "settings/filter_catalogue.h"
+#include "settings/settings.h"
+
+class CleanPage;
+class FilesPage;
+class FiltersPage;
+class LocationTree;
+class ResultPage;
+class Taddfilter;
+class TiceBtn;
+class Tprogress;
+
+namespace tarnwell::ui {
+// The window's font: the desktop's sans at 8 points as 11 pixels, so that the
+// fixed layout does not move with the screen's dots per inch.
+QFont WindowFont();
+// Opens the HTML help with the desktop's handler; throws Error
+// "Unable to open help file %s" when the file is missing or cannot be handed over.
+void OpenHelpFile(const std::string& path);
+}  // namespace tarnwell::ui
+
+class Tmainform : public QWidget, public tarnwell::WizardHost {
+    Q_OBJECT
+public:
+    explicit Tmainform(QWidget* parent = nullptr);
+    ~Tmainform() override;
+
+    tarnwell::RunState run;
+    tarnwell::Config config;
+
+    // Header, caption, pages, buttons and status strip.
+    QLabel* Image1;
+    TiceBtn* help;
+    QLabel* panel1;
+    QStackedWidget* main;
+    TiceBtn* back;
+    TiceBtn* next;
+    TiceBtn* exitbutton;
+    QLabel* Image2;
+    QLabel* Panels0;
+    QLabel* Panels1;
+    QLabel* Panels2;
+
+    LocationTree* VDT1;
+    FiltersPage* filtersPage;
+    FilesPage* filesPage;
+    CleanPage* cleanPage;
+    ResultPage* resultPage;
+
+    Taddfilter* addfilter = nullptr;  // made hidden at start, after the window
+    Tprogress* progress = nullptr;
+
+    tarnwell::Wizard& wizard() { return wizard_; }
+
+    void nextClick();
+    void backClick();
+    void exitbuttonClick();
+    void helpclick();
+
+    // WizardHost
+    void fillpathlist() override;
+    bool AnyFilterTicked() const override;
+    void ClearFoundFiles() override;
+    void MeasureRecycleBin() override {}  // the Trash's size: filled in by the run
+    void WriteReport() override {}        // the report: filled in by the run
+    void Inform(const std::string& text) override;
+    void ShowStep(int page, const std::string& caption, const tarnwell::NavButtons& buttons) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout();
+    void FormCreate();
+    void FormClose();
+
+    tarnwell::Wizard wizard_{run};
+    tarnwell::FilterCatalogueFile catalogueFile_;  // writable only once loaded
+    bool settingsLoaded_ = false;
+    bool closed_ = false;
+    std::vector<QString> startupErrors_;
+};

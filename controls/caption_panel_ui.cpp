@@ -1,0 +1,26 @@
+#include "controls/caption_panel_ui.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+CaptionPanel::CaptionPanel(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CaptionPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect r = rect();
+    p.fillRect(r, QColor(226, 232, 239));
+    QLinearGradient bar(0, 0, 0, kBarHeight);
+    bar.setColorAt(0, QColor(62, 78, 98));
+    bar.setColorAt(1, QColor(38, 50, 66));
+    p.fillRect(QRect(0, 0, r.width(), kBarHeight), bar);
+    p.fillRect(QRect(0, kBarHeight - 1, r.width(), 1), QColor(255, 160, 40));
+    p.setPen(QColor(44, 56, 72));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(8, 0, r.width() - 16, kBarHeight - 1), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+}

@@ -1,0 +1,118 @@
+#include "settings/filters_page_ui.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "controls/caption_panel_ui.h"
+#include "settings/addfilter_ui.h"
+
+namespace {
+// The bytes as read from filters.dat, kept so that a name that is not valid
+// UTF-8 is written back unchanged.
+constexpr int kMaskBytes = Qt::UserRole;
+constexpr int kDescriptionBytes = Qt::UserRole + 1;
+
+std::string Bytes(const QTreeWidgetItem* item, int column, int role) {
+    const QVariant raw = item->data(column, role);
+    const QString shown = item->text(column);
+    if (raw.isValid()) {
+        const QByteArray bytes = raw.toByteArray();
+        if (QString::fromUtf8(bytes) == shown) return bytes.toStdString();
+    }
+    return shown.toStdString();
+}
+}  // namespace
+
+FiltersPage::FiltersPage(Taddfilter* addfilter, QWidget* parent) : QWidget(parent), addfilter_(addfilter) {
+    filters = new QTreeWidget(this);
+    filters->setObjectName(QStringLiteral("filters"));
+    filters->setGeometry(8, 8, 385, 249);
+    filters->setColumnCount(2);
+    filters->setHeaderLabels({QStringLiteral("Mask"), QStringLiteral("Description")});
+    filters->setColumnWidth(0, 80);
+    filters->setColumnWidth(1, 280);
+    filters->setRootIsDecorated(false);
+    filters->setItemsExpandable(false);
+    filters->setUniformRowHeights(true);
+    filters->setSortingEnabled(false);
+    filters->header()->setSectionsClickable(false);
+    filters->header()->setStretchLastSection(false);
+    filters->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    filters->setSelectionBehavior(QAbstractItemView::SelectRows);
+    filters->setSelectionMode(QAbstractItemView::SingleSelection);
+    filters->setAllColumnsShowFocus(true);
+
+    FECaptionPanel1 = new CaptionPanel(QStringLiteral("Actions"), this);
+    FECaptionPanel1->setGeometry(400, 8, 113, 249);
+    auto button = [&](const char* name, const char* text, int y) {
+        auto* b = new QPushButton(QString::fromLatin1(text), FECaptionPanel1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(22, y, 75, 25);
+        return b;
+    };
+    addfil = button("addfil", "Add filter", 40);
+    delfilter = button("delfilter", "Delete filter", 72);
+    checkall = button("checkall", "Check All", 120);
+    clearall = button("clearall", "Clear All", 152);
+    connect(addfil, &QPushButton::clicked, this, [this] { addfilClick(); });
+    connect(delfilter, &QPushButton::clicked, this, [this] { delfilterClick(); });
+    connect(checkall, &QPushButton::clicked, this, [this] { checkallClick(); });
+    connect(clearall, &QPushButton::clicked, this, [this] { clearallClick(); });
+}
+
+void FiltersPage::AppendRow(const std::string& mask, const std::string& description, bool ticked) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, QString::fromStdString(mask));
+    item->setText(1, QString::fromStdString(description));
+    item->setData(0, kMaskBytes, QByteArray::fromStdString(mask));
+    item->setData(1, kDescriptionBytes, QByteArray::fromStdString(description));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
+    item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    filters->addTopLevelItem(item);
+}
+
+void FiltersPage::SetEntries(const std::vector<tarnwell::FilterEntry>& entries) {
+    filters->clear();
+    for (const auto& e : entries) AppendRow(e.mask, e.description, e.ticked);
+}
+
+std::vector<tarnwell::FilterEntry> FiltersPage::Entries() const {
+    std::vector<tarnwell::FilterEntry> out;
+    out.reserve(filters->topLevelItemCount());
+    for (int i = 0; i < filters->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = filters->topLevelItem(i);
+        out.push_back({Bytes(item, 0, kMaskBytes), Bytes(item, 1, kDescriptionBytes),
+                       item->checkState(0) == Qt::Checked});
+    }
+    return out;
+}
+
+bool FiltersPage::AnyTicked() const {
+    for (int i = 0; i < filters->topLevelItemCount(); ++i)
+        if (filters->topLevelItem(i)->checkState(0) == Qt::Checked) return true;
+    return false;
+}
+
+void FiltersPage::addfilClick() {
+    if (addfilter_->exec() != Taddfilter::kOk) return;
+    // Taken as typed: an empty or repeated mask is the user's choice.
+    const std::string description = addfilter_->Edit2->text().toStdString();
+    const std::string mask = addfilter_->Edit1->text().toStdString();
+    AppendRow(mask, description, true);
+}
+
+void FiltersPage::delfilterClick() {
+    const auto selected = filters->selectedItems();
+    if (selected.isEmpty()) return;
+    delete selected.first();
+}
+
+void FiltersPage::TickAll(bool ticked) {
+    for (int i = 0; i < filters->topLevelItemCount(); ++i)
+        filters->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void FiltersPage::checkallClick() { TickAll(true); }
+void FiltersPage::clearallClick() { TickAll(false); }
