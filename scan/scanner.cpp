@@ -1,0 +1,346 @@
+#include "scan/scanner.h"
+
+#include "platform/mounts.h"
+
+#include <algorithm>
+#include <climits>
+#include <sys/sysmacros.h>
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tarnwell {
+
+namespace {
+
+constexpr size_t kListBuffer = 64 * 1024;
+// Levels deeper than this many below the deepest one give their descriptor back and
+// reopen it through ".." on the way up, so a walk holds at most this many plus one.
+constexpr size_t kOpenLevels = 48;
+
+struct Dirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];  // really as long as the record
+};
+
+// ASCII letters compared without case; other bytes as they are.
+bool ContainsUpperAscii(std::string_view name, std::string_view upperNeedle) {
+    if (name.size() < upperNeedle.size()) return false;
+    for (size_t i = 0; i + upperNeedle.size() <= name.size(); ++i) {
+        size_t k = 0;
+        for (; k < upperNeedle.size(); ++k) {
+            char c = name[i + k];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            if (c != upperNeedle[k]) break;
+        }
+        if (k == upperNeedle.size()) return true;
+    }
+    return false;
+}
+
+struct Level {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    size_t pathLen = 0;
+    std::string children;  // sub-folders still to enter: names, each ended by '\0'
+    size_t next = 0;       // offset of the next one in `children`
+};
+
+class Walker {
+public:
+    Walker(const MaskSet& masks, const std::atomic<bool>& running, const ScanCallbacks& cb)
+        : masks_(masks), running_(running), cb_(cb), buf_(new char[kListBuffer]) {
+        lastFlush_ = std::chrono::steady_clock::now();
+    }
+    ~Walker() {
+        for (Level& l : stack_)
+            if (l.fd >= 0) ::close(l.fd);
+    }
+
+    ScanResult Run(const std::vector<std::string>& places) {
+        for (const std::string& place : places) WalkPlace(place);
+        Flush();
+        result_.stopped = !running_.load(std::memory_order_relaxed);
+        return std::move(result_);
+    }
+
+private:
+    void WalkPlace(const std::string& place) {
+        int fd = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            UnreachablePlace u{place, errno};
+            if (fd >= 0) ::close(fd);
+            result_.unreachable.push_back(u);
+            if (cb_.unreachable) cb_.unreachable(u);
+            return;
+        }
+        if (IsVirtual(fd)) {
+            ::close(fd);
+            return;
+        }
+        path_ = place;
+        stack_.push_back(Level{fd, st.st_dev, st.st_ino, path_.size(), {}, 0});
+        ListFolder(stack_.back());
+        MaybeFlush();
+        while (!stack_.empty()) {
+            Level& top = stack_.back();
+            if (top.next >= top.children.size() || !running_.load(std::memory_order_relaxed)) {
+                Pop();
+                continue;
+            }
+            const char* name = top.children.c_str() + top.next;
+            size_t nameLen = std::strlen(name);
+            top.next += nameLen + 1;
+            Enter(top, std::string_view(name, nameLen));
+        }
+    }
+
+    static bool IsVirtual(int fd) {
+        struct statfs sf {};
+        return ::fstatfs(fd, &sf) == 0 && platform::IsVirtualFileSystemMagic(static_cast<int64_t>(sf.f_type));
+    }
+
+    void Enter(Level& parent, std::string_view name) {
+        std::string nameZ(name);
+        int fd = ::openat(parent.fd, nameZ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || (st.st_dev != parent.dev && IsVirtual(fd))) {
+            ::close(fd);
+            return;
+        }
+        for (const Level& l : stack_)
+            if (l.ino == st.st_ino && l.dev == st.st_dev) {
+                ::close(fd);
+                return;
+            }
+        if (path_.empty() || path_.back() != '/') path_ += '/';
+        path_ += name;
+        stack_.push_back(Level{fd, st.st_dev, st.st_ino, path_.size(), {}, 0});
+        if (stack_.size() > kOpenLevels + 1) {
+            Level& far = stack_[stack_.size() - kOpenLevels - 2];
+            if (far.fd >= 0) {
+                ::close(far.fd);
+                far.fd = -1;
+            }
+        }
+        ListFolder(stack_.back());
+        MaybeFlush();
+    }
+
+    void Pop() {
+        Level child = std::move(stack_.back());
+        stack_.pop_back();
+        if (!stack_.empty()) {
+            Level& parent = stack_.back();
+            path_.resize(parent.pathLen);
+            if (parent.fd < 0) Reopen(parent, child.fd);
+        }
+        if (child.fd >= 0) ::close(child.fd);
+    }
+
+    // Gets a descriptor back for a level that gave its own away: through the
+    // child's "..", else by path; only when it is still the same folder.
+    void Reopen(Level& level, int childFd) {
+        int fd = childFd >= 0 ? ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != level.dev || st.st_ino != level.ino)) {
+            ::close(fd);
+            fd = -1;
+        }
+        if (fd < 0) {
+            fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != level.dev || st.st_ino != level.ino)) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        level.fd = fd;
+        if (fd < 0) level.next = level.children.size();  // moved away meanwhile: leave the rest of it
+    }
+
+    struct File {
+        uint32_t nameOffset;
+        uint32_t nameLen;
+        uint64_t size;
+        uint64_t dev;
+        uint64_t ino;
+    };
+    struct Hit {
+        uint32_t mask;
+        uint32_t file;
+    };
+
+    // Lists one folder: its matching files become rows, its sub-folders are kept
+    // for later, in listing order.
+    void ListFolder(Level& level) {
+        names_.clear();
+        files_.clear();
+        hits_.clear();
+        for (;;) {
+            long n = ::syscall(SYS_getdents64, level.fd, buf_.get(), kListBuffer);
+            if (n <= 0) break;  // the end, or a folder that cannot be read further
+            for (long off = 0; off < n;) {
+                auto* d = reinterpret_cast<Dirent64*>(buf_.get() + off);
+                off += d->d_reclen;
+                const char* name = d->d_name;
+                if (name[0] == '.') continue;
+                size_t len = std::strlen(name);
+                unsigned char type = d->d_type;
+                if (type == DT_UNKNOWN) {
+                    struct stat st {};
+                    if (::fstatat(level.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+                }
+                std::string_view nv(name, len);
+                if (type == DT_DIR) {
+                    if (!ContainsUpperAscii(nv, "RECYCLER")) level.children.append(name, len + 1);
+                    continue;
+                }
+                if (type != DT_REG && type != DT_LNK) continue;
+                if (!masks_.Match(nv, match_) || ContainsUpperAscii(nv, "DATA.BAK")) continue;
+                struct statx sx {};
+                if (::statx(level.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                            STATX_TYPE | STATX_SIZE | STATX_INO, &sx) != 0)
+                    continue;  // gone since it was listed
+                if (!S_ISREG(sx.stx_mode) && !S_ISLNK(sx.stx_mode)) continue;
+                auto index = static_cast<uint32_t>(files_.size());
+                files_.push_back(File{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(len), sx.stx_size,
+                                      makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino});
+                names_.append(name, len);
+                match_.ForEach([&](size_t m) { hits_.push_back(Hit{static_cast<uint32_t>(m), index}); });
+            }
+        }
+        if (hits_.empty()) return;
+        // Mask order first; listing order within a mask.
+        std::stable_sort(hits_.begin(), hits_.end(), [](const Hit& a, const Hit& b) { return a.mask < b.mask; });
+        auto folder = std::make_shared<const FoundFolder>(FoundFolder{path_});
+        for (const Hit& h : hits_) {
+            const File& f = files_[h.file];
+            FoundFileEntry row;
+            row.name.assign(names_, f.nameOffset, f.nameLen);
+            row.folder = folder;
+            row.size = f.size;
+            row.dev = f.dev;
+            row.ino = f.ino;
+            pending_.push_back(std::move(row));
+            ++result_.filesFound;
+            result_.foundBytes += f.size;
+        }
+    }
+
+    void MaybeFlush() {
+        auto now = std::chrono::steady_clock::now();
+        if (cb_.interval.count() > 0 && now - lastFlush_ < cb_.interval) return;
+        lastFlush_ = now;
+        Flush();
+    }
+
+    void Flush() {
+        if (!pending_.empty()) {
+            if (cb_.rows) cb_.rows(pending_);
+            pending_.clear();
+        }
+        if (cb_.progress) {
+            status_.folder.assign(path_);
+            status_.filesFound = result_.filesFound;
+            status_.foundBytes = result_.foundBytes;
+            cb_.progress(status_);
+        }
+    }
+
+    const MaskSet& masks_;
+    const std::atomic<bool>& running_;
+    const ScanCallbacks& cb_;
+    std::unique_ptr<char[]> buf_;
+    MaskMatch match_;
+    std::string path_;
+    std::vector<Level> stack_;
+    std::string names_;
+    std::vector<File> files_;
+    std::vector<Hit> hits_;
+    FoundFiles pending_;
+    ScanStatus status_;
+    ScanResult result_;
+    std::chrono::steady_clock::time_point lastFlush_;
+};
+
+}  // namespace
+
+ScanResult Scan(const std::vector<std::string>& places, const MaskSet& masks, const std::atomic<bool>& running,
+                const ScanCallbacks& callbacks) {
+    Walker walker(masks, running, callbacks);
+    return walker.Run(places);
+}
+
+ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out) {
+    std::atomic<bool> running{true};
+    ScanCallbacks cb;
+    cb.rows = [&out](FoundFiles& rows) {
+        if (out.empty()) out.swap(rows);
+        else std::move(rows.begin(), rows.end(), std::back_inserter(out));
+    };
+    return Scan(places, masks, running, cb);
+}
+
+std::string FilesFoundText(uint32_t filesFound) { return "Files found: " + std::to_string(filesFound); }
+
+std::string FormatKiloBytes(uint64_t bytes, std::string_view groupSeparator, std::string_view decimalPoint) {
+    double kb = static_cast<double>(bytes) / 1024.0;
+    char buf[64];
+    // Twelve significant digits, as the figure has always been shown.
+    auto r = std::to_chars(buf, buf + sizeof buf, kb, std::chars_format::scientific, 11);
+    double rounded = kb;
+    std::from_chars(buf, r.ptr, rounded, std::chars_format::scientific);
+    if (rounded >= 1e12) {
+        // d.ddddddddddde+XX, trailing zeros of the mantissa dropped.
+        std::string s(buf, r.ptr);
+        size_t e = s.find('e');
+        std::string mant = s.substr(0, e);
+        int exp = std::stoi(s.substr(e + 1));
+        while (!mant.empty() && mant.back() == '0') mant.pop_back();
+        if (!mant.empty() && mant.back() == '.') mant.pop_back();
+        if (size_t dot = mant.find('.'); dot != std::string::npos) mant.replace(dot, 1, decimalPoint);
+        return mant + "E" + std::to_string(exp);
+    }
+    r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 2);
+    std::string fixed(buf, r.ptr);
+    size_t dot = fixed.find('.');
+    std::string whole = fixed.substr(0, dot), out;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) out += groupSeparator;
+        out += whole[i];
+    }
+    out += decimalPoint;
+    out += fixed.substr(dot + 1);
+    return out;
+}
+
+std::string FilesSizeText(uint64_t foundBytes, std::string_view groupSeparator, std::string_view decimalPoint) {
+    return "Files size: " + FormatKiloBytes(foundBytes, groupSeparator, decimalPoint) + "Kb";
+}
+
+NumberSeparators CurrentNumberSeparators() {
+    NumberSeparators s;
+    const lconv* lc = std::localeconv();
+    if (!lc) return s;
+    if (lc->decimal_point && *lc->decimal_point) s.decimal = lc->decimal_point;
+    if (lc->thousands_sep && lc->grouping && *lc->grouping > 0 && *lc->grouping != CHAR_MAX)
+        s.group = lc->thousands_sep;
+    return s;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,90 @@
+#pragma once
+// The walk that fills the list of found files.
+//
+// Output order: per folder, its matching files grouped by mask in mask order and,
+// within one mask, in listing order; then its sub-folders in listing order, each
+// walked the same way. A file matching two masks gives two rows and counts twice.
+//
+// Rules: names beginning with "." are neither listed nor entered; folders whose
+// name contains "RECYCLER" (ASCII letters compared without case) are not entered;
+// files whose name contains "DATA.BAK" are never listed; folders are never listed;
+// regular files and symbolic links are listed (a link as itself, never followed),
+// other special files (sockets, pipes, devices) are not. A folder already open
+// further up the walk is not entered again (bind mounts), nor is a virtual file
+// system (proc, sysfs, ...). Folders that cannot be opened or read are passed over.
+//
+// A selected place that cannot be opened is reported and the remaining places are
+// still walked. The place itself may be given through a symbolic link.
+//
+// Stop: `running` is tested before each sub-folder is entered. Once it is clear,
+// the folder being entered still has its files listed but none of its sub-folders
+// entered; each remaining place still has its own files listed.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/found_file.h"
+#include "scan/mask_set.h"
+
+namespace tarnwell {
+
+struct ScanStatus {
+    std::string folder;       // the folder being walked
+    uint32_t filesFound = 0;  // rows made so far
+    uint64_t foundBytes = 0;  // their sizes added up
+};
+
+struct UnreachablePlace {
+    std::string path;
+    int error = 0;  // errno
+};
+
+struct ScanCallbacks {
+    // New rows, in order. Take them (move or swap them out); whatever is left in the
+    // vector is dropped after the call.
+    std::function<void(FoundFiles& rows)> rows;
+    // The folder being walked and the counters; called with every batch of rows,
+    // at least once per interval while folders are walked, and once at the end.
+    std::function<void(const ScanStatus& status)> progress;
+    // A selected place that could not be opened.
+    std::function<void(const UnreachablePlace& place)> unreachable;
+    // How long rows may wait before they are handed over. Zero: after every folder.
+    std::chrono::milliseconds interval{30};
+};
+
+struct ScanResult {
+    uint32_t filesFound = 0;
+    uint64_t foundBytes = 0;
+    std::vector<UnreachablePlace> unreachable;
+    bool stopped = false;  // `running` was cleared before the walk ended by itself
+};
+
+// Walks `places` in order (each a folder path; a drive root keeps its '/').
+// `running` may be cleared from another thread to stop early. Callbacks run on the
+// calling thread.
+ScanResult Scan(const std::vector<std::string>& places, const MaskSet& masks, const std::atomic<bool>& running,
+                const ScanCallbacks& callbacks);
+
+// Convenience: the whole walk into one list.
+ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out);
+
+// The status texts. "Files found: 3".
+std::string FilesFoundText(uint32_t filesFound);
+// "Files size: 1,500.00Kb": bytes / 1024 with two decimals, rounded to twelve
+// significant digits, grouped by three with `groupSeparator` (may be empty);
+// beyond twelve whole digits in scientific notation ("1.5E15").
+std::string FilesSizeText(uint64_t foundBytes, std::string_view groupSeparator, std::string_view decimalPoint);
+std::string FormatKiloBytes(uint64_t bytes, std::string_view groupSeparator, std::string_view decimalPoint);
+
+// The separators of the C library's current LC_NUMERIC locale (see setlocale).
+struct NumberSeparators {
+    std::string group;
+    std::string decimal = ".";
+};
+NumberSeparators CurrentNumberSeparators();
+
+}  // namespace tarnwell

@@ -1,0 +1,291 @@
+#include "scan/scanner.h"
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tarnwell;
+using test::MakeDir;
+using test::MakeLink;
+using test::TempDir;
+using test::WriteFile;
+
+namespace {
+
+// "folder|name" per row, the form the assertions compare.
+std::vector<std::string> Rows(const FoundFiles& files) {
+    std::vector<std::string> out;
+    for (const auto& f : files) out.push_back(f.folderPath() + "|" + f.name);
+    return out;
+}
+
+// The names in the order a listing of `dir` gives them (the walk keeps that order).
+std::vector<std::string> InListingOrder(const std::string& dir, std::vector<std::string> names) {
+    std::vector<std::string> listing;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) listing.push_back(e->d_name);
+        closedir(d);
+    }
+    auto pos = [&](const std::string& n) { return std::find(listing.begin(), listing.end(), n) - listing.begin(); };
+    std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return pos(a) < pos(b); });
+    return names;
+}
+
+void Append(std::vector<std::string>& rows, const std::string& folder, const std::vector<std::string>& names) {
+    for (const auto& n : names) rows.push_back(folder + "|" + n);
+}
+
+ScanResult Walk(const std::vector<std::string>& places, const std::vector<std::string>& masks, FoundFiles& out) {
+    return ScanAll(places, MaskSet(masks), out);
+}
+
+TEST(Scanner, OrderAndRules) {
+    TempDir t;
+    const std::string r = t / "root";
+    for (const char* f : {"b.tmp", "~old.tmp", "a.bak", "keep.txt", ".hidden.tmp", "DATA.BAK", "mydata.bak",
+                          "data.bak.old", "z.TMP"})
+        WriteFile(r + "/" + f, "xx");
+    WriteFile(r + "/backup.old/inner.old", "1234");
+    for (const char* d : {"RECYCLER", "Recycler", "old_recycler_copy", ".cache"}) WriteFile(r + "/" + d + "/no.tmp");
+    WriteFile(r + "/$Recycle.Bin/yes.tmp");
+    WriteFile(r + "/sub/s.bak");
+    WriteFile(r + "/sub/deeper/d.tmp");
+    WriteFile(r + "/readonly.tmp");
+    chmod((r + "/readonly.tmp").c_str(), 0444);
+
+    FoundFiles files;
+    ScanResult res = Walk({r}, {"*.tmp", "~*.*", "*.bak", "*.old"}, files);
+
+    std::vector<std::string> expect;
+    Append(expect, r, InListingOrder(r, {"b.tmp", "~old.tmp", "z.TMP", "readonly.tmp"}));  // *.tmp
+    Append(expect, r, {"~old.tmp"});                                                       // ~*.*
+    Append(expect, r, {"a.bak"});                                                          // *.bak
+    for (const auto& sub : InListingOrder(r, {"backup.old", "$Recycle.Bin", "sub"})) {
+        if (sub == "backup.old") Append(expect, r + "/backup.old", {"inner.old"});
+        if (sub == "$Recycle.Bin") Append(expect, r + "/$Recycle.Bin", {"yes.tmp"});
+        if (sub == "sub") {
+            Append(expect, r + "/sub", {"s.bak"});
+            Append(expect, r + "/sub/deeper", {"d.tmp"});
+        }
+    }
+    EXPECT_EQ(Rows(files), expect);
+    EXPECT_EQ(res.filesFound, expect.size());
+    EXPECT_EQ(res.foundBytes, 5u * 2u + 4u);  // ~old.tmp counts twice
+    EXPECT_TRUE(res.unreachable.empty());
+    EXPECT_FALSE(res.stopped);
+    // Rows of one folder share its path; identities are those of the files.
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_EQ(files[0].folder.get(), files[1].folder.get());
+    struct stat st {};
+    ASSERT_EQ(lstat(files[0].fullPath().c_str(), &st), 0);
+    EXPECT_EQ(files[0].ino, st.st_ino);
+    EXPECT_EQ(files[0].dev, st.st_dev);
+}
+
+TEST(Scanner, DriveRootKeepsItsSlash) {
+    TempDir t;
+    WriteFile(t / "top.tmp");
+    WriteFile(t / "in/low.tmp");
+    FoundFiles files;
+    Walk({t.path() + "/"}, {"*.tmp"}, files);
+    EXPECT_EQ(Rows(files), (std::vector<std::string>{t.path() + "/|top.tmp", t.path() + "/in|low.tmp"}));
+    EXPECT_EQ(files[0].fullPath(), t / "top.tmp");
+}
+
+TEST(Scanner, LinksAreListedNeverFollowed) {
+    TempDir t;
+    const std::string r = t / "r";
+    WriteFile(t / "outside/far.tmp");
+    MakeLink(t / "outside", r + "/dirlink.tmp");  // matches: listed as the link itself
+    MakeLink(t / "outside", r + "/dirlink");
+    MakeLink("..", r + "/loop/up");                // a loop back to the root
+    MakeLink("self.tmp", r + "/self.tmp");         // a link to itself
+    MakeLink("/no/such/target", r + "/dangling.tmp");
+    FoundFiles files;
+    Walk({r}, {"*.tmp"}, files);
+    std::vector<std::string> expect;
+    Append(expect, r, InListingOrder(r, {"dirlink.tmp", "self.tmp", "dangling.tmp"}));
+    EXPECT_EQ(Rows(files), expect);
+    for (const auto& f : files) {
+        struct stat st {};
+        ASSERT_EQ(lstat(f.fullPath().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(f.size, static_cast<uint64_t>(st.st_size));  // the link's own size
+    }
+}
+
+TEST(Scanner, SpecialNamesAndSizes) {
+    TempDir t;
+    const std::string weird = "caf\xe9\xff.tmp";  // not UTF-8
+    WriteFile(t / weird, std::string(2047, 'x'));
+    const std::string big = t / "big.tmp";
+    int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (5LL << 30) + 1023), 0) << "sparse files needed";
+    close(fd);
+    mkfifo((t / "pipe.tmp").c_str(), 0644);  // not a file: never listed
+    FoundFiles files;
+    ScanResult res = Walk({t.path()}, {"*.TMP"}, files);
+    ASSERT_EQ(files.size(), 2u);
+    auto weirdRow = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == weird; });
+    auto bigRow = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == "big.tmp"; });
+    ASSERT_NE(weirdRow, files.end());
+    ASSERT_NE(bigRow, files.end());
+    EXPECT_EQ(weirdRow->sizeText(), "1Kb");
+    EXPECT_EQ(bigRow->size, (5ULL << 30) + 1023);
+    EXPECT_EQ(bigRow->sizeText(), "5242880Kb");
+    EXPECT_EQ(res.foundBytes, (5ULL << 30) + 1023 + 2047);
+    EXPECT_EQ(res.filesFound, 2u);
+}
+
+// Stop is honoured before each sub-folder: the folder being entered still has its
+// files listed, and every remaining place still gets its own folder listed.
+TEST(Scanner, StopSemantics) {
+    TempDir t;
+    const std::string p1 = t / "p1", p2 = t / "p2";
+    WriteFile(p1 + "/a.tmp");
+    WriteFile(p1 + "/s1/s1.tmp");
+    WriteFile(p1 + "/s1/deep/d.tmp");
+    WriteFile(p2 + "/p2.tmp");
+    WriteFile(p2 + "/q/q.tmp");
+
+    struct Case {
+        std::string stopAt;  // the folder whose report clears the flag; "" = before the walk
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {"", {p1 + "|a.tmp", p2 + "|p2.tmp"}},
+        {p1, {p1 + "|a.tmp", p2 + "|p2.tmp"}},
+        {p1 + "/s1", {p1 + "|a.tmp", p1 + "/s1|s1.tmp", p2 + "|p2.tmp"}},
+        {"never", {p1 + "|a.tmp", p1 + "/s1|s1.tmp", p1 + "/s1/deep|d.tmp", p2 + "|p2.tmp", p2 + "/q|q.tmp"}},
+    };
+    MaskSet masks({"*.tmp"});
+    for (const Case& c : cases) {
+        std::atomic<bool> running{!c.stopAt.empty()};
+        FoundFiles files;
+        ScanCallbacks cb;
+        cb.interval = std::chrono::milliseconds(0);
+        cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
+        cb.progress = [&](const ScanStatus& s) {
+            if (s.folder == c.stopAt) running = false;
+            EXPECT_EQ(s.filesFound, files.size());
+        };
+        ScanResult res = Scan({p1, p2}, masks, running, cb);
+        EXPECT_EQ(Rows(files), c.rows) << "stop at " << c.stopAt;
+        EXPECT_EQ(res.stopped, c.stopAt != "never");
+    }
+}
+
+TEST(Scanner, UnreachablePlaceIsReportedOthersWalked) {
+    TempDir t;
+    WriteFile(t / "ok/x.tmp");
+    WriteFile(t / "file.tmp");
+    std::vector<UnreachablePlace> told;
+    std::atomic<bool> running{true};
+    FoundFiles files;
+    ScanCallbacks cb;
+    cb.unreachable = [&](const UnreachablePlace& u) { told.push_back(u); };
+    cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
+    ScanResult res = Scan({t / "gone", t / "file.tmp", t / "ok"}, MaskSet({"*.tmp"}), running, cb);
+    EXPECT_EQ(Rows(files), (std::vector<std::string>{t / "ok" + "|x.tmp"}));
+    ASSERT_EQ(res.unreachable.size(), 2u);
+    EXPECT_EQ(res.unreachable[0].path, t / "gone");
+    EXPECT_EQ(res.unreachable[0].error, ENOENT);
+    EXPECT_EQ(res.unreachable[1].error, ENOTDIR);
+    EXPECT_EQ(told.size(), 2u);
+}
+
+TEST(Scanner, VirtualFileSystemsAreNotWalked) {
+    FoundFiles files;
+    ScanResult res = Walk({"/proc", "/sys"}, {"*"}, files);
+    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(res.unreachable.empty());
+}
+
+TEST(Scanner, UnreadableFolderPassedSilently) {
+    if (!test::IsRoot()) GTEST_SKIP() << "needs root to drop to an unprivileged user";
+    TempDir t;
+    // Let the unprivileged user reach the fixture.
+    for (std::string p = t.path(); p.size() > 1 && p != "/tmp"; p = p.substr(0, p.rfind('/'))) chmod(p.c_str(), 0755);
+    const std::string r = t / "r";
+    WriteFile(r + "/locked/hidden.tmp");
+    WriteFile(r + "/unlisted/x.tmp");
+    WriteFile(r + "/open/seen.tmp");
+    chmod((r + "/locked").c_str(), 0);
+    chmod((r + "/unlisted").c_str(), 0311);  // may be entered, not listed
+    int rc = test::RunAsNobody([&] {
+        FoundFiles files;
+        ScanResult res = Walk({r, r + "/locked"}, {"*.tmp"}, files);
+        bool ok = files.size() == 1 && files[0].name == "seen.tmp" && res.unreachable.size() == 1 &&
+                  res.unreachable[0].error == EACCES;
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(Scanner, DeepChainWithBoundedDescriptors) {
+    TempDir t;
+    constexpr int kDepth = 2000;
+    int fd = open(t.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(mkdirat(fd, "level", 0755), 0);
+        if (i == 999 || i == kDepth - 1) close(openat(fd, "here.tmp", O_CREAT | O_WRONLY, 0644));
+        int next = openat(fd, "level", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    close(openat(fd, "bottom.tmp", O_CREAT | O_WRONLY, 0644));
+    close(fd);
+    auto countFds = [] {
+        int n = 0;
+        if (DIR* d = opendir("/proc/self/fd")) {
+            while (readdir(d)) ++n;
+            closedir(d);
+        }
+        return n;
+    };
+    int before = countFds(), most = before;
+    std::atomic<bool> running{true};
+    FoundFiles files;
+    ScanCallbacks cb;
+    cb.interval = std::chrono::milliseconds(0);
+    cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
+    cb.progress = [&](const ScanStatus&) { most = std::max(most, countFds()); };
+    Scan({t.path()}, MaskSet({"*.tmp"}), running, cb);
+    ASSERT_EQ(files.size(), 3u);
+    std::string chain;
+    for (int i = 0; i < 999; ++i) chain += "/level";
+    EXPECT_TRUE(files[0].folderPath() == t.path() + chain);
+    EXPECT_EQ(files[2].name, "bottom.tmp");
+    EXPECT_EQ(files[2].folderPath().size(), t.path().size() + 6u * kDepth);
+    EXPECT_LT(most - before, 64);
+    EXPECT_EQ(countFds(), before);
+}
+
+TEST(Scanner, StatusTexts) {
+    struct Case {
+        uint64_t bytes;
+        const char *group, *decimal, *text;
+    };
+    for (const Case& c : {Case{1536000, ",", ".", "Files size: 1,500.00Kb"},
+                          Case{0, ",", ".", "Files size: 0.00Kb"},
+                          Case{1023, ",", ".", "Files size: 1.00Kb"},
+                          Case{5, ",", ".", "Files size: 0.00Kb"},
+                          Case{1536000, "", ".", "Files size: 1500.00Kb"},
+                          Case{1234567890123ULL, ".", ",", "Files size: 1.205.632.705,20Kb"},
+                          Case{123456ULL << 30, "\xc2\xa0", ",", "Files size: 129\xc2\xa0" "452\xc2\xa0" "998\xc2\xa0" "656,00Kb"},
+                          Case{1ULL << 62, ",", ".", "Files size: 4.50359962737E15Kb"}})
+        EXPECT_EQ(FilesSizeText(c.bytes, c.group, c.decimal), c.text) << c.bytes;
+    EXPECT_EQ(FilesFoundText(3), "Files found: 3");
+}
+
+}  // namespace
