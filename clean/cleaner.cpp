@@ -76,8 +76,8 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
 }
 
 CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanProgress& progress,
-                              bool* cleanDone) {
-    if (config.recycle) EmptyRecycleBin();
+                              bool* cleanDone, const std::vector<platform::MountInfo>* trashMounts) {
+    if (config.recycle) EmptyRecycleBin(trashMounts);
 
     CleanCounters counters;
     int32_t ticked = 0;

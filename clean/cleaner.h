@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/mounts.h"
 #include "scan/found_file.h"
 #include "settings/settings.h"
 
@@ -25,9 +26,11 @@ using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
 // one pass at the end, the rest keep their order); a row whose disposal failed
 // stays, unticked, with the reason in `failure`/`failureErrno`; skipped and
 // unticked rows stay as they were. A method other than delete, Trash or junk
-// folder touches nothing. Sets `cleanDone` when given.
+// folder touches nothing. Sets `cleanDone` when given. `trashMounts`: the file
+// systems whose trashes are emptied besides the home trash (all mounted ones when null).
 CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanProgress& progress = {},
-                              bool* cleanDone = nullptr);
+                              bool* cleanDone = nullptr,
+                              const std::vector<platform::MountInfo>* trashMounts = nullptr);
 
 // The skip rule for a file in `dirFd`: read-only (owner write bit clear) or
 // belonging to the system (owner uid below `uidMin`, or immutable/append-only).

@@ -354,7 +354,7 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
     return moved;
 }
 
-std::vector<std::string> UserTrashFolders() {
+std::vector<std::string> UserTrashFolders(const std::vector<platform::MountInfo>& mounts) {
     std::vector<std::string> out;
     std::set<std::pair<dev_t, ino_t>> seen;
     uid_t uid = geteuid();
@@ -366,7 +366,7 @@ std::vector<std::string> UserTrashFolders() {
     std::string home = HomeTrashPath();
     if (!home.empty()) add(home);
     std::string id = std::to_string(uid);
-    for (const auto& m : platform::ReadMountTable()) {
+    for (const auto& m : mounts) {
         if (platform::IsVirtualFileSystem(m.fstype)) continue;
         int topFd = open(m.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (topFd < 0) continue;
@@ -377,9 +377,15 @@ std::vector<std::string> UserTrashFolders() {
     return out;
 }
 
-uint64_t MeasureTrashBytes() {
+namespace {
+std::vector<std::string> FoldersOf(const std::vector<platform::MountInfo>* mounts) {
+    return UserTrashFolders(mounts ? *mounts : platform::ReadMountTable());
+}
+}  // namespace
+
+uint64_t MeasureTrashBytes(const std::vector<platform::MountInfo>* mounts) {
     uint64_t total = 0;
-    for (const auto& folder : UserTrashFolders()) {
+    for (const auto& folder : FoldersOf(mounts)) {
         int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         int files = OpenDir(fd, "files");
@@ -391,7 +397,9 @@ uint64_t MeasureTrashBytes() {
     return total;
 }
 
-std::string MeasureRecycleBin() { return RecycleBinSizeText(MeasureTrashBytes()); }
+std::string MeasureRecycleBin(const std::vector<platform::MountInfo>* mounts) {
+    return RecycleBinSizeText(MeasureTrashBytes(mounts));
+}
 
 EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
     EmptyOutcome out;
@@ -443,9 +451,9 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
     return out;
 }
 
-EmptyOutcome EmptyRecycleBin() {
+EmptyOutcome EmptyRecycleBin(const std::vector<platform::MountInfo>* mounts) {
     EmptyOutcome all;
-    for (const auto& folder : UserTrashFolders()) {
+    for (const auto& folder : FoldersOf(mounts)) {
         auto one = EmptyTrashFolder(folder);
         all.removed += one.removed;
         all.failed += one.failed;

@@ -63,13 +63,14 @@ private:
 };
 
 // Every trash folder of this user that exists: the home trash, then the
-// top-directory trashes of mounted file systems. Each listed once.
-std::vector<std::string> UserTrashFolders();
+// top-directory trashes of the file systems in `mounts`. Each listed once.
+std::vector<std::string> UserTrashFolders(const std::vector<platform::MountInfo>& mounts);
 
 // The bytes held by every trash of this user; a trashed link counts as the link.
-uint64_t MeasureTrashBytes();
+// Without `mounts`, those of this process's mount table.
+uint64_t MeasureTrashBytes(const std::vector<platform::MountInfo>* mounts = nullptr);
 // RecycleBinSizeText of MeasureTrashBytes.
-std::string MeasureRecycleBin();
+std::string MeasureRecycleBin(const std::vector<platform::MountInfo>* mounts = nullptr);
 
 struct EmptyOutcome {
     uint64_t removed = 0;  // entries removed
@@ -79,7 +80,7 @@ struct EmptyOutcome {
 // Removes every entry of every trash of this user, following no link inside them.
 // A .trashinfo goes only after its file; "directorysizes" loses the lines of
 // what was removed.
-EmptyOutcome EmptyRecycleBin();
+EmptyOutcome EmptyRecycleBin(const std::vector<platform::MountInfo>* mounts = nullptr);
 // The same for one trash folder (one holding files/ and info/).
 EmptyOutcome EmptyTrashFolder(const std::string& trashFolder);
 

@@ -1,0 +1,294 @@
+#include "clean/trash.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+
+#include "platform/paths.h"
+#include "support/clean_fixture.h"
+#include "support/fixture.h"
+
+namespace tarnwell {
+namespace {
+
+using test::RowFor;
+using test::TempDir;
+using namespace std::string_literals;
+
+std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
+const std::vector<platform::MountInfo> kNoMounts;  // the home trash alone
+
+// Tests of one binary share the home trash: start from none.
+void ForgetHomeTrash() { test::Shell("rm -rf " + HomeTrash()); }
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+TEST(RecycleBinSizeText, WholeUnitsWithTheSwitchAbove1024KBytes) {
+    const struct {
+        uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 KBytes"},
+        {1023, "0 KBytes"},
+        {12 * 1024, "12 KBytes"},
+        {1048576, "1024 KBytes"},
+        {1049600, "1 MBytes"},
+        {3145727, "2 MBytes"},
+        {(2ull << 40) - 1, "2097151 MBytes"},
+        {2ull << 40, "2097152 MBytes"},  // 2 TiB: no wrap into negative kilobytes
+        {UINT64_MAX, "17592186044415 MBytes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecycleBinSizeText(c.bytes), c.text) << c.bytes;
+}
+
+TEST(TrashInfo, PathIsPercentEncodedFromTheRawBytes) {
+    const struct {
+        std::string raw, encoded;
+    } cases[] = {
+        {"/tmp/plain-name_1.~tmp", "/tmp/plain-name_1.~tmp"},
+        {"/tmp/a b%c", "/tmp/a%20b%25c"},
+        {"/tmp/\xc3\xa9t\xc3\xa9", "/tmp/%C3%A9t%C3%A9"},
+        {"/tmp/bad\xff\x01name", "/tmp/bad%FF%01name"},
+        {"/tmp/line\nbreak=[x]#", "/tmp/line%0Abreak%3D%5Bx%5D%23"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodeTrashPath(c.raw), c.encoded);
+        EXPECT_EQ(DecodeTrashPath(c.encoded), c.raw);
+    }
+    std::time_t when = 1700000000;
+    struct tm local{};
+    localtime_r(&when, &local);
+    char date[32];
+    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    EXPECT_EQ(TrashInfoText("/a%20b", when), std::string("[Trash Info]\nPath=/a%20b\nDeletionDate=") + date + "\n");
+}
+
+TEST(TrashName, NumbersBeforeTheExtensionAndFitsNameMax) {
+    EXPECT_EQ(TrashName("a.tmp", 1), "a.tmp");
+    EXPECT_EQ(TrashName("a.tmp", 2), "a.2.tmp");
+    EXPECT_EQ(TrashName("a.tar.gz", 17), "a.tar.17.gz");
+    EXPECT_EQ(TrashName(".bashrc", 3), ".bashrc.3");
+    EXPECT_EQ(TrashName("noext", 2), "noext.2");
+    std::string longName = std::string(240, 'x') + ".log";
+    auto named = TrashName(longName, 12345);
+    EXPECT_LE(named.size() + 10, 255u);
+    EXPECT_EQ(named.substr(named.size() - 10), ".12345.log");
+    std::string utf8;
+    for (int i = 0; i < 130; ++i) utf8 += "\xc3\xa9";  // 260 bytes of two-byte characters
+    auto cut = TrashName(utf8, 1);
+    EXPECT_LE(cut.size() + 10, 255u);
+    EXPECT_EQ(cut.size() % 2, 0u) << "a character was split";
+}
+
+// What we trash, trash-cli lists with its original path and restores byte for byte.
+TEST(Trash, HomeTrashAgreesWithTrashCli) {
+    TempDir dir;
+    std::string name = "a b%\xc3\xa9.tmp";
+    std::string data = "content\0with nul"s;
+    test::WriteFile(dir / name, data);
+    auto row = RowFor(dir / name);
+    std::time_t before = std::time(nullptr);
+    {
+        Trash trash;
+        FolderCache folders;
+        ASSERT_TRUE(trash.SendToRecycleBin(folders, row).ok());
+    }
+    std::time_t after = std::time(nullptr);
+    EXPECT_FALSE(test::Exists(dir / name));
+    EXPECT_EQ(test::ReadFile(HomeTrash() + "/files/" + name), data);
+    auto info = test::ReadFile(HomeTrash() + "/info/" + name + ".trashinfo");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(info, m, std::regex("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(.*)\n")));
+    EXPECT_EQ(DecodeTrashPath(m[1].str()), dir / name);
+    struct tm local{};
+    ASSERT_NE(strptime(m[2].str().c_str(), "%Y-%m-%dT%H:%M:%S", &local), nullptr);
+    local.tm_isdst = -1;
+    std::time_t stamped = mktime(&local);
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, after);
+
+    if (test::Shell("command -v trash-list >/dev/null") != 0) GTEST_SKIP() << "trash-cli is not installed";
+    std::string listed;
+    ASSERT_EQ(test::Shell("trash-list", &listed), 0);
+    EXPECT_NE(listed.find(" " + dir / name + "\n"), std::string::npos) << listed;
+    ASSERT_EQ(test::Shell("cd " + Quote(dir.path()) + " && echo 0 | trash-restore >/dev/null"), 0);
+    EXPECT_EQ(test::ReadFile(dir / name), data);
+    EXPECT_FALSE(test::Exists(HomeTrash() + "/info/" + name + ".trashinfo"));
+}
+
+// Files of one name get names of their own; nothing already in the trash is replaced.
+TEST(Trash, NameClashesGetNewNamesAndReplaceNothing) {
+    ForgetHomeTrash();
+    TempDir dir;
+    test::WriteFile(HomeTrash() + "/files/a.tmp", "stray without info");
+    test::WriteFile(HomeTrash() + "/info/a.2.tmp.trashinfo", "claimed by someone else");
+    const int kCount = 5;
+    {
+        Trash trash;
+        FolderCache folders;
+        for (int i = 0; i < kCount; ++i) {
+            auto folder = dir / std::to_string(i);
+            test::WriteFile(folder + "/a.tmp", "file " + std::to_string(i));
+            ASSERT_TRUE(trash.SendToRecycleBin(folders, RowFor(folder + "/a.tmp")).ok()) << i;
+        }
+    }
+    EXPECT_EQ(test::ReadFile(HomeTrash() + "/files/a.tmp"), "stray without info");
+    EXPECT_EQ(test::ReadFile(HomeTrash() + "/info/a.2.tmp.trashinfo"), "claimed by someone else");
+    // Each trashed copy's info points back at the folder its content came from.
+    int found = 0;
+    for (int n = 3; n < 3 + kCount; ++n) {
+        auto trashed = "a." + std::to_string(n) + ".tmp";
+        auto info = test::ReadFile(HomeTrash() + "/info/" + trashed + ".trashinfo");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(info, m, std::regex("Path=(.*)\n"))) << trashed;
+        auto from = DecodeTrashPath(m[1].str());
+        auto i = from.substr(dir.path().size() + 1, 1);
+        EXPECT_EQ(test::ReadFile(HomeTrash() + "/files/" + trashed), "file " + i);
+        ++found;
+    }
+    EXPECT_EQ(found, kCount);
+}
+
+// What trash-put trashed, we measure and empty; links inside are not followed.
+TEST(Trash, MeasuresAndEmptiesWhatTrashCliTrashed) {
+    if (test::Shell("command -v trash-put >/dev/null") != 0) GTEST_SKIP() << "trash-cli is not installed";
+    ForgetHomeTrash();
+    TempDir dir;
+    test::WriteFile(dir / "outside/big", std::string(5000, 'b'));
+    test::WriteFile(dir / "f.log", std::string(3000, 'f'));
+    test::WriteFile(dir / "folder/inner1", std::string(100, 'i'));
+    test::WriteFile(dir / "folder/deeper/inner2", std::string(20, 'j'));
+    test::MakeLink(dir / "outside", dir / "folder/link-to-outside");
+    test::MakeLink(dir / "outside/big", dir / "link");
+    ASSERT_EQ(test::Shell("trash-put " + Quote(dir / "f.log") + " " + Quote(dir / "folder") + " " +
+                          Quote(dir / "link")),
+              0);
+    uint64_t linkSize = (dir / "outside/big").size();
+    uint64_t folderLink = (dir / "outside").size();
+    EXPECT_EQ(MeasureTrashBytes(&kNoMounts), 3000 + 100 + 20 + folderLink + linkSize);
+    EXPECT_EQ(MeasureRecycleBin(&kNoMounts), "3 KBytes");
+
+    // A directorysizes line for a folder that goes must go with it.
+    test::WriteFile(HomeTrash() + "/directorysizes", "120 1700000000 folder\n999 1700000000 never%20there\n");
+    auto outcome = EmptyRecycleBin(&kNoMounts);
+    EXPECT_EQ(outcome.failed, 0u);
+    EXPECT_EQ(test::ReadFile(dir / "outside/big"), std::string(5000, 'b'));
+    std::string listed;
+    test::Shell("ls -A " + Quote(HomeTrash() + "/files") + " " + Quote(HomeTrash() + "/info"), &listed);
+    EXPECT_EQ(listed.find("log"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("folder"), std::string::npos) << listed;
+    EXPECT_EQ(test::ReadFile(HomeTrash() + "/directorysizes"), "");
+    test::Shell("trash-list", &listed);
+    EXPECT_EQ(listed.find(dir.path()), std::string::npos) << listed;
+    EXPECT_EQ(MeasureRecycleBin(&kNoMounts), "0 KBytes");
+}
+
+// A trashed folder made read-only inside is still emptied.
+TEST(Trash, EmptiesReadOnlyFoldersAndOrphans) {
+    ForgetHomeTrash();
+    test::WriteFile(HomeTrash() + "/files/ro/inner", "x");
+    test::WriteFile(HomeTrash() + "/info/ro.trashinfo", "[Trash Info]\nPath=/ro\nDeletionDate=2020-01-01T00:00:00\n");
+    test::WriteFile(HomeTrash() + "/files/orphan", "no info");
+    chmod((HomeTrash() + "/files/ro").c_str(), 0500);
+    auto outcome = EmptyRecycleBin(&kNoMounts);
+    EXPECT_EQ(outcome.removed, 2u);
+    EXPECT_FALSE(test::Exists(HomeTrash() + "/files/ro"));
+    EXPECT_FALSE(test::Exists(HomeTrash() + "/files/orphan"));
+    EXPECT_FALSE(test::Exists(HomeTrash() + "/info/ro.trashinfo"));
+}
+
+// Top-directory trashes, in a tmpfs of our own: which folder is used, and the Path
+// relative to the top directory.
+struct TopCase {
+    const char* name;
+    const char* prepare;  // shell run in the top directory first
+    const char* trashFolder;  // where the file must land, relative to the top ("" = refused)
+};
+
+class TopDirectoryTrash : public ::testing::TestWithParam<TopCase> {};
+
+TEST_P(TopDirectoryTrash, PicksTheTrashTheRulesAllow) {
+    const auto& c = GetParam();
+    TempDir dir;
+    auto top = dir / "top";
+    test::MakeDir(top);
+    int rc = test::WithTmpfs(top, "1m", [&] {
+        if (test::Shell("cd " + Quote(top) + " && " + c.prepare) != 0) return 10;
+        auto file = top + "/sub/\xc3\xa9 x.tmp";
+        test::WriteFile(file, "data");
+        Trash trash;
+        FolderCache folders;
+        auto result = trash.SendToRecycleBin(folders, RowFor(file));
+        std::string expected = c.trashFolder;
+        if (expected.empty()) {
+            if (result.ok() || !test::Exists(file)) return 1;
+            return test::Exists(HomeTrash() + "/files/\xc3\xa9 x.tmp") ? 2 : 0;
+        }
+        if (!result.ok()) return 3;
+        auto where = top + "/" + expected;
+        if (test::ReadFile(where + "/files/\xc3\xa9 x.tmp") != "data") return 4;
+        auto info = test::ReadFile(where + "/info/\xc3\xa9 x.tmp.trashinfo");
+        if (info.find("\nPath=sub/%C3%A9%20x.tmp\n") == std::string::npos) return 5;
+        // Measured and emptied as a trash of a mounted file system.
+        std::vector<platform::MountInfo> mine;
+        for (auto& m : platform::ReadMountTable())
+            if (m.target == top) mine.push_back(m);
+        if (mine.size() != 1) return 6;
+        if (MeasureTrashBytes(&mine) != 4) return 7;
+        if (test::Shell("command -v trash-list >/dev/null") == 0) {
+            std::string listed;
+            test::Shell("trash-list", &listed);
+            if (listed.find(" " + file + "\n") == std::string::npos) return 8;
+        }
+        EmptyRecycleBin(&mine);
+        if (test::Exists(where + "/files/\xc3\xa9 x.tmp") || test::Exists(where + "/info/\xc3\xa9 x.tmp.trashinfo"))
+            return 9;
+        return 0;
+    });
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+    EXPECT_EQ(rc, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TopDirectoryTrash,
+    ::testing::Values(TopCase{"NoSharedTrash", "true", ".Trash-0"},
+                      TopCase{"StickySharedTrash", "mkdir .Trash && chmod 1777 .Trash", ".Trash/0"},
+                      TopCase{"SharedTrashWithoutStickyBit", "mkdir .Trash && chmod 0777 .Trash", ".Trash-0"},
+                      TopCase{"SharedTrashIsALink", "mkdir real && chmod 1777 real && ln -s real .Trash", ".Trash-0"},
+                      TopCase{"OwnTrashIsALink", "mkdir elsewhere && ln -s elsewhere .Trash-0", ""},
+                      TopCase{"OwnTrashBelongsToAnother", "mkdir .Trash-0 && chown 65534 .Trash-0", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that cannot be trashed stays, and leaves no claimed .trashinfo behind.
+TEST(Trash, RefusedFileStaysAndLeavesNoInfo) {
+    if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
+    TempDir dir;
+    test::WriteFile(dir / "ro/a.tmp", "keep");
+    test::MakeDir(dir / "nobody-data");
+    chmod((dir / "nobody-data").c_str(), 0777);
+    test::LetOthersThrough(dir.path());
+    auto row = RowFor(dir / "ro/a.tmp");
+    int rc = test::RunAsNobody([&] {
+        setenv("XDG_DATA_HOME", (dir / "nobody-data").c_str(), 1);
+        Trash trash;
+        FolderCache folders;
+        auto result = trash.SendToRecycleBin(folders, row);
+        return result.failure == DisposalFailure::NoRights ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(test::ReadFile(dir / "ro/a.tmp"), "keep");
+    std::string left;
+    test::Shell("ls -A " + Quote(dir / "nobody-data/Trash/info"), &left);
+    EXPECT_EQ(left, "");
+}
+
+}  // namespace
+}  // namespace tarnwell
