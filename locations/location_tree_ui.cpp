@@ -1,0 +1,368 @@
+#include "locations/location_tree_ui.h"
+
+#include <QApplication>
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <QPainter>
+
+#include "locations/drives.h"
+#include "locations/shell_attributes.h"
+#include "platform/paths.h"
+
+using namespace tarnwell;
+
+struct LocationModel::Node {
+    TShellObjectData data;
+    Node* parent = nullptr;
+    int row = 0;
+    std::vector<std::unique_ptr<Node>> children;
+    bool initialised = false;
+    bool childrenRead = false;
+    bool hasChildrenMark = false;
+    Qt::CheckState check = Qt::Unchecked;
+};
+
+namespace {
+
+constexpr int kTextMargin = 4;
+
+QIcon ThemeIcon(const char* name, const QIcon& fallback) {
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    return icon.isNull() ? fallback : icon;
+}
+
+// Restores the normal cursor even when the listing throws (out of memory).
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+LocationModel::LocationModel(QObject* parent) : QAbstractItemModel(parent) {
+    // Looked up once per kind: painting only hands out these cached icons.
+    QFileIconProvider provider;
+    icons_.resize(kIconCount);
+    icons_[kDriveIcon] = ThemeIcon("drive-harddisk", provider.icon(QAbstractFileIconProvider::Drive));
+    icons_[kFolderIcon] = ThemeIcon("folder", provider.icon(QAbstractFileIconProvider::Folder));
+    icons_[kFolderOpenIcon] = ThemeIcon("folder-open", icons_[kFolderIcon]);
+    linkOverlay_ = ThemeIcon("emblem-symbolic-link", QIcon());
+    if (linkOverlay_.isNull()) linkOverlay_ = QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon);
+}
+
+LocationModel::~LocationModel() = default;
+
+void LocationModel::setDrives(const std::vector<std::string>& roots) {
+    beginResetModel();
+    roots_.clear();
+    for (const std::string& root : roots) {
+        auto node = std::make_unique<Node>();
+        node->data.ItemPath = root;
+        node->row = static_cast<int>(roots_.size());
+        roots_.push_back(std::move(node));
+    }
+    endResetModel();
+}
+
+LocationModel::Node* LocationModel::nodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+}
+
+LocationModel::Node* LocationModel::initNode(Node* node) const {
+    if (!node || node->initialised) return node;
+    node->initialised = true;
+    TShellObjectData& d = node->data;
+    if (!node->parent) {
+        d.ShownName = QString::fromUtf8(d.ItemPath);
+        d.ClosedIcon = d.OpenIcon = kDriveIcon;
+        const DriveSpace space = QueryDriveSpace(d.ItemPath);
+        d.CapacityText = DriveSizeText(static_cast<int64_t>(space.total));
+        d.FreeSpaceText = DriveSizeText(static_cast<int64_t>(space.free));
+    } else {
+        const std::string folder = RemoveSlash(d.ItemPath);
+        d.ShownName = QString::fromUtf8(BaseName(folder));
+    }
+    d.ShellFlags = GetShellAttributes(d.ItemPath);
+    // Links are shown but never opened.
+    if (!(d.ShellFlags & kLink))
+        node->hasChildrenMark = (d.ShellFlags & kHasSubFolder) ||
+                                ((d.ShellFlags & kFolder) && FolderHasFiles(d.ItemPath));
+    return node;
+}
+
+const TShellObjectData* LocationModel::record(const QModelIndex& index) const {
+    Node* node = initNode(nodeOf(index));
+    return node ? &node->data : nullptr;
+}
+
+bool LocationModel::isInitialised(const QModelIndex& index) const {
+    Node* node = nodeOf(index);
+    return node && node->initialised;
+}
+
+bool LocationModel::childrenRead(const QModelIndex& index) const {
+    Node* node = nodeOf(index);
+    return node && node->childrenRead;
+}
+
+const QIcon& LocationModel::icon(int index) const {
+    static const QIcon none;
+    return index >= 0 && index < static_cast<int>(icons_.size()) ? icons_[index] : none;
+}
+
+QModelIndex LocationModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= kColumnCount) return {};
+    const auto& list = parent.isValid() ? nodeOf(parent)->children : roots_;
+    if (parent.isValid() && parent.column() != 0) return {};
+    if (row >= static_cast<int>(list.size())) return {};
+    return createIndex(row, column, list[row].get());
+}
+
+QModelIndex LocationModel::parent(const QModelIndex& child) const {
+    Node* node = nodeOf(child);
+    if (!node || !node->parent) return {};
+    return createIndex(node->parent->row, 0, node->parent);
+}
+
+int LocationModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return static_cast<int>(roots_.size());
+    if (parent.column() != 0) return 0;
+    return static_cast<int>(nodeOf(parent)->children.size());
+}
+
+int LocationModel::columnCount(const QModelIndex&) const { return kColumnCount; }
+
+bool LocationModel::hasChildren(const QModelIndex& parent) const {
+    if (!parent.isValid()) return !roots_.empty();
+    if (parent.column() != 0) return false;
+    Node* node = initNode(nodeOf(parent));
+    return node->childrenRead ? !node->children.empty() : node->hasChildrenMark;
+}
+
+QVariant LocationModel::data(const QModelIndex& index, int role) const {
+    Node* node = initNode(nodeOf(index));
+    if (!node) return {};
+    const TShellObjectData& d = node->data;
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column == kPathColumn) return d.ShownName;
+        if (column == kCapacityColumn) return QString::fromStdString(d.CapacityText);
+        if (column == kFreeSpaceColumn) return QString::fromStdString(d.FreeSpaceText);
+        return {};
+    case Qt::DecorationRole:
+        if (column == kPathColumn && d.ClosedIcon >= 0) return icon(d.ClosedIcon);
+        return {};
+    case Qt::CheckStateRole:
+        if (column == kPathColumn) return node->check;
+        return {};
+    case Qt::ForegroundRole:
+        if (d.ShellFlags & kCompressed) return QColor(0, 0, 255);
+        return {};
+    case Qt::ToolTipRole:
+        if (column == kPathColumn) return QString::fromUtf8(d.ItemPath);
+        return {};
+    default:
+        return {};
+    }
+}
+
+void LocationModel::emitSubtreeChanged(Node* node) {
+    if (node->children.empty()) return;
+    const QModelIndex parent = createIndex(node->row, 0, node);
+    emit dataChanged(index(0, 0, parent), index(static_cast<int>(node->children.size()) - 1, 0, parent),
+                     {Qt::CheckStateRole});
+    for (auto& child : node->children)
+        if (child->initialised) emitSubtreeChanged(child.get());
+}
+
+bool LocationModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    Node* node = initNode(nodeOf(index));
+    if (!node || role != Qt::CheckStateRole || index.column() != kPathColumn) return false;
+    // The view proposes the next state; mixed is never a target of a click.
+    const Qt::CheckState state =
+        static_cast<Qt::CheckState>(value.toInt()) == Qt::Unchecked ? Qt::Unchecked : Qt::Checked;
+
+    std::vector<Node*> stack{node};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        n->check = state;
+        for (auto& child : n->children)
+            if (child->initialised) stack.push_back(child.get());
+    }
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(0), {Qt::CheckStateRole});
+    emitSubtreeChanged(node);
+
+    for (Node* up = node->parent; up; up = up->parent) {
+        int ticked = 0, counted = 0;
+        bool any = false;
+        for (auto& child : up->children) {
+            if (!child->initialised) continue;
+            ++counted;
+            if (child->check == Qt::Checked) ++ticked;
+            if (child->check != Qt::Unchecked) any = true;
+        }
+        const Qt::CheckState next = ticked == counted ? Qt::Checked : any ? Qt::PartiallyChecked : Qt::Unchecked;
+        if (next == up->check) break;
+        up->check = next;
+        const QModelIndex at = createIndex(up->row, 0, up);
+        emit dataChanged(at, at, {Qt::CheckStateRole});
+    }
+    return true;
+}
+
+Qt::ItemFlags LocationModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == kPathColumn) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant LocationModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case kPathColumn: return QStringLiteral("Path");
+    case kCapacityColumn: return QStringLiteral("Capacity");
+    case kFreeSpaceColumn: return QStringLiteral("Free Space");
+    default: return {};
+    }
+}
+
+bool LocationModel::canFetchMore(const QModelIndex& parent) const {
+    Node* node = initNode(nodeOf(parent));
+    return node && parent.column() == 0 && !node->childrenRead && node->hasChildrenMark;
+}
+
+void LocationModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    Node* node = nodeOf(parent);
+    node->childrenRead = true;
+    std::vector<SubFolder> found;
+    {
+        BusyCursor busy;
+        found = ListSubFolders(node->data.ItemPath);
+        if (!found.empty()) {
+            beginInsertRows(parent, 0, static_cast<int>(found.size()) - 1);
+            node->children.reserve(found.size());
+            for (SubFolder& entry : found) {
+                auto child = std::make_unique<Node>();
+                child->parent = node;
+                child->row = static_cast<int>(node->children.size());
+                child->data.ItemPath = JoinPath(node->data.ItemPath, entry.name);
+                child->data.ClosedIcon = kFolderIcon;
+                child->data.OpenIcon = entry.link ? kFolderIcon : kFolderOpenIcon;
+                node->children.push_back(std::move(child));
+            }
+            endInsertRows();
+        }
+    }
+    if (found.empty()) {
+        // Nothing to show: the expand button goes.
+        node->hasChildrenMark = false;
+        emit dataChanged(parent.siblingAtColumn(0), parent.siblingAtColumn(kColumnCount - 1));
+    }
+}
+
+std::vector<std::string> LocationModel::fillpathlist() const {
+    std::vector<std::string> paths;
+    std::vector<const Node*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (n->check == Qt::Checked) paths.push_back(n->data.ItemPath);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
+    }
+    return paths;
+}
+
+QString ShortenText(const QString& text, const QFontMetrics& metrics, int room) {
+    static const QString dots = QStringLiteral("...");
+    if (metrics.horizontalAdvance(dots) >= room) return {};
+    // Widths grow with the prefix length, so the longest fitting prefix is found by bisection.
+    qsizetype lo = 0, hi = text.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(mid) + dots) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    // Never split a surrogate pair.
+    if (lo > 0 && lo < text.size() && text.at(lo - 1).isHighSurrogate()) --lo;
+    return text.left(lo) + dots;
+}
+
+LocationDelegate::LocationDelegate(QTreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+void LocationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    auto* model = qobject_cast<const LocationModel*>(index.model());
+    const TShellObjectData* rec = model ? model->record(index) : nullptr;
+    if (!rec) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const bool pathColumn = index.column() == LocationModel::kPathColumn;
+    if (pathColumn && tree_->isExpanded(index) && rec->OpenIcon >= 0) opt.icon = model->icon(rec->OpenIcon);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const QString text = opt.text;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    if (pathColumn && (rec->ShellFlags & kLink) && !opt.icon.isNull()) {
+        const QRect iconRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget);
+        const int side = std::max(8, iconRect.width() / 2);
+        const QRect corner(iconRect.left(), iconRect.bottom() - side + 1, side, side);
+        model->linkOverlay().paint(painter, corner);
+    }
+    if (text.isEmpty()) return;
+
+    QColor colour = opt.palette.color(QPalette::Text);
+    if (index == tree_->currentIndex())
+        colour = opt.palette.color(QPalette::HighlightedText);
+    else if (rec->ShellFlags & kCompressed)
+        colour = QColor(0, 0, 255);
+
+    textRect.adjust(kTextMargin, 0, -kTextMargin - 1, -1);
+    const QFontMetrics metrics(opt.font);
+    const int nodeWidth = metrics.horizontalAdvance(text) + 2 * kTextMargin;
+    const QString shown = nodeWidth - 2 * kTextMargin > textRect.width() ? ShortenText(text, metrics, textRect.width()) : text;
+    if (shown.isEmpty()) return;
+    painter->save();
+    painter->setClipRect(textRect);
+    painter->setFont(opt.font);
+    painter->setPen(colour);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->restore();
+}
+
+LocationTree::LocationTree(QWidget* parent) : QTreeView(parent), model_(new LocationModel(this)) {
+    setModel(model_);
+    setItemDelegate(new LocationDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformRowHeights(true);
+    setExpandsOnDoubleClick(true);
+    setSortingEnabled(false);
+    QHeaderView* h = header();
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(false);
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->setStretchLastSection(false);
+    setColumnWidth(LocationModel::kPathColumn, 280);
+    setColumnWidth(LocationModel::kCapacityColumn, 100);
+    setColumnWidth(LocationModel::kFreeSpaceColumn, 100);
+    // A folder that turned out to hold no sub-folder loses its button at once.
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (model_->childrenRead(index) && model_->rowCount(index) == 0) collapse(index);
+    });
+}
+
+void LocationTree::setDrives(const std::vector<std::string>& roots) { model_->setDrives(roots); }
+
+std::vector<std::string> LocationTree::fillpathlist() const { return model_->fillpathlist(); }

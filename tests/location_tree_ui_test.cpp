@@ -1,0 +1,420 @@
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTest>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "controls/ice_button_ui.h"
+#include "locations/location_tree_ui.h"
+#include "locations/shell_attributes.h"
+#include "platform/paths.h"
+#include "support/fixture.h"
+
+using namespace tarnwell;
+using test::TempDir;
+using Paths = std::vector<std::string>;
+
+namespace {
+
+QModelIndex Child(const LocationModel* m, const QModelIndex& parent, const QString& name) {
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        QModelIndex i = m->index(r, 0, parent);
+        if (m->record(i)->ShownName == name) return i;
+    }
+    return {};
+}
+
+QStringList Names(const LocationModel* m, const QModelIndex& parent) {
+    QStringList out;
+    for (int r = 0; r < m->rowCount(parent); ++r) out << m->record(m->index(r, 0, parent))->ShownName;
+    return out;
+}
+
+QStringList ReaddirOrder(const std::string& folder) {
+    QStringList out;
+    DIR* d = opendir(folder.c_str());
+    while (dirent* e = readdir(d)) {
+        struct stat st{};
+        std::string name = e->d_name;
+        if (name != "." && name != ".." && stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            out << QString::fromUtf8(name);
+    }
+    closedir(d);
+    return out;
+}
+
+// A temp folder standing in for one drive, shown in a live tree.
+struct TreeFixture {
+    TempDir drive;
+    std::string root = AddSlash(drive.path());
+    LocationTree tree;
+    LocationModel* model = tree.locationModel();
+
+    void show() {
+        tree.setDrives({root});
+        tree.resize(600, 400);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        paint();
+    }
+    // Painting is what initialises the nodes on show.
+    void paint() { tree.viewport()->grab(); }
+    QModelIndex top() const { return model->index(0, 0); }
+    void expand(const QModelIndex& i) {
+        tree.expand(i);
+        QTRY_VERIFY(model->childrenRead(i));
+        paint();
+    }
+    void click(const QModelIndex& i) {
+        const Qt::CheckState s = i.data(Qt::CheckStateRole).value<Qt::CheckState>();
+        model->setData(i, s == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    Qt::CheckState state(const QModelIndex& i) const { return i.data(Qt::CheckStateRole).value<Qt::CheckState>(); }
+    std::string path(const char* rel) const { return drive / rel; }
+};
+
+// Opens the way to `path` for other users up to the test's own temporary root.
+void LetOthersIn(const std::string& path) {
+    const char* root = std::getenv("TARNWELL_TEST_ROOT");
+    std::string p = path;
+    while (root && p.size() >= std::string(root).size() && p.rfind(root, 0) == 0) {
+        chmod(p.c_str(), 0755);
+        p = std::string(p, 0, p.rfind('/'));
+    }
+}
+
+}  // namespace
+
+class LocationTreeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void drivesOnly() {
+        TempDir a, b;
+        test::WriteFile(b / "file.txt");
+        LocationTree tree;
+        const Paths roots{AddSlash(a.path()), AddSlash(b.path())};
+        tree.setDrives(roots);
+        LocationModel* m = tree.locationModel();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->columnCount(), 3);
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QString("Path"));
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QString("Capacity"));
+        QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QString("Free Space"));
+        QCOMPARE(tree.columnWidth(0), 280);
+        QCOMPARE(tree.columnWidth(1), 100);
+        QVERIFY(tree.header()->sectionsMovable());
+        QVERIFY(!tree.header()->sectionsClickable());
+        QVERIFY(!m->isInitialised(m->index(1, 0)));
+        for (int r = 0; r < 2; ++r) {
+            const TShellObjectData* d = m->record(m->index(r, 0));
+            QCOMPARE(d->ItemPath, roots[r]);
+            QCOMPARE(d->ShownName, QString::fromStdString(roots[r]));
+            QVERIFY(QString::fromStdString(d->CapacityText).contains(QRegularExpression("^\\d+ [MG]b$")));
+            QVERIFY(QString::fromStdString(d->FreeSpaceText).contains(QRegularExpression("^\\d+ [MG]b$")));
+            QCOMPARE(m->index(r, 1).data().toString(), QString::fromStdString(d->CapacityText));
+        }
+        // An empty drive has no button; a drive with only files has one.
+        QVERIFY(!m->hasChildren(m->index(0, 0)));
+        QVERIFY(m->hasChildren(m->index(1, 0)));
+        QVERIFY(tree.fillpathlist().empty());
+
+        tree.setDrives({});
+        QCOMPARE(m->rowCount(), 0);
+        QVERIFY(tree.fillpathlist().empty());
+    }
+
+    void childrenFollowTheListing() {
+        TreeFixture f;
+        for (const char* n : {"m", "zeta", "alpha", ".hidden", "Beta", "k2", "k10"}) test::MakeDir(f.path(n));
+        test::MakeDir(f.path("zeta/inner"));
+        test::WriteFile(f.path("alpha/only-a-file"));
+        test::WriteFile(f.path("file.txt"));
+        test::MakeLink(f.path("zeta"), f.path("link-to-dir"));
+        test::MakeLink(f.path("file.txt"), f.path("link-to-file"));
+        test::MakeLink(f.path("nowhere"), f.path("dangling"));
+        f.show();
+        const QModelIndex top = f.top();
+        QVERIFY(f.model->hasChildren(top));
+        f.expand(top);
+        const QStringList names = Names(f.model, top);
+        QCOMPARE(names, ReaddirOrder(f.drive.path()));
+        QVERIFY(names.contains(".hidden"));
+        QVERIFY(names.contains("link-to-dir"));
+        QVERIFY(!names.contains("file.txt") && !names.contains("link-to-file") && !names.contains("dangling"));
+
+        const QModelIndex link = Child(f.model, top, "link-to-dir");
+        QVERIFY(f.model->record(link)->ShellFlags & kLink);
+        QVERIFY(!f.model->hasChildren(link));
+        QVERIFY(!f.model->canFetchMore(link));
+        const TShellObjectData* zeta = f.model->record(Child(f.model, top, "zeta"));
+        QCOMPARE(zeta->ItemPath, f.path("zeta"));
+        QVERIFY(zeta->ShellFlags & kHasSubFolder);
+        QVERIFY(!(zeta->ShellFlags & kLink));
+        QVERIFY(f.model->record(Child(f.model, top, ".hidden"))->ShellFlags & kHidden);
+        QCOMPARE(f.model->index(Child(f.model, top, "zeta").row(), 1, top).data().toString(), QString());
+
+        // Read once: a folder created afterwards does not appear.
+        test::MakeDir(f.path("late"));
+        f.tree.collapse(top);
+        f.tree.expand(top);
+        QVERIFY(!Names(f.model, top).contains("late"));
+    }
+
+    void expandButtons() {
+        TreeFixture f;
+        test::MakeDir(f.path("subs/x"));
+        test::WriteFile(f.path("files/a.txt"));
+        test::MakeDir(f.path("empty"));
+        f.show();
+        f.expand(f.top());
+        const QModelIndex subs = Child(f.model, f.top(), "subs");
+        const QModelIndex files = Child(f.model, f.top(), "files");
+        const QModelIndex empty = Child(f.model, f.top(), "empty");
+        QVERIFY(f.model->hasChildren(subs));
+        QVERIFY(f.model->hasChildren(files));
+        QVERIFY(!f.model->hasChildren(empty));
+        f.expand(files);
+        QCOMPARE(f.model->rowCount(files), 0);
+        QVERIFY(!f.model->hasChildren(files));
+        QVERIFY(!f.tree.isExpanded(files));
+    }
+
+    void tickThenExpand() {
+        TreeFixture f;
+        test::MakeDir(f.path("A/X"));
+        test::MakeDir(f.path("B"));
+        f.show();
+        f.click(f.top());
+        QCOMPARE(f.state(f.top()), Qt::Checked);
+        f.expand(f.top());
+        QCOMPARE(f.state(Child(f.model, f.top(), "A")), Qt::Unchecked);
+        QCOMPARE(f.state(Child(f.model, f.top(), "B")), Qt::Unchecked);
+        QCOMPARE(f.state(f.top()), Qt::Checked);
+        QCOMPARE(f.tree.fillpathlist(), Paths{f.root});
+    }
+
+    void expandThenTick() {
+        TreeFixture f;
+        test::MakeDir(f.path("A/X/deep"));
+        test::MakeDir(f.path("B"));
+        f.show();
+        f.expand(f.top());
+        const QModelIndex a = Child(f.model, f.top(), "A");
+        f.expand(a);
+        // X's own children were never read: they do not exist yet.
+        f.click(f.top());
+        Paths expected{f.root};
+        for (const QString& n : Names(f.model, f.top())) {
+            expected.push_back(f.path(n.toUtf8().constData()));
+            if (n == "A") expected.push_back(f.path("A/X"));
+        }
+        QCOMPARE(f.tree.fillpathlist(), expected);
+        QCOMPARE(f.tree.fillpathlist(), expected);  // rebuilt, not appended
+
+        // Clearing the drive clears them all again.
+        f.click(f.top());
+        QVERIFY(f.tree.fillpathlist().empty());
+    }
+
+    void uninitialisedChildrenDoNotFollow() {
+        TempDir drive;
+        test::MakeDir(drive / "A");
+        LocationModel m;
+        m.setDrives({AddSlash(drive.path())});
+        const QModelIndex top = m.index(0, 0);
+        m.fetchMore(top);
+        QCOMPARE(m.rowCount(top), 1);
+        QVERIFY(!m.isInitialised(m.index(0, 0, top)));
+        m.setData(top, Qt::Checked, Qt::CheckStateRole);
+        QCOMPARE(m.fillpathlist(), Paths{AddSlash(drive.path())});
+    }
+
+    void mixedState() {
+        TreeFixture f;
+        test::MakeDir(f.path("A/X"));
+        test::MakeDir(f.path("A/Y"));
+        test::MakeDir(f.path("B"));
+        f.show();
+        f.expand(f.top());
+        const QModelIndex a = Child(f.model, f.top(), "A");
+        const QModelIndex b = Child(f.model, f.top(), "B");
+        f.expand(a);
+        const QModelIndex x = Child(f.model, a, "X");
+
+        f.click(x);
+        QCOMPARE(f.state(a), Qt::PartiallyChecked);
+        QCOMPARE(f.state(f.top()), Qt::PartiallyChecked);
+        QCOMPARE(f.tree.fillpathlist(), Paths{f.path("A/X")});
+
+        // A mixed box is ticked by a click, with all its children.
+        f.click(a);
+        QCOMPARE(f.state(a), Qt::Checked);
+        QCOMPARE(f.state(Child(f.model, a, "Y")), Qt::Checked);
+        QCOMPARE(f.state(f.top()), Qt::PartiallyChecked);
+        f.click(b);
+        QCOMPARE(f.state(f.top()), Qt::Checked);
+        f.click(x);
+        QCOMPARE(f.state(a), Qt::PartiallyChecked);
+        QCOMPARE(f.state(f.top()), Qt::PartiallyChecked);
+        f.click(a);
+        f.click(a);
+        f.click(b);
+        QCOMPARE(f.state(f.top()), Qt::Unchecked);
+        QVERIFY(f.tree.fillpathlist().empty());
+    }
+
+    void checkBoxClickThroughTheView() {
+        TreeFixture f;
+        test::MakeDir(f.path("A"));
+        f.show();
+        const QRect row = f.tree.visualRect(f.top());
+        const QStyleOptionViewItem opt = [&] {
+            QStyleOptionViewItem o;
+            o.initFrom(&f.tree);
+            o.rect = row;
+            o.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+            return o;
+        }();
+        const QRect box = f.tree.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &f.tree);
+        QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(f.state(f.top()), Qt::Checked);
+        QTest::mouseDClick(f.tree.viewport(), Qt::LeftButton, {}, row.center() + QPoint(40, 0));
+        QTRY_VERIFY(f.tree.isExpanded(f.top()));
+        QCOMPARE(f.model->rowCount(f.top()), 1);
+    }
+
+    void vanishedBeforeFirstExpansion() {
+        TreeFixture f;
+        test::MakeDir(f.path("gone/sub"));
+        f.show();
+        f.expand(f.top());
+        const QModelIndex gone = Child(f.model, f.top(), "gone");
+        QVERIFY(f.model->hasChildren(gone));
+        QCOMPARE(test::Shell("rm -rf '" + f.path("gone") + "'"), 0);
+        f.expand(gone);
+        QCOMPARE(f.model->rowCount(gone), 0);
+        QVERIFY(!f.model->hasChildren(gone));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // The drive's only initialised child is ticked, so the drive shows ticked too.
+        f.click(gone);
+        QCOMPARE(f.tree.fillpathlist(), (Paths{f.root, f.path("gone")}));
+    }
+
+    void unreadableFolder() {
+        TempDir drive;
+        test::MakeDir(drive / "locked/sub");
+        test::WriteFile(drive / "locked/file");
+        chmod((drive / "locked").c_str(), 0);
+        auto check = [&] {
+            LocationModel m;
+            m.setDrives({AddSlash(drive.path())});
+            const QModelIndex top = m.index(0, 0);
+            m.fetchMore(top);
+            const QModelIndex locked = m.index(0, 0, top);
+            if (m.record(locked)->ShownName != "locked") return 1;
+            if (m.hasChildren(locked)) return 2;  // nothing can be read: no button
+            m.fetchMore(locked);
+            if (m.rowCount(locked) != 0) return 3;
+            return 0;
+        };
+        if (test::IsRoot()) {
+            LetOthersIn(drive.path());
+            QCOMPARE(test::RunAsNobody(check), 0);
+        } else {
+            QCOMPARE(check(), 0);
+        }
+    }
+
+    void nonUtf8Name() {
+        TreeFixture f;
+        const std::string bad = "caf\xe9-\xff";
+        test::MakeDir(f.drive / bad);
+        f.show();
+        f.expand(f.top());
+        const QModelIndex i = f.model->index(0, 0, f.top());
+        QCOMPARE(f.model->record(i)->ShownName, QString::fromUtf8("caf\xEF\xBF\xBD-\xEF\xBF\xBD"));
+        QCOMPARE(f.model->record(i)->ItemPath, f.drive / bad);
+        f.click(i);
+        const Paths got = f.tree.fillpathlist();
+        QCOMPARE(got, (Paths{f.root, f.drive / bad}));
+    }
+
+    // room = width of `base` + delta
+    void shorten_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole text and dots fit") << "Documents..." << 0 << "Documents...";
+        QTest::newRow("one pixel short") << "Documents..." << -1 << "Document...";
+        QTest::newRow("dots and a pixel") << "..." << 1 << "...";
+        QTest::newRow("dots exactly") << "..." << 0 << "";
+        QTest::newRow("no room") << "" << 0 << "";
+    }
+    void shorten() {
+        QFETCH(QString, base);
+        QFETCH(int, delta);
+        QFETCH(QString, expected);
+        const QFontMetrics fm(QApplication::font());
+        QCOMPARE(ShortenText("Documents", fm, fm.horizontalAdvance(base) + delta), expected);
+    }
+
+    void screenshot() {
+        QWidget window;
+        TreeFixture f;
+        for (const char* n : {"Documents", "Music", "a-folder-with-a-rather-long-name-to-be-shortened", "photos"})
+            test::MakeDir(f.path(n));
+        test::MakeDir(f.path("Documents/letters"));
+        test::WriteFile(f.path("photos/one.jpg"));
+        test::MakeLink(f.path("Music"), f.path("music-link"));
+        test::MakeDir(f.drive / "caf\xe9");
+        window.resize(640, 420);
+        f.tree.setParent(&window);
+        f.tree.setGeometry(10, 10, 620, 300);
+        f.tree.setDrives({"/", f.root});
+        auto* next = new TiceBtn(&window);
+        auto* help = new TiceBtn(&window);
+        const auto picture = [](QSize size, QColor from, QColor to, const QString& label) {
+            QImage img(size, QImage::Format_RGB888);
+            QPainter p(&img);
+            QLinearGradient g(0, 0, 0, size.height());
+            g.setColorAt(0, from);
+            g.setColorAt(1, to);
+            p.fillRect(img.rect(), g);
+            p.setPen(Qt::white);
+            p.drawText(img.rect(), Qt::AlignCenter, label);
+            return img;
+        };
+        next->setPic(picture({80, 36}, QColor(40, 90, 160), QColor(20, 50, 110), "Next >"));
+        next->setPicUp(picture({80, 36}, QColor(90, 160, 230), QColor(40, 100, 190), "Next >"));
+        help->setPic(picture({30, 30}, QColor(60, 140, 60), QColor(30, 90, 30), "?"));
+        next->move(540, 330);
+        help->move(10, 333);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QModelIndex drive = f.model->index(1, 0);
+        f.expand(drive);
+        f.expand(Child(f.model, drive, "Documents"));
+        f.click(Child(f.model, drive, "Documents"));
+        f.tree.setCurrentIndex(Child(f.model, drive, "Music"));
+        QVERIFY(f.model->record(Child(f.model, drive, "music-link"))->ShellFlags & kLink);
+        // Half-way through the hover fade.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(next, &enter);
+        for (int i = 0; i < 5; ++i) next->FadeTick();
+        const QImage shot = window.grab().toImage();
+        QVERIFY(!shot.isNull());
+        if (const char* dir = std::getenv("TARNWELL_SCREENSHOT_DIR")) {
+            QDir().mkpath(dir);
+            QVERIFY(shot.save(QString::fromLocal8Bit(dir) + "/location_tree.png"));
+        }
+    }
+};
+
+QTEST_MAIN(LocationTreeTest)
+#include "location_tree_ui_test.moc"
