@@ -2,6 +2,7 @@
 // The catalogue of junk-file masks, kept in filters.dat (section "filters",
 // one line per row: mask=description, CR LF line ends).
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwell {
@@ -29,12 +30,30 @@ struct FilterCatalogueFile {
     std::string original;   // the file's bytes as loaded (other sections are kept on save)
 };
 
+// Masks that the line format cannot carry as they are (empty, holding '=', a control
+// byte or '%' at its start, a space at either end, '[' or ';' first) are stored as '%'
+// followed by the mask with '%', '=', spaces and control bytes written as %XX:
+// "a=b" is stored as "%a%3Db", the empty mask as "%". Ordinary masks are stored as
+// they are. KeyToMask takes any key that is not such a well-formed encoding literally.
+std::string MaskToKey(std::string_view mask);
+std::string KeyToMask(std::string_view key);
+
 // Fills `filters` from filters.dat in LocalAppDataPath(), creating the file with
 // the defaults first when it does not exist. Every row is ticked; a key whose value
 // cannot be read gets the description "Error". Throws Error with a clear message
 // when the file could not be read or parsed (it is then kept as filters.dat.bad and
 // the defaults are loaded) or when it cannot be created ("Unable to write to %s").
+// A caller that catches it holds no bound file, so nothing is saved at close; the
+// overload with `notice` keeps the file bound.
 FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters);
+
+// As above, but a problem the user must hear about goes into `notice` (empty when all
+// went well) instead of being thrown, so the returned file stays bound for the save.
+// When the data folder is unknown (no HOME), or filters.dat exists but cannot be
+// read, or is unparsable and cannot be moved aside, the defaults are loaded and the
+// file is not written at close. When the default file cannot be created, the defaults
+// are loaded and the close tries again.
+FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters, std::string& notice);
 
 // Erases section "filters" and writes every row in list order, atomically.
 // Throws Error("Unable to write to %s").

@@ -1,0 +1,233 @@
+#include "settings/filter_catalogue.h"
+
+#include "platform/atomic_file.h"
+#include "platform/error.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "platform/set_aside.h"
+#include "platform/text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace tarnwell {
+
+namespace {
+
+constexpr const char* kSection = "filters";
+// Far above any real catalogue, low enough that a stray huge file is refused quickly.
+constexpr size_t kFileLimit = 16u << 20;
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// Why the bytes are not a catalogue we can read, or "" when they are.
+std::string Unreadable(std::string_view bytes) {
+    if (bytes.find('\0') != std::string_view::npos) return "it holds binary data";
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    if (!platform::IsValidUtf8(bytes)) return "it is not UTF-8 text";
+    return {};
+}
+
+std::vector<FilterEntry> Defaults() { return DefaultFilters(); }
+
+}  // namespace
+
+const std::vector<FilterEntry>& DefaultFilters() {
+    static const std::vector<FilterEntry> rows = {
+        {"*.tmp", "Temporary files"},
+        {"*.~*", "Temporary files"},
+        {"*.$$$", "Temporary files"},
+        {"*.temp", "Temporary Files"},
+        {"*.___", "Temporary Files"},
+        {"~*.*", "Temporary Files"},
+        {"*.?~?", "Temporary files"},
+        {"*.??~", "Temporary files"},
+        {"*.?$?", "Temporary files"},
+        {"*._detemp", "Temporary files"},
+        {"*.^", "Temporary files"},
+        {"*.---", "Temporary files"},
+        {"*.sik", "Temporary files (potential)"},
+        {"*.fic", "Temporary files (potential)"},
+        {"system.1st", "Windows Temporary file"},
+        {"ffastun.*", "File Indexer Temporary files"},
+        {"*.chk", "ScanDisk Temporary files"},
+        {"*.wbk", "MS Word Temporary Files"},
+        {"*.$db", "dBase Temporary Files"},
+        {"mscreate.dir", "Microsoft Temporary Installation Files"},
+        {"0*.nch", "Outlook Express Temporary Files"},
+        {"*.gid", "Help System Temporary Files"},
+        {"*.fts", "Help System Temporary Files"},
+        {"*.ftg", "Help System Temporary Files"},
+        {"optlog.txt", "Installation temporary file"},
+        {"twain???.mtx", "TWAIN temporary files"},
+        {"iebak.dat", "IE Temporary file"},
+        {"anti-vir.dat", "F-Prot Antivirus Temporary files"},
+        {"*.spc", "WordPerfect Temporary files"},
+        {"*.sdi", "Temporary content files"},
+        {"chklist.*", "Microsoft Installation Log File"},
+        {"scandisk.log", "ScanDisk Log File"},
+        {"*.err", "Errors log files"},
+        {"*log.txt", "Log files"},
+        {"modemdet.txt", "Modem Diagnostic log file"},
+        {"suhdlog.dat", "Windows Diagnostic log file"},
+        {"*.bak", "Backup files"},
+        {"*.cpy", "Backup files"},
+        {"*.old", "BackUp Files"},
+        {"*.syd", "BackUp files"},
+        {"*.nav", "BackUp files"},
+        {"*.prv", "BackUp files"},
+        {"*.nu3", "Symantec BackUp Files"},
+        {"*.ms", "Microsoft BackUp files"},
+        {"file_id.diz", "Descriprion of ZIP archive"},
+        {"pspbrwse.jbf", "Paint Shop Pro cache file"},
+        {"*.fnd", "Find File Result"},
+        {"*._dd", "Created by Scandisk"},
+        {"*.dmp", "Dump files (potential junk files)"},
+    };
+    return rows;
+}
+
+std::string LocalAppDataPath() { return platform::DataHome(); }
+
+std::string MaskToKey(std::string_view mask) {
+    bool plain = !mask.empty() && mask.find('=') == std::string_view::npos && mask.front() != '%' &&
+                 mask.front() != '[' && mask.front() != ';' && mask.front() != ' ' && mask.back() != ' ';
+    for (unsigned char c : mask) plain = plain && !IsControl(c);
+    if (plain) return std::string(mask);
+    std::string key = "%";
+    for (unsigned char c : mask) {
+        if (c == '%' || c == '=' || c == ' ' || IsControl(c)) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            key += buf;
+        } else {
+            key.push_back(static_cast<char>(c));
+        }
+    }
+    return key;
+}
+
+std::string KeyToMask(std::string_view key) {
+    if (key.empty() || key.front() != '%') return std::string(key);
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string mask;
+    for (size_t i = 1; i < key.size(); ++i) {
+        if (key[i] != '%') {
+            mask.push_back(key[i]);
+            continue;
+        }
+        if (i + 2 >= key.size() || hex(key[i + 1]) < 0 || hex(key[i + 2]) < 0) return std::string(key);
+        mask.push_back(static_cast<char>(hex(key[i + 1]) * 16 + hex(key[i + 2])));
+        i += 2;
+    }
+    return mask;
+}
+
+void WriteDefaultFilters(const std::string& path) {
+    // Like the profile functions, this writes into what is already there.
+    std::string existing;
+    platform::ReadWholeFile(path, existing, kFileLimit);
+    auto ini = platform::IniFile::Parse(existing);
+    for (const auto& row : DefaultFilters()) ini.Write(kSection, row.mask, row.description);
+    if (!platform::WriteFileAtomically(path, ini.Serialize())) throw Error(Format("Unable to write to %s", path));
+}
+
+FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters, std::string& notice) {
+    filters.clear();
+    notice.clear();
+    FilterCatalogueFile file;
+    const std::string folder = LocalAppDataPath();
+    if (folder.empty()) {
+        // No HOME and no XDG_DATA_HOME: there is nowhere to keep the list.
+        filters = Defaults();
+        notice = "The data folder cannot be determined (neither HOME nor XDG_DATA_HOME is set); "
+                 "the default filters are used and changes to them are not kept";
+        return file;
+    }
+    file.path = JoinPath(folder, "filters.dat");
+
+    std::string bytes, why;
+    if (!platform::ReadWholeFile(file.path, bytes, kFileLimit)) {
+        int err = errno;
+        if (err == EFBIG) {
+            why = "it is larger than 16 MiB";
+        } else if (err != ENOENT && err != ENOTDIR) {
+            // Not ours to replace: it may be fine and only out of reach for now.
+            filters = Defaults();
+            notice = file.path + " cannot be read (" + std::strerror(err) +
+                     "); the default filters are used and the file is left as it is";
+            return file;
+        }
+    } else {
+        why = Unreadable(bytes);
+    }
+
+    if (!why.empty()) {
+        filters = Defaults();
+        std::string bad = platform::SetAsideAsBad(file.path);
+        if (bad.empty()) {
+            notice = file.path + " cannot be parsed (" + why + ") and cannot be moved aside (" +
+                     std::strerror(errno) + "); the default filters are used and the file is left as it is";
+            return file;
+        }
+        notice = file.path + " cannot be parsed (" + why + "); it was kept as " + bad +
+                 " and the default filters are used";
+    }
+
+    if (!why.empty() || !platform::PathExists(file.path)) {
+        file.writable = true;  // the close writes the list even when the defaults could not be
+        if (!platform::MakeFolders(folder)) {
+            if (filters.empty()) filters = Defaults();
+            std::string text = Format("Unable to write to %s", file.path);
+            notice = notice.empty() ? text : notice + "\n" + text;
+            return file;
+        }
+        try {
+            WriteDefaultFilters(file.path);
+        } catch (const Error& e) {
+            if (filters.empty()) filters = Defaults();
+            notice = notice.empty() ? e.what() : notice + "\n" + e.what();
+            return file;
+        }
+        platform::ReadWholeFile(file.path, bytes, kFileLimit);
+        if (!why.empty()) {
+            file.original = bytes;
+            return file;
+        }
+    }
+
+    auto ini = platform::IniFile::Parse(bytes);
+    for (const auto& key : ini.Keys(kSection)) {
+        filters.push_back(FilterEntry{KeyToMask(key), ini.Read(kSection, key).value_or("Error"), true});
+    }
+    file.original = std::move(bytes);
+    file.writable = true;
+    return file;
+}
+
+FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
+    std::string notice;
+    FilterCatalogueFile file = LoadFilterCatalogue(filters, notice);
+    if (!notice.empty()) throw Error(notice);
+    return file;
+}
+
+void SaveFilterCatalogue(FilterCatalogueFile& file, const std::vector<FilterEntry>& filters) {
+    if (!file.writable) return;
+    auto ini = platform::IniFile::Parse(file.original);
+    ini.EraseSection(kSection);
+    for (const auto& row : filters) ini.Write(kSection, MaskToKey(row.mask), row.description);
+    std::string bytes = ini.Serialize();
+    std::string folder = file.path.substr(0, file.path.rfind('/'));
+    if (!platform::MakeFolders(folder) || !platform::WriteFileAtomically(file.path, bytes))
+        throw Error(Format("Unable to write to %s", file.path));
+    file.original = std::move(bytes);
+}
+
+}  // namespace tarnwell

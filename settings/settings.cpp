@@ -1,0 +1,156 @@
+#include "settings/settings.h"
+
+#include "platform/atomic_file.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "platform/reg_store.h"
+#include "platform/set_aside.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace tarnwell {
+
+namespace {
+
+using platform::RegRead;
+using platform::RegStore;
+
+constexpr const char* kKey = "HKEY_CURRENT_USER\\Software\\Corvenhall\\Tarnwell\\Settings";
+// The store holds six short values; anything this large is not ours.
+constexpr size_t kStoreLimit = 1u << 20;
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+enum class StoreState { kRead, kMissing, kUnparsable, kUnreadable };
+
+// Reads and parses the store file; on failure `why` says what is wrong.
+StoreState ReadStore(const std::string& path, RegStore& store, std::string& why) {
+    std::string bytes;
+    if (!platform::ReadWholeFile(path, bytes, kStoreLimit)) {
+        if (errno == ENOENT || errno == ENOTDIR) return StoreState::kMissing;
+        if (errno == EFBIG) {
+            why = "it is larger than 1 MiB";
+            return StoreState::kUnparsable;
+        }
+        why = std::strerror(errno);
+        return StoreState::kUnreadable;
+    }
+    auto parsed = RegStore::Parse(bytes, &why);
+    if (!parsed) return StoreState::kUnparsable;
+    store = std::move(*parsed);
+    return StoreState::kRead;
+}
+
+std::string SetAsideMessage(const std::string& path, const std::string& why, const std::string& bad) {
+    return "The settings file " + path + " cannot be parsed (" + why + "); it was kept as " + bad +
+           " and the default settings are used";
+}
+
+}  // namespace
+
+std::string SettingsStorePath() {
+    std::string config = platform::ConfigHome();
+    return config.empty() ? std::string() : JoinPath(config, "Corvenhall/Tarnwell/Settings.reg");
+}
+
+void LoadSettings(Config& config) {
+    std::vector<std::string> problems;
+    RegStore store;
+    const std::string path = SettingsStorePath();
+    if (!path.empty()) {
+        std::string why;
+        StoreState state = ReadStore(path, store, why);
+        if (state == StoreState::kUnparsable) {
+            std::string bad = platform::SetAsideAsBad(path);
+            if (bad.empty()) {
+                // left where it is: SaveSettings tries again and refuses to overwrite it
+                problems.push_back("The settings file " + path + " cannot be parsed (" + why +
+                                   ") and cannot be moved aside (" + std::strerror(errno) +
+                                   "); the default settings are used");
+            } else {
+                problems.push_back(SetAsideMessage(path, why, bad));
+                state = StoreState::kMissing;
+            }
+        } else if (state == StoreState::kUnreadable) {
+            problems.push_back("The settings file " + path + " cannot be read (" + why +
+                               "); the default settings are used");
+        }
+        if (state == StoreState::kMissing) {
+            // The key exists from the first start on, even while it is empty; a failure
+            // here shows again, with a message, when the settings are saved.
+            RegStore empty;
+            empty.CreateKey(kKey);
+            if (platform::MakeFolders(FolderOf(path))) platform::WriteFileAtomically(path, empty.Serialize());
+        }
+    }
+
+    // A value of the wrong type takes its default; the others are still read.
+    auto readString = [&](const char* name, std::string& field, const std::string& fallback) {
+        std::string value;
+        switch (store.ReadString(kKey, name, value)) {
+            case RegRead::kOk: field = value; return;
+            case RegRead::kWrongType: problems.push_back(Format("Invalid data type for '%s'", name)); break;
+            case RegRead::kMissing: break;
+        }
+        field = fallback;
+    };
+    auto readDword = [&](const char* name, uint32_t fallback) {
+        uint32_t value = 0;
+        switch (store.ReadDword(kKey, name, value)) {
+            case RegRead::kOk: return value;
+            case RegRead::kWrongType: problems.push_back(Format("Invalid data type for '%s'", name)); break;
+            case RegRead::kMissing: break;
+        }
+        return fallback;
+    };
+
+    readString("Path", config.path, platform::ExecutableFolder());
+    readString("folder", config.folder, JoinPath(config.path, "save"));
+    config.method = static_cast<int32_t>(readDword("method", kMoveToRecycleBin));
+    config.skip = readDword("skip", 1) != 0;
+    config.wintemp = readDword("wintemp", 1) != 0;
+    config.recycle = readDword("recycle", 1) != 0;
+
+    if (problems.empty()) return;
+    std::string text;
+    for (const auto& p : problems) text += (text.empty() ? "" : "\n") + p;
+    throw Error(text);
+}
+
+void SaveSettings(Config config) {
+    const Error failed(Format("Failed to set data for '%s'", "path"));
+    const std::string path = SettingsStorePath();
+    if (path.empty()) throw failed;
+
+    // Values and keys of other programs or versions are kept; a file that cannot be
+    // parsed is moved aside first and never overwritten.
+    RegStore store;
+    std::string why, notice;
+    switch (ReadStore(path, store, why)) {
+        case StoreState::kRead:
+        case StoreState::kMissing:
+            break;
+        case StoreState::kUnreadable:
+            throw failed;
+        case StoreState::kUnparsable: {
+            std::string bad = platform::SetAsideAsBad(path);
+            if (bad.empty()) throw failed;
+            notice = SetAsideMessage(path, why, bad);
+            break;
+        }
+    }
+
+    store.SetString(kKey, "path", config.path);
+    store.SetString(kKey, "folder", config.folder);
+    store.SetDword(kKey, "method", static_cast<uint32_t>(config.method));
+    store.SetDword(kKey, "skip", config.skip ? 1 : 0);
+    store.SetDword(kKey, "wintemp", config.wintemp ? 1 : 0);
+    store.SetDword(kKey, "recycle", config.recycle ? 1 : 0);
+    if (!platform::MakeFolders(FolderOf(path)) || !platform::WriteFileAtomically(path, store.Serialize()))
+        throw failed;
+    if (!notice.empty()) throw Error(notice);
+}
+
+}  // namespace tarnwell

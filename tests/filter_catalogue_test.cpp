@@ -1,0 +1,162 @@
+#include "settings/filter_catalogue.h"
+
+#include "platform/error.h"
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tarnwell;
+
+namespace {
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+Rows AsRows(const std::vector<FilterEntry>& filters) {
+    Rows rows;
+    for (const auto& f : filters) rows.emplace_back(f.mask, f.description);
+    return rows;
+}
+
+class Catalogue : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1); }
+    std::string file() const { return dir / "data/filters.dat"; }
+    test::TempDir dir;
+};
+}  // namespace
+
+TEST_F(Catalogue, FirstStartCreatesTheDefaultFileInOrder) {
+    EXPECT_EQ(LocalAppDataPath(), dir / "data");
+    std::vector<FilterEntry> filters;
+    std::string notice;
+    auto bound = LoadFilterCatalogue(filters, notice);  // the data folder does not exist yet
+    EXPECT_EQ(notice, "");
+    EXPECT_TRUE(bound.writable);
+    ASSERT_EQ(filters.size(), 49u);
+    EXPECT_EQ(AsRows(filters), AsRows(DefaultFilters()));
+    for (const auto& f : filters) EXPECT_TRUE(f.ticked);
+    EXPECT_EQ(filters[44].description, "Descriprion of ZIP archive");
+    EXPECT_EQ(filters[48].mask, "*.dmp");
+
+    std::string expected = "[filters]\r\n";
+    for (const auto& f : DefaultFilters()) expected += f.mask + "=" + f.description + "\r\n";
+    EXPECT_EQ(test::ReadFile(file()), expected);
+    EXPECT_TRUE(expected.starts_with("[filters]\r\n*.tmp=Temporary files\r\n*.~*=Temporary files\r\n"));
+}
+
+TEST_F(Catalogue, ReadsWhatIsThereAndKeepsIt) {
+    struct Case { const char* name; std::string text; Rows rows; };
+    const std::string big(1 << 20, 'x');
+    for (const auto& c : std::vector<Case>{
+             {"empty file stays empty", "", {}},
+             {"no filters section", "[other]\r\na=b\r\n", {}},
+             {"UTF-8 BOM", "\xEF\xBB\xBF[filters]\r\n*.tmp=T\r\n", {{"*.tmp", "T"}}},
+             {"mixed line ends", "[filters]\n*.a=A\r*.b=B\r\n", {{"*.a", "A"}, {"*.b", "B"}}},
+             {"1 MiB line", "[filters]\r\n" + big + "=d\r\n", {{big, "d"}}},
+             {"duplicates and case: first wins", "[filters]\r\n*.bak=one\r\n*.BAK=two\r\n", {{"*.bak", "one"}}},
+             {"header without bracket", "[filters\r\n*.a=A\r\n", {{"*.a", "A"}}},
+             {"no final newline", "[filters]\r\n*.a=A", {{"*.a", "A"}}},
+             {"value that cannot be read", "[filters]\r\n*.a\r\n", {{"*.a", "Error"}}},
+             {"encoded masks", "[filters]\r\n%=empty\r\n%a%3Db=eq\r\n%%zz=literal\r\n", {{"", "empty"}, {"a=b", "eq"}, {"%%zz", "literal"}}},
+         }) {
+        test::WriteFile(file(), c.text);
+        std::vector<FilterEntry> filters;
+        std::string notice;
+        LoadFilterCatalogue(filters, notice);
+        EXPECT_EQ(notice, "") << c.name;
+        EXPECT_EQ(AsRows(filters), c.rows) << c.name;
+        EXPECT_EQ(test::ReadFile(file()), c.text) << c.name << ": an existing file is never filled with defaults";
+    }
+}
+
+TEST_F(Catalogue, AnUnparsableFileIsKeptAsideOnce) {
+    for (const std::string& bytes : {std::string("[filters]\r\n*.a=A\0\r\n", 19),
+                                     std::string("\xFF\xFE[\0f\0]\0", 8),             // UTF-16
+                                     std::string("[filters]\r\n*.\xE9t\xE9=caf\xE9\r\n")}) {  // Latin-1
+        test::WriteFile(file(), bytes);
+        std::vector<FilterEntry> filters;
+        std::string notice;
+        auto bound = LoadFilterCatalogue(filters, notice);
+        EXPECT_NE(notice.find("cannot be parsed"), std::string::npos) << notice;
+        EXPECT_NE(notice.find(file() + ".bad"), std::string::npos) << notice;
+        EXPECT_EQ(test::ReadFile(file() + ".bad"), bytes);
+        EXPECT_EQ(AsRows(filters), AsRows(DefaultFilters()));
+        filters.resize(1);
+        SaveFilterCatalogue(bound, filters);
+        EXPECT_EQ(test::ReadFile(file()), "[filters]\r\n*.tmp=Temporary files\r\n");
+        LoadFilterCatalogue(filters, notice);
+        EXPECT_EQ(notice, "");
+        test::Shell("rm -f '" + file() + ".bad'");
+    }
+}
+
+TEST_F(Catalogue, SaveReplacesTheSectionAndKeepsTheRest) {
+    test::WriteFile(file(), "; mine\r\n[filters]\r\n*.old=x\r\n\r\n[other]\r\nk=v\r\n");
+    std::vector<FilterEntry> filters;
+    auto bound = LoadFilterCatalogue(filters);
+    filters = {{"*.bak", "Backup files", true}, {"*.tmp", "T", false}, {"*.BAK", "Later", true},
+               {"a=b", "holds =", true},        {"", "no mask", true},  {" *.x ", "spaces", true},
+               {"%x", "percent", true},         {"[x", "bracket", true}, {"*.d", "d\r\ne", true}};
+    SaveFilterCatalogue(bound, filters);
+    EXPECT_EQ(test::ReadFile(file()),
+              "; mine\r\n[other]\r\nk=v\r\n\r\n[filters]\r\n*.bak=Later\r\n*.tmp=T\r\n%a%3Db=holds =\r\n%=no mask\r\n"
+              "%%20*.x%20=spaces\r\n%%25x=percent\r\n%[x=bracket\r\n*.d=d  e\r\n");
+    auto again = LoadFilterCatalogue(filters);
+    EXPECT_EQ(AsRows(filters), (Rows{{"*.bak", "Later"}, {"*.tmp", "T"}, {"a=b", "holds ="}, {"", "no mask"},
+                                     {" *.x ", "spaces"}, {"%x", "percent"}, {"[x", "bracket"}, {"*.d", "d  e"}}));
+    for (const auto& f : filters) EXPECT_TRUE(f.ticked);
+
+    filters.clear();
+    SaveFilterCatalogue(again, filters);
+    LoadFilterCatalogue(filters);
+    EXPECT_TRUE(filters.empty()) << "an emptied list stays empty";
+}
+
+TEST_F(Catalogue, MasksSurviveTheFile) {
+    for (const std::string mask : {"*.tmp", "", "=", "a=b", "%", "%41", " ", "a ", "\t*", ";x", "[x]", "x\ny", "*.~*",
+                                   "\xE9t\xE9"}) {
+        std::string key = MaskToKey(mask);
+        EXPECT_EQ(KeyToMask(key), mask) << key;
+        EXPECT_EQ(key.find('='), std::string::npos) << key;
+    }
+    EXPECT_EQ(MaskToKey("*.tmp"), "*.tmp");
+    EXPECT_EQ(MaskToKey("a b"), "a b");
+}
+
+TEST_F(Catalogue, WriteFailuresNameTheFile) {
+    test::WriteFile(dir / "data", "a file where the folder should be");
+    std::vector<FilterEntry> filters;
+    std::string notice;
+    auto bound = LoadFilterCatalogue(filters, notice);
+    EXPECT_EQ(notice, "Unable to write to " + file());
+    EXPECT_EQ(AsRows(filters), AsRows(DefaultFilters())) << "the defaults still serve this run";
+    EXPECT_TRUE(bound.writable) << "the close tries again";
+    try {
+        SaveFilterCatalogue(bound, filters);
+        FAIL() << "expected an error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.what(), "Unable to write to " + file());
+    }
+    EXPECT_THROW(WriteDefaultFilters(dir / "data/x.dat"), Error);
+    EXPECT_THROW(LoadFilterCatalogue(filters), Error);
+}
+
+TEST_F(Catalogue, NoDataFolderMeansDefaultsThatAreNotKept) {
+    const char* home = std::getenv("HOME");
+    const std::string saved = home ? home : "";
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    if (!LocalAppDataPath().empty()) {
+        setenv("HOME", saved.c_str(), 1);
+        GTEST_SKIP() << "the password database gives this user a home, so the data folder is always known";
+    }
+    std::vector<FilterEntry> filters;
+    std::string notice;
+    auto bound = LoadFilterCatalogue(filters, notice);
+    setenv("HOME", saved.c_str(), 1);
+    EXPECT_NE(notice.find("data folder cannot be determined"), std::string::npos) << notice;
+    EXPECT_EQ(filters.size(), 49u);
+    EXPECT_FALSE(bound.writable);
+    SaveFilterCatalogue(bound, filters);  // writes nothing, throws nothing
+}

@@ -1,0 +1,145 @@
+#include "platform/reg_store.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwell::platform;
+
+namespace {
+const std::string kKey = "HKEY_CURRENT_USER\\Software\\Corvenhall\\Tarnwell\\Settings";
+
+std::string File(const std::string& body) {
+    return "Windows Registry Editor Version 5.00\r\n\r\n[" + kKey + "]\r\n" + body;
+}
+}  // namespace
+
+TEST(RegStore, ReadsTheValueForms) {
+    auto store = RegStore::Parse(
+        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n"
+        "; a comment\n"
+        "[hkey_current_user\\software\\corvenhall\\tarnwell\\settings]\r"
+        "\"Path\"=\"C:\\\\Apps\\\\Tool\\\\ \\\"q\\\"\"\r\n"
+        "\"method\" = dword:00000002\n"
+        "\"skip\"=DWORD:5\n"
+        "\"folder\"=hex(2):2f,00,73,00,61,00,\\\n"
+        "  76,00,65,00,00,00\n"
+        "\"name\"=hex(1):e9,00,3d,d8,00,de,00,00\n"
+        "\"empty\"=hex(2):\n"
+        "\"ctl\"=\"a\\x0ab\"\n"
+        "@=\"default\"\n"
+        "\"SKIP\"=dword:00000007\n");
+    ASSERT_TRUE(store);
+    std::string s;
+    uint32_t d = 0;
+    EXPECT_EQ(store->ReadString(kKey, "path", s), RegRead::kOk);
+    EXPECT_EQ(s, "C:\\Apps\\Tool\\ \"q\"");
+    EXPECT_EQ(store->ReadDword(kKey, "METHOD", d), RegRead::kOk);
+    EXPECT_EQ(d, 2u);
+    EXPECT_EQ(store->ReadDword(kKey, "skip", d), RegRead::kOk);
+    EXPECT_EQ(d, 7u) << "a later line for the same name wins, as on import";
+    EXPECT_EQ(store->ReadString(kKey, "folder", s), RegRead::kOk);
+    EXPECT_EQ(s, "/save");
+    EXPECT_EQ(store->Find(kKey, "folder")->type, RegType::kExpandString);
+    EXPECT_EQ(store->ReadString(kKey, "name", s), RegRead::kOk);
+    EXPECT_EQ(s, "\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(store->ReadString(kKey, "empty", s), RegRead::kOk);
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(store->ReadString(kKey, "ctl", s), RegRead::kOk);
+    EXPECT_EQ(s, "a\nb");
+    EXPECT_EQ(store->ReadString(kKey, "", s), RegRead::kOk);
+    EXPECT_EQ(s, "default");
+    EXPECT_EQ(store->ReadString(kKey, "absent", s), RegRead::kMissing);
+    EXPECT_EQ(store->ReadString("HKEY_CURRENT_USER\\Other", "path", s), RegRead::kMissing);
+}
+
+TEST(RegStore, WrongOrBrokenDataIsAWrongTypeNotAParseFailure) {
+    struct Case { const char* line; bool dword; };
+    for (auto c : {Case{"\"method\"=\"1\"", true},             // DWORD given as a string
+                   Case{"\"path\"=hex:41,00", false},           // string given as binary
+                   Case{"\"path\"=dword:00000001", false},
+                   Case{"\"method\"=qword:1", true},            // unknown type
+                   Case{"\"method\"=hex(b):01,00,00,00,00,00,00,00", true},
+                   Case{"\"method\"=dword:", true},             // truncated
+                   Case{"\"method\"=dword:123456789", true},
+                   Case{"\"method\"=dword:12x4", true},
+                   Case{"\"path\"=\"/opt/ta", false},           // truncated string
+                   Case{"\"path\"=\"a\" b", false},
+                   Case{"\"path\"=hex(2):41,00,4", false},      // odd byte count
+                   Case{"\"path\"=hex(2):00,d8,41,00", false},  // unpaired surrogate
+                   Case{"\"path\"=hex(2):1ff", false},
+                   Case{"\"path\"=-", false},
+                   Case{"\"path\"=", false}}) {
+        auto store = RegStore::Parse(File(std::string(c.line) + "\r\n"));
+        ASSERT_TRUE(store) << c.line;
+        std::string s;
+        uint32_t d;
+        const char* name = c.dword ? "method" : "path";
+        EXPECT_EQ(c.dword ? store->ReadDword(kKey, name, d) : store->ReadString(kKey, name, s), RegRead::kWrongType)
+            << c.line;
+        // kept as written, so a rewrite does not lose it
+        auto again = RegStore::Parse(store->Serialize());
+        ASSERT_TRUE(again) << c.line;
+        EXPECT_EQ(*again, *store) << c.line;
+    }
+}
+
+TEST(RegStore, RefusesWhatIsNotARegFile) {
+    struct Case { std::string bytes; const char* why; };
+    for (const auto& c : {Case{File(std::string("\"path\"=\"a\0b\"\r\n", 14)), "binary"},
+                          Case{std::string("\xFF\xFEW\0i\0n\0", 8), "binary"},  // UTF-16 export
+                          Case{"path=/opt\n", "first line"},
+                          Case{"REGEDIT5\n[k]\n", "first line"},
+                          Case{File("\"pa"), "line 4"},                    // truncated name
+                          Case{File("\"path\" \"x\"\r\n"), "line 4"},
+                          Case{File("path=\"x\"\r\n"), "line 4"},
+                          Case{File("[HKEY_CURRENT_USER\\Software\r\n"), "line 4"},
+                          Case{"Windows Registry Editor Version 5.00\n\"a\"=dword:1\n", "outside any key"}}) {
+        std::string why;
+        EXPECT_FALSE(RegStore::Parse(c.bytes, &why)) << c.bytes;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    auto empty = RegStore::Parse("");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->keys().empty());
+}
+
+TEST(RegStore, WritesRegeditTextAndKeepsWhatItDoesNotKnow) {
+    auto store = RegStore::Parse(
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=hex:01,02\n\n"
+        "[" + kKey + "]\n\"Path\"=\"old\"\n\"extra\"=hex(7):41,00,00,00,00,00\n\"f\"=hex(2):41,00,00,00\n");
+    ASSERT_TRUE(store);
+    store->SetString(kKey, "path", "C:\\x \"y\"\n");
+    store->SetDword(kKey, "method", 0xffffffffu);
+    store->SetString("HKEY_CURRENT_USER\\New", "", "d");
+    EXPECT_EQ(store->Serialize(),
+              "Windows Registry Editor Version 5.00\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"x\"=hex:01,02\r\n"
+              "\r\n[" + kKey + "]\r\n"
+              "\"path\"=\"C:\\\\x \\\"y\\\"\\x0a\"\r\n"
+              "\"extra\"=hex(7):41,00,00,00,00,00\r\n"
+              "\"f\"=hex(2):41,00,00,00\r\n"
+              "\"method\"=dword:ffffffff\r\n"
+              "\r\n[HKEY_CURRENT_USER\\New]\r\n@=\"d\"\r\n");
+    auto again = RegStore::Parse(store->Serialize());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *store);
+}
+
+TEST(RegStore, LongExpandStringsWrapLikeRegedit) {
+    RegStore store;
+    auto parsed = RegStore::Parse(File("\"p\"=hex(2):" + [] {
+        std::string h;
+        for (int i = 0; i < 60; ++i) h += "41,00,";
+        return h + "00,00";
+    }() + "\r\n"));
+    ASSERT_TRUE(parsed);
+    std::string text = parsed->Serialize();
+    EXPECT_NE(text.find(",\\\r\n  41,00"), std::string::npos);
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        EXPECT_LE(end - at, 80u);
+    auto again = RegStore::Parse(text);
+    ASSERT_TRUE(again);
+    std::string s;
+    EXPECT_EQ(again->ReadString(kKey, "p", s), RegRead::kOk);
+    EXPECT_EQ(s, std::string(60, 'A'));
+}

@@ -1,0 +1,165 @@
+#include "settings/settings.h"
+
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tarnwell;
+
+namespace {
+const std::string kHeader =
+    "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvenhall\\Tarnwell\\Settings]\r\n";
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
+    std::string store() const { return dir / "Corvenhall/Tarnwell/Settings.reg"; }
+    void Store(const std::string& bytes) const { test::WriteFile(store(), bytes); }
+    // Loads, returning the thrown text ("" when nothing was thrown).
+    std::string Load(Config& config) const {
+        try {
+            LoadSettings(config);
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return {};
+    }
+    test::TempDir dir;
+};
+}  // namespace
+
+TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesAllSix) {
+    EXPECT_EQ(SettingsStorePath(), store());
+    Config config;
+    EXPECT_EQ(Load(config), "");
+    const std::string exe = platform::ExecutableFolder();
+    EXPECT_EQ(config.path, exe);
+    EXPECT_EQ(config.folder, exe + "save");
+    EXPECT_EQ(config.method, kMoveToRecycleBin);
+    EXPECT_TRUE(config.skip && config.wintemp && config.recycle);
+    EXPECT_EQ(test::ReadFile(store()), kHeader) << "the key exists from the first start on";
+
+    config.path = "/opt/tarnwell/";
+    config.folder = "/srv/junk \"x\"";
+    config.method = kDeletePermanently;
+    config.recycle = false;
+    SaveSettings(config);
+    EXPECT_EQ(test::ReadFile(store()), kHeader +
+                                           "\"path\"=\"/opt/tarnwell/\"\r\n"
+                                           "\"folder\"=\"/srv/junk \\\"x\\\"\"\r\n"
+                                           "\"method\"=dword:00000000\r\n"
+                                           "\"skip\"=dword:00000001\r\n"
+                                           "\"wintemp\"=dword:00000001\r\n"
+                                           "\"recycle\"=dword:00000000\r\n");
+    Config again;
+    EXPECT_EQ(Load(again), "");
+    EXPECT_EQ(again.folder, config.folder);
+    EXPECT_EQ(again.method, 0);
+    EXPECT_FALSE(again.recycle);
+}
+
+TEST_F(Settings, ReadsStoredValues) {
+    struct Case { const char* name; std::string values; std::string path, folder; int32_t method; bool skip, wintemp, recycle; };
+    const std::string exe = platform::ExecutableFolder();
+    for (const auto& c : std::vector<Case>{
+             {"only path", "\"path\"=\"/tools/\"\r\n", "/tools/", "/tools/save", 1, true, true, true},
+             {"path without slash", "\"path\"=\"/apps\"\r\n", "/apps", "/apps/save", 1, true, true, true},
+             {"names in capitals", "\"PATH\"=\"/p/\"\r\n\"FOLDER\"=\"/f\"\r\n\"Method\"=dword:00000002\r\n\"SKIP\"=dword:0\r\n",
+              "/p/", "/f", 2, false, true, true},
+             {"any nonzero is true", "\"skip\"=dword:00000005\r\n\"wintemp\"=dword:0\r\n\"recycle\"=dword:ffffffff\r\n",
+              exe, exe + "save", 1, true, false, true},
+             {"method out of range kept", "\"method\"=dword:ffffffff\r\n", exe, exe + "save", -1, true, true, true},
+             {"expandable and empty strings", "\"path\"=hex(2):2f,00,25,00,58,00,25,00,2f,00,00,00\r\n\"folder\"=\"\"\r\n",
+              "/%X%/", "", 1, true, true, true},
+         }) {
+        Store(kHeader + c.values);
+        Config config;
+        EXPECT_EQ(Load(config), "") << c.name;
+        EXPECT_EQ(config.path, c.path) << c.name;
+        EXPECT_EQ(config.folder, c.folder) << c.name;
+        EXPECT_EQ(config.method, c.method) << c.name;
+        EXPECT_EQ(config.skip, c.skip) << c.name;
+        EXPECT_EQ(config.wintemp, c.wintemp) << c.name;
+        EXPECT_EQ(config.recycle, c.recycle) << c.name;
+    }
+}
+
+TEST_F(Settings, AWrongTypeDefaultsOnlyThatValueAndTheCloseMendsIt) {
+    Store(kHeader +
+          "\"Path\"=dword:00000001\r\n"     // string given as a DWORD
+          "\"folder\"=\"/junk\"\r\n"
+          "\"method\"=\"2\"\r\n"            // DWORD given as a string
+          "\"skip\"=dword:00000000\r\n"
+          "\"wintemp\"=qword:0\r\n"         // unknown type
+          "\"recycle\"=dword:\r\n"          // truncated
+          "\"other\"=\"kept\"\r\n");
+    Config config;
+    EXPECT_EQ(Load(config),
+              "Invalid data type for 'Path'\nInvalid data type for 'method'\n"
+              "Invalid data type for 'wintemp'\nInvalid data type for 'recycle'");
+    EXPECT_EQ(config.path, platform::ExecutableFolder());
+    EXPECT_EQ(config.folder, "/junk");
+    EXPECT_EQ(config.method, 1);
+    EXPECT_FALSE(config.skip);
+    EXPECT_TRUE(config.wintemp && config.recycle);
+
+    SaveSettings(config);
+    EXPECT_EQ(test::ReadFile(store()), kHeader + "\"path\"=\"" + config.path +
+                                           "\"\r\n\"folder\"=\"/junk\"\r\n\"method\"=dword:00000001\r\n"
+                                           "\"skip\"=dword:00000000\r\n\"wintemp\"=dword:00000001\r\n"
+                                           "\"recycle\"=dword:00000001\r\n\"other\"=\"kept\"\r\n");
+    Config again;
+    EXPECT_EQ(Load(again), "");
+}
+
+TEST_F(Settings, AnUnparsableStoreIsKeptAsideAndReportedOnce) {
+    const std::string older = "an older bad file";
+    for (const std::string& bytes : {std::string("\x7f" "ELF\0\0\0binary", 13), std::string("path=/opt\n"),
+                                     kHeader + "\"method\"=dword:1\r\n\"pa"}) {
+        Store(bytes);
+        test::WriteFile(store() + ".bad", older);
+        Config config;
+        std::string text = Load(config);
+        EXPECT_NE(text.find("cannot be parsed"), std::string::npos) << text;
+        EXPECT_NE(text.find(store() + ".bad.2"), std::string::npos) << text;
+        EXPECT_EQ(test::ReadFile(store() + ".bad.2"), bytes);
+        EXPECT_EQ(test::ReadFile(store() + ".bad"), older);
+        EXPECT_EQ(config.method, 1);
+        EXPECT_EQ(Load(config), "") << "told once";
+        SaveSettings(config);
+        EXPECT_EQ(test::ReadFile(store() + ".bad.2"), bytes);
+        test::Shell("rm -f '" + store() + ".bad.2'");
+    }
+}
+
+TEST_F(Settings, SaveNeverOverwritesWhatItCannotParse) {
+    Config config;
+    Load(config);
+    Store("garbage");  // replaced by hand while the program ran
+    try {
+        SaveSettings(config);
+        FAIL() << "expected a notice";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(store() + ".bad"), std::string::npos);
+    }
+    EXPECT_EQ(test::ReadFile(store() + ".bad"), "garbage");
+    EXPECT_NE(test::ReadFile(store()).find("\"recycle\"=dword:00000001"), std::string::npos);
+}
+
+TEST_F(Settings, UnwritableStoreFailsWithTheFirstValueName) {
+    test::WriteFile(dir / "Corvenhall", "a file where the folder should be");
+    Config config;
+    EXPECT_EQ(Load(config), "") << "a store that cannot be created is not reported at start";
+    EXPECT_EQ(config.method, 1);
+    try {
+        SaveSettings(config);
+        FAIL() << "expected an error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Failed to set data for 'path'");
+    }
+    EXPECT_EQ(test::ReadFile(dir / "Corvenhall"), "a file where the folder should be");
+}
