@@ -1,0 +1,60 @@
+// tarnwell-cli: the junk-file engine without a window.
+#include "cli/commands.h"
+#include "cli/options.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarnwell::cli::kProgram;
+
+struct Command {
+    const char* name;
+    int (*run)(const std::vector<std::string>& args);
+    const char* synopsis;
+};
+
+// One line per subcommand; each lives in its own file of cli/.
+const Command kCommands[] = {
+    {"preview", tarnwell::cli::RunPreview, "preview [--mask MASK]... [--paths-only] [-0] PATH..."},
+};
+
+void PrintHelp(std::FILE* out) {
+    std::fprintf(out,
+                 "NAME\n"
+                 "    %s - find and remove junk files without the window\n\n"
+                 "SYNOPSIS\n",
+                 kProgram);
+    for (const Command& c : kCommands) std::fprintf(out, "    %s %s\n", kProgram, c.synopsis);
+    std::fprintf(out,
+                 "    %s COMMAND --help\n\n"
+                 "DESCRIPTION\n"
+                 "    Runs one command of the Tarnwell junk-file cleaner. 'COMMAND --help'\n"
+                 "    describes each command in full.\n\n"
+                 "EXIT STATUS\n"
+                 "    0  the command ran\n"
+                 "    1  it ran, but something could not be done (told on stderr)\n"
+                 "    2  the command line was wrong\n",
+                 kProgram);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        tarnwell::cli::ReportUsageError("", "missing command");
+        return 2;
+    }
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintHelp(stdout);
+        return 0;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const Command& c : kCommands)
+        if (name == c.name) return c.run(args);
+    return tarnwell::cli::ReportUsageError("", "unknown command '" + name + "'");
+}

@@ -1,0 +1,136 @@
+#include "cli/options.h"
+
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "settings/filter_catalogue.h"
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace tarnwell::cli {
+
+bool ParsedArgs::Has(std::string_view name) const {
+    for (const auto& [n, v] : options)
+        if (n == name) return true;
+    return false;
+}
+
+std::vector<std::string> ParsedArgs::Values(std::string_view name) const {
+    std::vector<std::string> out;
+    for (const auto& [n, v] : options)
+        if (n == name) out.push_back(v);
+    return out;
+}
+
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& spec) {
+    ParsedArgs out;
+    bool optionsDone = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsDone || a.size() < 2 || a[0] != '-') {
+            out.operands.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsDone = true;
+            continue;
+        }
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+            continue;
+        }
+        std::string name = a, value;
+        bool inlineValue = false;
+        if (a.rfind("--", 0) == 0)
+            if (size_t eq = a.find('='); eq != std::string::npos) {
+                name = a.substr(0, eq);
+                value = a.substr(eq + 1);
+                inlineValue = true;
+            }
+        const OptionSpec* known = nullptr;
+        for (const auto& s : spec)
+            if (s.name == name) known = &s;
+        if (!known) throw UsageError("unknown option '" + name + "'");
+        if (known->takesValue && !inlineValue) {
+            if (i + 1 >= args.size()) throw UsageError("option '" + name + "' needs a value");
+            value = args[++i];
+        } else if (!known->takesValue && inlineValue) {
+            throw UsageError("option '" + name + "' takes no value");
+        }
+        out.options.emplace_back(name, value);
+    }
+    return out;
+}
+
+std::vector<std::string> MasksFrom(const ParsedArgs& args) {
+    std::vector<std::string> masks = args.Values(kMaskOption.name);
+    if (args.Has(kMaskOption.name)) {
+        for (const auto& m : masks)
+            if (m.empty()) throw UsageError("an empty mask matches nothing");
+        return masks;
+    }
+    std::vector<FilterEntry> filters;
+    std::string notice;
+    LoadFilterCatalogue(filters, notice);
+    if (!notice.empty()) Complain(notice);
+    for (const auto& f : filters) masks.push_back(f.mask);
+    if (masks.empty()) throw Error("the filter catalogue holds no mask; give one with --mask");
+    return masks;
+}
+
+std::vector<std::string> PlacesFrom(const ParsedArgs& args) {
+    if (args.operands.empty()) throw UsageError("missing PATH: name at least one folder to walk");
+    std::vector<std::string> places;
+    for (const std::string& p : args.operands) {
+        char real[PATH_MAX];
+        if (::realpath(p.c_str(), real)) {
+            places.emplace_back(real);
+            continue;
+        }
+        // Left for the walk to report as unreachable, in the form the user gave.
+        if (p[0] == '/') {
+            places.push_back(p);
+        } else {
+            char cwd[PATH_MAX];
+            places.push_back(::getcwd(cwd, sizeof cwd) ? JoinPath(cwd, p) : p);
+        }
+    }
+    return places;
+}
+
+int ReportUsageError(std::string_view command, std::string_view message) {
+    std::string hint = std::string(kProgram) + (command.empty() ? "" : " " + std::string(command)) + " --help";
+    std::fprintf(stderr, "%s: %.*s\nTry '%s' for more information.\n", kProgram, static_cast<int>(message.size()),
+                 message.data(), hint.c_str());
+    return 2;
+}
+
+void Complain(std::string_view message) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, Printable(message).c_str());
+}
+
+void WritePath(std::FILE* out, std::string_view folder, std::string_view name, bool nul) {
+    std::fwrite(folder.data(), 1, folder.size(), out);
+    if (folder.empty() || folder.back() != '/') std::fputc('/', out);
+    std::fwrite(name.data(), 1, name.size(), out);
+    std::fputc(nul ? '\0' : '\n', out);
+}
+
+std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7f) {
+            char buf[5];
+            std::snprintf(buf, sizeof buf, "\\x%02x", b);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace tarnwell::cli

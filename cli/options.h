@@ -1,0 +1,61 @@
+#pragma once
+// Option parsing and the pieces the subcommands of tarnwell-cli share.
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarnwell::cli {
+
+inline constexpr const char* kProgram = "tarnwell-cli";
+
+// A mistake on the command line: reported with a hint and exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+    std::string_view name;  // "--mask", "--paths-only", "-0"
+    bool takesValue = false;
+};
+
+// The options shared by the commands that walk places.
+inline constexpr OptionSpec kMaskOption{"--mask", true};
+inline constexpr OptionSpec kNulOption{"-0", false};
+
+struct ParsedArgs {
+    std::vector<std::pair<std::string, std::string>> options;  // in command-line order
+    std::vector<std::string> operands;
+    bool help = false;  // --help or -h
+
+    bool Has(std::string_view name) const;
+    std::vector<std::string> Values(std::string_view name) const;
+};
+
+// Accepts the options of `spec` ("--name VALUE" and "--name=VALUE" for those that
+// take a value), --help/-h, and "--" before operands that begin with '-'.
+// Throws UsageError for an unknown option or a missing value.
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& spec);
+
+// The masks of --mask, else every mask of the user's filter catalogue (filters.dat,
+// created with the defaults when missing). Problems with the catalogue are told on
+// stderr; throws Error when no mask is left to use.
+std::vector<std::string> MasksFrom(const ParsedArgs& args);
+
+// The operands as absolute folder paths (as the system reports them when they
+// exist). Throws UsageError when there is none.
+std::vector<std::string> PlacesFrom(const ParsedArgs& args);
+
+// Prints "tarnwell-cli: <message>" and a pointer to the command's help on stderr; returns 2.
+int ReportUsageError(std::string_view command, std::string_view message);
+// Prints "tarnwell-cli: <message>" on stderr.
+void Complain(std::string_view message);
+
+// Writes one path followed by '\n', or by '\0' when `nul`.
+void WritePath(std::FILE* out, std::string_view folder, std::string_view name, bool nul);
+// The text with control characters written as \xHH, for lines meant to be read.
+std::string Printable(std::string_view text);
+
+}  // namespace tarnwell::cli

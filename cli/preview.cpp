@@ -1,0 +1,144 @@
+// tarnwell-cli preview: what a scan would find, touching nothing.
+#include "cli/commands.h"
+#include "cli/options.h"
+
+#include "platform/error.h"
+#include "scan/scanner.h"
+
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace tarnwell::cli {
+
+namespace {
+
+const char kPreviewHelp[] =
+    "NAME\n"
+    "    tarnwell-cli preview - list the junk files a scan would find\n\n"
+    "SYNOPSIS\n"
+    "    tarnwell-cli preview [--mask MASK]... [--paths-only] [-0] PATH...\n\n"
+    "DESCRIPTION\n"
+    "    Walks each PATH and everything below it and lists the files whose names\n"
+    "    match a mask, exactly as the window's scan would: per folder its files,\n"
+    "    grouped by mask in mask order, then its sub-folders. A file matching two\n"
+    "    masks is listed twice. Nothing is changed.\n\n"
+    "    Names beginning with '.' are skipped, as are folders named like RECYCLER\n"
+    "    and files named like DATA.BAK. Symbolic links are listed, never followed;\n"
+    "    virtual file systems (/proc, /sys, ...) are not walked.\n\n"
+    "    Each row is printed as folder, name and size (whole KiB, e.g. '12Kb'),\n"
+    "    separated by tabs, followed by the lines 'Files found: N' and\n"
+    "    'Files size: N.NNKb'. When stderr is a terminal a progress line is shown there.\n\n"
+    "OPTIONS\n"
+    "    --mask MASK   Look for MASK (wildcards '*' and '?', any letter case). May be\n"
+    "                  given several times, in the order wanted. Without it, every\n"
+    "                  mask of the filter catalogue (filters.dat in the data folder,\n"
+    "                  created with the default masks when missing) is used.\n"
+    "    --paths-only  Print only each found file's full path, one a line, as stored.\n"
+    "    -0            With --paths-only, end each path with a NUL byte instead.\n"
+    "    -h, --help    Show this text.\n\n"
+    "EXIT STATUS\n"
+    "    0  the walk ran\n"
+    "    1  a PATH could not be opened (the others were still walked), or no mask\n"
+    "       could be read\n"
+    "    2  the command line was wrong\n\n"
+    "EXAMPLES\n"
+    "    tarnwell-cli preview ~\n"
+    "    tarnwell-cli preview --mask '*.bak' --mask '*.old' --paths-only -0 /srv | xargs -0 ls -l\n";
+
+// One line on a terminal, rewritten in place.
+class ProgressLine {
+public:
+    ProgressLine() : on_(::isatty(STDERR_FILENO) == 1) {}
+    ~ProgressLine() { Clear(); }
+    void Show(const ScanStatus& s) {
+        if (!on_) return;
+        winsize ws{};
+        size_t width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
+        std::string line = FilesFoundText(s.filesFound) + "  " + Printable(s.folder);
+        if (line.size() >= width) line.resize(width - 1);
+        std::fprintf(stderr, "\r\033[K%s", line.c_str());
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void Clear() {
+        if (shown_) std::fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+
+private:
+    bool on_;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+int RunPreview(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    std::vector<std::string> places;
+    try {
+        parsed = ParseArgs(args, {kMaskOption, {"--paths-only"}, kNulOption});
+        if (parsed.help) {
+            std::fputs(kPreviewHelp, stdout);
+            return 0;
+        }
+        places = PlacesFrom(parsed);
+        if (parsed.Has("-0") && !parsed.Has("--paths-only")) throw UsageError("-0 goes with --paths-only");
+    } catch (const UsageError& e) {
+        return ReportUsageError("preview", e.what());
+    }
+    std::vector<std::string> masks;
+    try {
+        masks = MasksFrom(parsed);
+    } catch (const UsageError& e) {
+        return ReportUsageError("preview", e.what());
+    } catch (const Error& e) {
+        Complain(e.what());
+        return 1;
+    }
+
+    std::setlocale(LC_NUMERIC, "");
+    const NumberSeparators sep = CurrentNumberSeparators();
+    const bool pathsOnly = parsed.Has("--paths-only");
+    const bool nul = parsed.Has("-0");
+    static char outBuf[1 << 16];
+    std::setvbuf(stdout, outBuf, _IOFBF, sizeof outBuf);
+
+    ProgressLine progress;
+    ScanCallbacks cb;
+    cb.interval = std::chrono::milliseconds(100);
+    cb.rows = [&](FoundFiles& rows) {
+        progress.Clear();
+        for (const FoundFileEntry& r : rows) {
+            if (pathsOnly) {
+                WritePath(stdout, r.folderPath(), r.name, nul);
+            } else {
+                std::string line = Printable(r.folderPath()) + '\t' + Printable(r.name) + '\t' + r.sizeText() + '\n';
+                std::fwrite(line.data(), 1, line.size(), stdout);
+            }
+        }
+        if (::isatty(STDOUT_FILENO)) std::fflush(stdout);
+    };
+    cb.progress = [&](const ScanStatus& s) { progress.Show(s); };
+    cb.unreachable = [&](const UnreachablePlace& u) {
+        progress.Clear();
+        Complain("cannot open " + u.path + ": " + std::strerror(u.error));
+    };
+    std::atomic<bool> running{true};
+    ScanResult result = Scan(places, MaskSet(masks), running, cb);
+    progress.Clear();
+    if (!pathsOnly) {
+        std::printf("%s\n%s\n", FilesFoundText(result.filesFound).c_str(),
+                    FilesSizeText(result.foundBytes, sep.group, sep.decimal).c_str());
+    }
+    if (std::fflush(stdout) != 0) {
+        Complain(std::string("cannot write the output: ") + std::strerror(errno));
+        return 1;
+    }
+    return result.unreachable.empty() ? 0 : 1;
+}
+
+}  // namespace tarnwell::cli
