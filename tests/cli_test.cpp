@@ -1,0 +1,99 @@
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tarnwell::test;
+
+namespace {
+
+std::string CliPath() {
+    const char* dir = std::getenv("TARNWELL_BUILD_DIR");
+    return std::string(dir ? dir : ".") + "/tarnwell-cli";
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+// Runs tarnwell-cli with `args` (already quoted for the shell); stderr is merged
+// into the output when `withErrors`.
+Outcome Cli(const std::string& args, bool withErrors = false) {
+    Outcome r;
+    r.status = Shell("LC_ALL=C '" + CliPath() + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null"), &r.out);
+    return r;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Exists(CliPath())) GTEST_SKIP() << "tarnwell-cli is not built";
+    }
+};
+
+TEST_F(CliTest, PreviewListsRowsThenTotals) {
+    TempDir t;
+    WriteFile(t / "~a.tmp", std::string(1024, 'x'));
+    WriteFile(t / "keep.txt");
+    WriteFile(t / "sub/b.bak", std::string(2047, 'x'));
+    Outcome r = Cli("preview --mask '*.tmp' --mask '~*' --mask '*.BAK' '" + t.path() + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, t.path() + "\t~a.tmp\t1Kb\n" + t.path() + "\t~a.tmp\t1Kb\n" + t.path() +
+                         "/sub\tb.bak\t1Kb\nFiles found: 3\nFiles size: 4.00Kb\n");
+}
+
+TEST_F(CliTest, DefaultMasksComeFromTheCatalogue) {
+    TempDir t;
+    WriteFile(t / "x.tmp");
+    WriteFile(t / "y.dmp");
+    WriteFile(t / "z.txt");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(data);
+    Outcome r = Cli("preview --paths-only '" + t.path() + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, t / "x.tmp\n" + t / "y.dmp\n");
+    EXPECT_TRUE(Exists(std::string(data) + "/filters.dat"));
+}
+
+TEST_F(CliTest, PathsOnlyNulTerminatedKeepsBytes) {
+    TempDir t;
+    const std::string odd = "new\nline\xff.tmp";
+    WriteFile(t / odd);
+    Outcome r = Cli("preview --mask '*.tmp' --paths-only -0 -- '" + t.path() + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, t / odd + std::string(1, '\0'));
+    // Read by a person, the same row is kept on one line.
+    r = Cli("preview --mask='*.tmp' '" + t.path() + "'");
+    EXPECT_NE(r.out.find("\tnew\\x0aline\xff.tmp\t0Kb\n"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, UnreachablePlaceIsToldOthersWalked) {
+    TempDir t;
+    WriteFile(t / "ok/a.tmp");
+    Outcome r = Cli("preview --mask '*.tmp' --paths-only '" + t.path() + "/missing' '" + t.path() + "/ok'", true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("cannot open " + t.path() + "/missing: No such file or directory"), std::string::npos);
+    EXPECT_NE(r.out.find(t / "ok/a.tmp\n"), std::string::npos);
+}
+
+TEST_F(CliTest, UsageErrors) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    for (const Case& c : {Case{"", 2, "missing command"}, Case{"frobnicate", 2, "unknown command 'frobnicate'"},
+                          Case{"preview", 2, "missing PATH"}, Case{"preview --bogus /", 2, "unknown option '--bogus'"},
+                          Case{"preview / --mask", 2, "'--mask' needs a value"},
+                          Case{"preview --paths-only=yes /", 2, "takes no value"},
+                          Case{"preview -0 /", 2, "-0 goes with --paths-only"},
+                          Case{"preview --help", 0, "SYNOPSIS"}, Case{"--help", 0, "EXIT STATUS"}}) {
+        Outcome r = Cli(c.args, true);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+    }
+}
+
+}  // namespace
