@@ -1,0 +1,230 @@
+#include "clean/cleaner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "clean/trash.h"
+#include "platform/paths.h"
+#include "support/clean_fixture.h"
+#include "support/fixture.h"
+
+namespace tarnwell {
+namespace {
+
+using test::TempDir;
+
+const std::vector<platform::MountInfo> kNoMounts;  // the home trash alone
+std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
+
+// One file of a scenario. `kind`: plain, readonly, system (owned by root),
+// immutable, vanished (gone after the scan).
+struct FileSpec {
+    std::string name;
+    uint64_t bytes;
+    bool ticked;
+    std::string kind = "plain";
+};
+
+struct Scenario {
+    const char* name;
+    std::vector<FileSpec> files;
+    int32_t method;
+    bool skip;
+    std::vector<std::string> remaining;  // names, in order; failed rows marked "!name"
+    int32_t count;
+    uint64_t kb;
+    int32_t notProcessed;
+    int32_t lastPosition;
+    bool needsRoot = false;
+};
+
+class CleanScenario : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(CleanScenario, CountsRemovesAndKeepsRows) {
+    const auto& s = GetParam();
+    if (s.needsRoot && !test::IsRoot()) GTEST_SKIP() << "needs root for a file owned by root or an immutable file";
+    TempDir dir;
+    auto src = dir / "src";
+    test::MakeDir(src);
+    test::MakeDir(dir / "junk");
+    FoundFiles rows;
+    for (const auto& f : s.files) {
+        auto path = src + "/" + f.name;
+        test::WriteFile(path, std::string(f.bytes, 'x'));
+        // As root every file belongs to the system: give the ordinary ones away.
+        if (test::IsRoot() && f.kind != "system") chown(path.c_str(), 65534, 65534);
+        rows.push_back(test::RowFor(path));
+        rows.back().ticked = f.ticked;
+        if (f.kind == "readonly") chmod(path.c_str(), 0444);
+        if (f.kind == "vanished") unlink(path.c_str());
+        if (f.kind == "immutable") {
+            int fd = open(path.c_str(), O_RDONLY);
+            int flags = 0;
+            bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, true) &&
+                       ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            close(fd);
+            if (!set) GTEST_SKIP() << "this file system keeps no immutable flag";
+        }
+    }
+    Config config;
+    config.method = s.method;
+    config.skip = s.skip;
+    config.folder = s.method == kMoveToFolder && std::string(s.name).find("Missing") != std::string::npos
+                        ? dir / "missing"
+                        : dir / "junk";
+    std::vector<std::pair<int32_t, int32_t>> steps;
+    bool done = false;
+    auto counters = CleanFoundFiles(
+        rows, config, [&](int32_t pos, int32_t max) { steps.emplace_back(pos, max); }, &done, &kNoMounts);
+
+    EXPECT_TRUE(done);
+    EXPECT_EQ(counters.processedCount, s.count);
+    EXPECT_EQ(counters.processedKB, s.kb);
+    EXPECT_EQ(counters.notProcessed, s.notProcessed);
+    std::vector<std::string> left;
+    for (const auto& r : rows) {
+        left.push_back((r.failure != DisposalFailure::None ? "!" : "") + r.name);
+        if (r.failure != DisposalFailure::None) EXPECT_FALSE(r.ticked) << r.name;
+    }
+    EXPECT_EQ(left, s.remaining);
+    int32_t ticked = 0;
+    for (const auto& f : s.files) ticked += f.ticked;
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), std::make_pair(0, ticked));
+    EXPECT_EQ(steps.back().first, s.lastPosition);
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_EQ(steps[i].first, steps[i - 1].first + 1);
+    // What was counted is gone from its folder; what stayed is still there.
+    for (const auto& f : s.files) {
+        bool stayed = false;
+        for (const auto& r : rows) stayed |= r.name == f.name;
+        if (f.kind != "vanished") EXPECT_EQ(test::Exists(src + "/" + f.name), stayed) << f.name;
+    }
+}
+
+std::vector<FileSpec> Ten() {
+    std::vector<FileSpec> v;
+    for (int i = 0; i < 10; ++i) v.push_back({"f" + std::to_string(i) + ".tmp", uint64_t(i) * 1024 + 100, true});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CleanScenario,
+    ::testing::Values(
+        Scenario{"TenTicked", Ten(), kDeletePermanently, false, {}, 10, 45, 0, 10},
+        Scenario{"TenTickedToJunkFolder", Ten(), kMoveToFolder, false, {}, 10, 45, 0, 10},
+        Scenario{"TenTickedToTrash", Ten(), kMoveToRecycleBin, false, {}, 10, 45, 0, 10},
+        Scenario{"TickedUntickedTicked",
+                 {{"a", 10, true}, {"b", 10, false}, {"c", 10, true}},
+                 kDeletePermanently, false, {"b"}, 2, 0, 0, 2},
+        Scenario{"UnderOneKilobyteCountsNoKilobytes", {{"small", 1023, true}}, kDeletePermanently, false, {}, 1, 0,
+                 0, 1},
+        Scenario{"SkipReadOnlyNotHidden",
+                 {{"ro", 2048, true, "readonly"}, {".hidden", 1024, true}, {"plain", 10, true}},
+                 kDeletePermanently, true, {"ro"}, 2, 1, 0, 2},
+        Scenario{"SkipSystem", {{"sys", 10, true, "system"}, {"mine", 10, true}}, kDeletePermanently, true,
+                 {"sys"}, 1, 0, 0, 1, true},
+        Scenario{"SkipImmutable", {{"locked", 10, true, "immutable"}, {"mine", 10, true}}, kDeletePermanently, true,
+                 {"locked"}, 1, 0, 0, 1, true},
+        Scenario{"ReadOnlyWithoutSkipIsDeleted", {{"ro", 10, true, "readonly"}}, kDeletePermanently, false, {}, 1, 0,
+                 0, 1},
+        Scenario{"VanishedWithSkipStaysTicked", {{"gone", 5000, true, "vanished"}}, kDeletePermanently, true,
+                 {"gone"}, 0, 0, 0, 0},
+        Scenario{"VanishedWithoutSkipFails",
+                 {{"gone", 5000, true, "vanished"}, {"here", 3000, true}},
+                 kDeletePermanently, false, {"!gone"}, 1, 2, 1, 2},
+        Scenario{"JunkFolderMissing",
+                 {{"a", 4096, true}, {"b", 10, false}, {"c", 10, true}},
+                 kMoveToFolder, false, {"!a", "b", "!c"}, 0, 0, 2, 2},
+        Scenario{"UnknownMethodTouchesNothing", {{"a", 10, true}, {"b", 10, true}}, 7, false, {"a", "b"}, 0, 0, 0, 0},
+        Scenario{"NothingTicked", {{"a", 10, false}}, kDeletePermanently, false, {"a"}, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cleaner, SecondRunCountsOnlyItsOwnFiles) {
+    TempDir dir;
+    test::WriteFile(dir / "ro", std::string(3000, 'r'));
+    test::WriteFile(dir / "rw", std::string(1024, 'w'));
+    if (test::IsRoot()) test::Shell("chown 65534 '" + dir / "ro" + "' '" + dir / "rw" + "'");
+    chmod((dir / "ro").c_str(), 0444);
+    FoundFiles rows{test::RowFor(dir / "ro"), test::RowFor(dir / "rw")};
+    Config config;
+    config.skip = true;
+    auto first = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+    EXPECT_EQ(first.processedCount, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    config.skip = false;
+    auto second = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+    EXPECT_EQ(second.processedCount, 1);
+    EXPECT_EQ(second.processedKB, 2u);
+    EXPECT_TRUE(rows.empty());
+}
+
+// The Trash is emptied before this run's files go into it, also when none is ticked.
+TEST(Cleaner, EmptiesTheTrashFirstThenTrashesThisRun) {
+    TempDir dir;
+    test::WriteFile(dir / "old.tmp", "old");
+    {
+        Trash trash;
+        FolderCache folders;
+        ASSERT_TRUE(trash.SendToRecycleBin(folders, test::RowFor(dir / "old.tmp")).ok());
+    }
+    test::WriteFile(dir / "new.tmp", "new");
+    FoundFiles rows{test::RowFor(dir / "new.tmp")};
+    Config config;
+    config.method = kMoveToRecycleBin;
+    config.recycle = true;
+    auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+    EXPECT_EQ(counters.processedCount, 1);
+    EXPECT_FALSE(test::Exists(HomeTrash() + "/files/old.tmp"));
+    EXPECT_EQ(test::ReadFile(HomeTrash() + "/files/new.tmp"), "new");
+
+    rows.clear();
+    bool done = false;
+    CleanFoundFiles(rows, config, {}, &done, &kNoMounts);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(test::Exists(HomeTrash() + "/files/new.tmp"));
+}
+
+// Attributes that cannot be read: skipped with skipping on, a failure without it.
+TEST(Cleaner, UnreadableAttributesMeanSkip) {
+    if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
+    TempDir dir;
+    test::WriteFile(dir / "closed/a.tmp", "x");
+    chmod((dir / "closed").c_str(), 0700);
+    test::LetOthersThrough(dir.path());
+    auto row = test::RowFor(dir / "closed/a.tmp");
+    int rc = test::RunAsNobody([&] {
+        FoundFiles rows{row};
+        Config config;
+        config.skip = true;
+        auto skipped = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+        if (skipped.processedCount != 0 || skipped.notProcessed != 0 || !rows[0].ticked) return 1;
+        config.skip = false;
+        auto failed = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+        if (failed.notProcessed != 1 || rows[0].failure != DisposalFailure::NoRights) return 2;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(test::Exists(dir / "closed/a.tmp"));
+}
+
+TEST(Cleaner, UidMinFromLoginDefs) {
+    const struct {
+        const char* text;
+        uint32_t uidMin;
+    } cases[] = {
+        {"", 1000},
+        {"UID_MIN 500\n", 500},
+        {"# UID_MIN 10\nUID_MAX 60000\n", 1000},
+        {"UID_MIN\t\t\t 2000\nSYS_UID_MIN 100\n", 2000},
+        {"UID_MIN lots\n", 1000},
+        {"UID_MIN -5\n", 1000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UidMinFromLoginDefs(c.text), c.uidMin) << c.text;
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,66 @@
+#include "clean/report.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnwell {
+namespace {
+
+struct ReportCase {
+    const char* name;
+    ReportInput input;
+    int32_t method;
+    std::string folder;
+    bool recycle;
+    std::string text;
+};
+
+class Report : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(Report, LinesInOrder) {
+    const auto& c = GetParam();
+    Config config;
+    config.method = c.method;
+    config.folder = c.folder;
+    config.recycle = c.recycle;
+    EXPECT_EQ(ReportText(WriteReport(c.input, config)), c.text);
+}
+
+const std::string kStars = "*********************\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Report,
+    ::testing::Values(
+        ReportCase{"DeleteWithRecycle",
+                   {{"/", "/home/ann/tmp"}, 12, 345, 0, "12 KBytes"},
+                   kDeletePermanently, "", true,
+                   "Report for folders: \n" + kStars + "/\n/home/ann/tmp\n" + kStars +
+                       "Junk files processed total: 12\nJunk files size total: 345 KB\n"
+                       "All Junk files permanently deleted\nRecycle Bin cleared: 12 KBytes\n"},
+        ReportCase{"RecycleOffEndsWithMethod",
+                   {{"/var/tmp"}, 0, 0, 0, "9 KBytes"},
+                   kMoveToRecycleBin, "", false,
+                   "Report for folders: \n" + kStars + "/var/tmp\n" + kStars +
+                       "Junk files processed total: 0\nJunk files size total: 0 KB\n"
+                       "All Junk files moved to Recycle Bin\n"},
+        ReportCase{"FolderAsStoredAndUnmeasuredBin",
+                   {{}, 1, 5000000000ull, 0, ""},
+                   kMoveToFolder, "/mnt/junk/", true,
+                   "Report for folders: \n" + kStars + kStars +
+                       "Junk files processed total: 1\nJunk files size total: 5000000000 KB\n"
+                       "All Junk files moved to /mnt/junk/\nRecycle Bin cleared: \n"},
+        ReportCase{"EmptyFolderAndFailures",
+                   {{"/data"}, 3, 7, 2, "1 MBytes"},
+                   kMoveToFolder, "", false,
+                   "Report for folders: \n" + kStars + "/data\n" + kStars +
+                       "Junk files processed total: 3\nJunk files size total: 7 KB\n"
+                       "Junk files not processed: 2\nAll Junk files moved to \n"},
+        ReportCase{"UnknownMethodHasNoMethodLine",
+                   {{"/x"}, 0, 0, 0, "0 KBytes"},
+                   5, "", true,
+                   "Report for folders: \n" + kStars + "/x\n" + kStars +
+                       "Junk files processed total: 0\nJunk files size total: 0 KB\n"
+                       "Recycle Bin cleared: 0 KBytes\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarnwell
