@@ -1,0 +1,420 @@
+// The wizard window, offscreen: start-up state, navigation and its refusals,
+// the Clean page's options and their store, the Filters page and its catalogue.
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/clean_page_ui.h"
+#include "app/files_page_ui.h"
+#include "app/main_window_ui.h"
+#include "app/message_box_ui.h"
+#include "clean/progress_ui.h"
+#include "controls/ice_button_ui.h"
+#include "platform/paths.h"
+#include "settings/addfilter_ui.h"
+#include "settings/filters_page_ui.h"
+
+using namespace tarnwell;
+
+namespace {
+
+struct Box {
+    QMessageBox::Icon icon;
+    QString title, text;
+};
+
+// The window with the tree's ticks given by the test.
+class Form : public Tmainform {
+public:
+    std::vector<std::string> ticked;
+    void fillpathlist() override { run.SelectedPaths = ticked; }
+};
+
+QString DataFile() { return QFile::decodeName(QByteArray::fromStdString(LocalAppDataPath())) + "/filters.dat"; }
+QString SettingsFile() { return QFile::decodeName(QByteArray::fromStdString(SettingsStorePath())); }
+
+void Click(TiceBtn* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10)); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::vector<Box> boxes;
+
+    std::unique_ptr<Form> Open() {
+        auto form = std::make_unique<Form>();
+        form->show();
+        QTest::qWaitForWindowExposed(form.get());
+        QCoreApplication::processEvents();  // start-up errors are shown once the window is up
+        return form;
+    }
+    QStringList Texts() const {
+        QStringList out;
+        for (const auto& b : boxes) out << b.text;
+        return out;
+    }
+    void RunModal(Taddfilter* dialog, const QString& mask, const QString& description, QPushButton* press) {
+        QTimer::singleShot(0, dialog, [=] {
+            if (!mask.isNull()) dialog->Edit1->setText(mask);
+            if (!description.isNull()) dialog->Edit2->setText(description);
+            press ? press->click() : (void)dialog->close();
+        });
+    }
+
+private slots:
+    void init() {
+        boxes.clear();
+        ui::SetMessageBoxHook([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
+            boxes.push_back({icon, title, text});
+        });
+        QFile::remove(DataFile());
+        QFile::remove(SettingsFile());
+    }
+
+    void startUpState() {
+        auto form = Open();
+        QCOMPARE(form->windowTitle(), QString("Tarnwell"));
+        QCOMPARE(form->size(), QSize(522, 406));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QCOMPARE(form->main->currentIndex(), 0);
+        QCOMPARE(form->main->count(), 5);
+        QCOMPARE(form->panel1->text(), QString("1. Select Drives or Folders to clean..."));
+        QVERIFY(form->back->isHidden());
+        QVERIFY(form->next->isVisible());
+        QVERIFY(form->exitbutton->isVisible());
+        for (QLabel* l : {form->Panels0, form->Panels1, form->Panels2}) QVERIFY(l->text().isEmpty());
+        QVERIFY(form->addfilter && form->addfilter->isHidden());
+        QVERIFY(form->progress && form->progress->isHidden());
+        QCOMPARE(form->palette().color(QPalette::Window), QColor(127, 151, 178));
+        QCOMPARE(form->filtersPage->filters->topLevelItemCount(), 49);
+        QVERIFY(boxes.empty());
+        QVERIFY(QFile::exists(DataFile()));
+    }
+
+    // Every refusal shows its information box and leaves the page where it was.
+    void navigationRefusals_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("drives") << 0 << "Please select at least one drive or folder to clean.";
+        QTest::newRow("filters") << 1 << "Please select at least one type of junk files to clean.";
+        QTest::newRow("files") << 2 << "Please click \"Scan Now!\" button to search junk files.";
+        QTest::newRow("clean") << 3 << "Please click \"Clean Now!\" button to remove junk files.";
+    }
+    void navigationRefusals() {
+        QFETCH(int, step);
+        QFETCH(QString, text);
+        auto form = Open();
+        form->ticked = {"/tmp"};
+        while (form->run.WizardStep < step) {
+            form->run.ScanDone = true;
+            Click(form->next);
+        }
+        QCOMPARE(form->run.WizardStep, step);
+        QVERIFY(boxes.empty());
+        const QString caption = form->panel1->text();
+        form->ticked.clear();
+        form->filtersPage->clearallClick();
+        form->run.ScanDone = false;
+        Click(form->next);
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].icon, QMessageBox::Information);
+        QCOMPARE(boxes[0].title, QString("Information"));
+        QCOMPARE(boxes[0].text, text);
+        QCOMPARE(form->main->currentIndex(), step);
+        QCOMPARE(form->panel1->text(), caption);
+    }
+
+    void walkThroughThePages() {
+        auto form = Open();
+        form->ticked = {"/tmp"};
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), 1);
+        QCOMPARE(form->panel1->text(), QString("Select type of junk files to clean..."));
+        QVERIFY(form->back->isVisible());
+
+        // Next on Filters empties the files list even when it then goes on.
+        form->filesPage->filesModel->appendRow({new QStandardItem("a.tmp")});
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), 2);
+        QCOMPARE(form->filesPage->filesModel->rowCount(), 0);
+
+        // Back from Files leaves FINISH ignoring presses: the window stays open.
+        Click(form->back);
+        QCOMPARE(form->main->currentIndex(), 1);
+        Click(form->exitbutton);
+        QVERIFY(form->isVisible());
+
+        Click(form->back);
+        QCOMPARE(form->main->currentIndex(), 0);
+        QCOMPARE(form->panel1->text(), QString("Select drives to clean..."));
+        QVERIFY(form->back->isHidden());
+        QVERIFY(form->run.SelectedPaths.empty());
+
+        // Through to the Result page with the run's flags set by hand.
+        Click(form->next);
+        Click(form->next);
+        form->run.ScanDone = true;
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), 3);
+        form->run.CleanDone = true;
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), 4);
+        QCOMPARE(form->panel1->text(), QString("Report"));
+        Click(form->next);  // ignored on the last page
+        QCOMPARE(form->main->currentIndex(), 4);
+        QVERIFY(boxes.empty());
+
+        Click(form->exitbutton);
+        QVERIFY(!form->isVisible());
+    }
+
+    // The navigation buttons never take the focus and no key moves the wizard.
+    void keysDoNotNavigate() {
+        auto form = Open();
+        form->ticked = {"/tmp"};
+        for (TiceBtn* b : {form->back, form->next, form->exitbutton, form->help})
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Right, Qt::Key_PageDown})
+            QTest::keyClick(form.get(), Qt::Key(key));
+        QCOMPARE(form->main->currentIndex(), 0);
+        QVERIFY(boxes.empty());
+    }
+
+    void helpWithoutFileShowsErrorBox() {
+        auto form = Open();
+        Click(form->help);
+        const std::string path = JoinPath(platform::ExecutableFolder(), "Tarnwell.html");
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(boxes[0].title, QString("Tarnwell"));
+        QCOMPARE(boxes[0].text, QString::fromStdString("Unable to open help file " + path + "."));
+    }
+
+    // The help file goes to xdg-open as one argument, blanks and quotes included.
+    void helpHandsPathToDesktopAsOneArgument() {
+        QTemporaryDir dir;
+        const QString bin = dir.path() + "/bin";
+        QVERIFY(QDir().mkpath(bin));
+        const QString log = dir.path() + "/args";
+        QFile fake(bin + "/xdg-open");
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write(("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + log + ".tmp'; mv '" + log + ".tmp' '" + log + "'\n")
+                       .toUtf8());
+        fake.close();
+        fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString help = dir.path() + "/my docs; $(touch x)/Tarnwell.html";
+        QVERIFY(QDir().mkpath(QFileInfo(help).path()));
+        QFile(help).open(QIODevice::WriteOnly);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ":" + oldPath);
+        ui::OpenHelpFile(help.toStdString());
+        qputenv("PATH", oldPath);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 5000);
+        QFile got(log);
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(got.readAll()), "1|" + help + "|");
+    }
+
+    // Binding shows the stored options and leaves config as it was, also for a
+    // method the page cannot show.
+    void optionBinding_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("delete") << 0 << "fdelete";
+        QTest::newRow("trash") << 1 << "frecycle";
+        QTest::newRow("folder") << 2 << "ffolder";
+        QTest::newRow("unknown") << 7 << "fdelete";
+    }
+    void optionBinding() {
+        QFETCH(int, method);
+        QFETCH(QString, selected);
+        Config stored{"/opt/tw/", method, "/srv/junk yard", false, true, true};
+        SaveSettings(stored);
+        auto form = Open();
+        QVERIFY2(boxes.empty(), qPrintable(Texts().join("; ")));
+        CleanPage* page = form->cleanPage;
+        QVERIFY(page->findChild<QRadioButton*>(selected)->isChecked());
+        QVERIFY(!page->skipfiles->isChecked());
+        QVERIFY(page->recycle->isChecked());
+        QVERIFY(page->fwintempfolder->isChecked());
+        QVERIFY(page->fwintempfolder->isHidden());
+        QCOMPARE(page->folderpath->text(), QString("/srv/junk yard"));
+        QCOMPARE(form->config.method, method);
+        QCOMPARE(form->config.skip, false);
+        QCOMPARE(form->config.folder, stored.folder);
+        form->close();
+        Config back;
+        LoadSettings(back);
+        QCOMPARE(back.method, method);
+        QCOMPARE(back.wintemp, true);
+    }
+
+    // Every change reaches config at once and the store at close; typing into the
+    // folder edit changes nothing, the browse button does.
+    void optionChangesAreSaved() {
+        auto form = Open();
+        CleanPage* page = form->cleanPage;
+        QCOMPARE(form->config.method, int(kMoveToRecycleBin));  // first start
+        QVERIFY(page->frecycle->isChecked());
+        QVERIFY(page->skipfiles->isChecked());
+        QVERIFY(page->recycle->isChecked());
+        const std::string defaultFolder = form->config.folder;
+        QCOMPARE(defaultFolder, JoinPath(form->config.path, "save"));
+
+        page->ffolder->click();
+        QCOMPARE(form->config.method, int(kMoveToFolder));
+        page->skipfiles->click();
+        page->recycle->click();
+        QCOMPARE(form->config.skip, false);
+        QCOMPARE(form->config.recycle, false);
+        page->folderpath->setText("/typed/by/hand");
+        QCOMPARE(form->config.folder, defaultFolder);
+
+        page->selectdir = [](QWidget*) { return QString(); };  // cancelled
+        page->SpeedButton1->click();
+        QCOMPARE(form->config.folder, defaultFolder);
+        page->selectdir = [](QWidget*) { return QString("/media/old stuff"); };
+        page->SpeedButton1->click();
+        QCOMPARE(page->folderpath->text(), QString("/media/old stuff"));
+        QCOMPARE(form->config.folder, std::string("/media/old stuff"));
+        form->close();
+
+        auto again = Open();
+        QVERIFY(again->cleanPage->ffolder->isChecked());
+        QVERIFY(!again->cleanPage->skipfiles->isChecked());
+        QVERIFY(!again->cleanPage->recycle->isChecked());
+        QCOMPARE(again->cleanPage->folderpath->text(), QString("/media/old stuff"));
+    }
+
+    void cleanPageTabOrder() {
+        auto form = Open();
+        CleanPage* p = form->cleanPage;
+        QWidget* order[] = {p->fdelete, p->frecycle, p->ffolder, p->fwintempfolder,
+                            p->skipfiles, p->folderpath, p->clear, p->recycle};
+        auto nextTabStop = [](QWidget* w) {
+            do w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus));
+            return w;
+        };
+        for (size_t i = 0; i + 1 < std::size(order); ++i) QCOMPARE(nextTabStop(order[i]), order[i + 1]);
+        QCOMPARE(p->SpeedButton1->focusPolicy(), Qt::NoFocus);
+    }
+
+    void filtersPageEditsAndKeepsRows() {
+        auto form = Open();
+        FiltersPage* page = form->filtersPage;
+        QTreeWidget* list = page->filters;
+        QCOMPARE(list->topLevelItem(0)->text(0), QString("*.tmp"));
+        QCOMPARE(list->topLevelItem(48)->text(1), QString("Dump files (potential junk files)"));
+        QVERIFY(page->AnyTicked());
+
+        // Cancel adds nothing; the texts stay for the next opening.
+        RunModal(form->addfilter, "*.junk", "Junk files", form->addfilter->Button2);
+        page->addfil->click();
+        QCOMPARE(list->topLevelItemCount(), 49);
+        RunModal(form->addfilter, QString(), QString(), nullptr);  // title-bar close
+        page->addfil->click();
+        QCOMPARE(list->topLevelItemCount(), 49);
+        RunModal(form->addfilter, QString(), QString(), form->addfilter->Button1);
+        page->addfil->click();
+        RunModal(form->addfilter, QString(), QString(), form->addfilter->Button1);
+        page->addfil->click();
+        QCOMPARE(list->topLevelItemCount(), 51);
+        QCOMPARE(list->topLevelItem(50)->text(0), QString("*.junk"));
+        QCOMPARE(list->topLevelItem(50)->text(1), QString("Junk files"));
+        QCOMPARE(list->topLevelItem(50)->checkState(0), Qt::Checked);
+
+        // Delete with nothing selected does nothing; with a row selected removes it.
+        list->clearSelection();
+        page->delfilter->click();
+        QCOMPARE(list->topLevelItemCount(), 51);
+        list->setCurrentItem(list->topLevelItem(0));
+        page->delfilter->click();
+        QCOMPARE(list->topLevelItemCount(), 50);
+        QCOMPARE(list->topLevelItem(0)->text(0), QString("*.~*"));
+
+        page->clearall->click();
+        QVERIFY(!page->AnyTicked());
+        page->checkall->click();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) QCOMPARE(list->topLevelItem(i)->checkState(0), Qt::Checked);
+        list->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
+        form->close();
+
+        // The rows come back as they were at the close, every one ticked.
+        auto again = Open();
+        QTreeWidget* list2 = again->filtersPage->filters;
+        QCOMPARE(list2->topLevelItemCount(), 49);  // the two equal rows are one line
+        QCOMPARE(list2->topLevelItem(0)->text(0), QString("*.~*"));
+        QCOMPARE(list2->topLevelItem(48)->text(0), QString("*.junk"));
+        for (int i = 0; i < list2->topLevelItemCount(); ++i) QCOMPARE(list2->topLevelItem(i)->checkState(0), Qt::Checked);
+    }
+
+    void filtersListIsReadOnlyAndUnsorted() {
+        auto form = Open();
+        QTreeWidget* list = form->filtersPage->filters;
+        QCOMPARE(list->columnWidth(0), 80);
+        QCOMPARE(list->columnWidth(1), 280);
+        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!list->isSortingEnabled());
+        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    }
+
+    // Enter and Esc press neither button; the title bar's close is Cancel.
+    void addFilterDialogKeys() {
+        auto form = Open();
+        Taddfilter* dialog = form->addfilter;
+        QSignalSpy finished(dialog, &QDialog::finished);
+        dialog->show();
+        QTest::qWaitForWindowExposed(dialog);
+        for (QWidget* target : {static_cast<QWidget*>(dialog->Edit1), static_cast<QWidget*>(dialog->Button1)}) {
+            target->setFocus();
+            for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(target, Qt::Key(key));
+        }
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(finished.count(), 0);
+        dialog->close();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), int(Taddfilter::kCancel));
+    }
+
+    // A catalogue that cannot be read is reported once and never overwritten.
+    void unreadableCatalogueIsNotOverwritten() {
+        QVERIFY(QDir().mkpath(QFileInfo(DataFile()).path()));
+        QFile bad(DataFile());
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        static const char raw[] = "\x00\x01\x02 not a catalogue \xff\xfe";
+        const QByteArray junk(raw, sizeof raw - 1);
+        bad.write(junk);
+        bad.close();
+        auto form = Open();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+        QVERIFY(boxes[0].text.endsWith('.'));
+        QCOMPARE(form->filtersPage->filters->topLevelItemCount(), 49);  // the defaults, to work with
+        form->close();
+        form->close();  // a second close writes nothing twice
+        QFile kept(DataFile() + ".bad");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), junk);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_ui_test.moc"
