@@ -7,5 +7,8 @@
 namespace tarnwell::cli {
 
 int RunPreview(const std::vector<std::string>& args);
+int RunClean(const std::vector<std::string>& args);
+int RunTrashSize(const std::vector<std::string>& args);
+int RunEmptyTrash(const std::vector<std::string>& args);
 
 }  // namespace tarnwell::cli

@@ -1,0 +1,262 @@
+// tarnwell-cli clean, trash-size and empty-trash: disposal without the window.
+#include "cli/commands.h"
+#include "cli/options.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "clean/cleaner.h"
+#include "clean/report.h"
+#include "clean/trash.h"
+#include "platform/error.h"
+#include "scan/scanner.h"
+#include "settings/settings.h"
+
+namespace tarnwell::cli {
+
+namespace {
+
+const char kCleanHelp[] =
+    "NAME\n"
+    "    tarnwell-cli clean - find junk files and dispose of them\n\n"
+    "SYNOPSIS\n"
+    "    tarnwell-cli clean [--mask MASK]... [--method delete|recycle|folder]\n"
+    "                       [--folder DIR] [--skip|--no-skip]\n"
+    "                       [--empty-recycle-bin|--keep-recycle-bin] [--yes] PATH...\n\n"
+    "DESCRIPTION\n"
+    "    Walks each PATH as 'preview' does, then disposes of every file found:\n"
+    "    deletes it, sends it to the Trash, or moves it into the junk folder.\n"
+    "    Options not given are taken from the window's saved settings.\n"
+    "    A file that changed since the walk (replaced, turned into a link, gone) is\n"
+    "    left alone. Nothing is ever overwritten. Files that could not be disposed\n"
+    "    of are listed on stderr with the reason. The report is printed at the end.\n\n"
+    "    On a terminal the count, size and method are shown and confirmation is\n"
+    "    asked for once. Without a terminal nothing is done unless --yes is given.\n\n"
+    "OPTIONS\n"
+    "    --mask MASK          Look for MASK; may be repeated (default: the filter catalogue).\n"
+    "    --method METHOD      delete (permanently), recycle (to the Trash) or folder\n"
+    "                         (into the junk folder).\n"
+    "    --folder DIR         The junk folder for --method folder. It is never created.\n"
+    "    --skip, --no-skip    Leave read-only and system files alone, or not.\n"
+    "    --empty-recycle-bin, --keep-recycle-bin\n"
+    "                         Empty the Trash before cleaning, or not.\n"
+    "    -y, --yes            Do not ask for confirmation.\n"
+    "    -h, --help           Show this text.\n\n"
+    "EXIT STATUS\n"
+    "    0  every file found was disposed of\n"
+    "    1  some files could not be disposed of, a PATH could not be walked, or the\n"
+    "       question was answered no\n"
+    "    2  the command line was wrong, or --yes is missing without a terminal\n";
+
+const char kTrashSizeHelp[] =
+    "NAME\n"
+    "    tarnwell-cli trash-size - how much the Trash holds\n\n"
+    "SYNOPSIS\n"
+    "    tarnwell-cli trash-size\n\n"
+    "DESCRIPTION\n"
+    "    Prints the size of every Trash of this user (the home Trash and those of\n"
+    "    mounted file systems) as the window shows it: 'N KBytes' up to 1024 KBytes,\n"
+    "    else 'N MBytes'.\n";
+
+const char kEmptyTrashHelp[] =
+    "NAME\n"
+    "    tarnwell-cli empty-trash - empty the Trash\n\n"
+    "SYNOPSIS\n"
+    "    tarnwell-cli empty-trash [--yes]\n\n"
+    "DESCRIPTION\n"
+    "    Removes everything in every Trash of this user, permanently. On a terminal\n"
+    "    confirmation is asked for; without one nothing is done unless --yes is given.\n\n"
+    "EXIT STATUS\n"
+    "    0  the Trash is empty\n"
+    "    1  some entries could not be removed, or the question was answered no\n"
+    "    2  the command line was wrong, or --yes is missing without a terminal\n";
+
+bool OnTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1; }
+
+// 0: go ahead; otherwise the exit status to end with.
+int Confirm(const ParsedArgs& args, const std::string& command, const std::string& question) {
+    if (args.Has("--yes") || args.Has("-y")) return 0;
+    if (!OnTerminal())
+        return ReportUsageError(command, "not on a terminal: nothing done; give --yes to go ahead without asking");
+    std::fprintf(stderr, "%s [y/N] ", question.c_str());
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) answer.clear();
+    if (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes") return 0;
+    std::fputs("Nothing done.\n", stderr);
+    return 1;
+}
+
+const char* MethodWords(int32_t method) {
+    switch (method) {
+        case kDeletePermanently: return "delete permanently";
+        case kMoveToRecycleBin: return "move to the Trash";
+        default: return "move into";
+    }
+}
+
+// A progress line on stderr when it is a terminal, at most every 50 ms.
+class CleanProgressLine {
+public:
+    CleanProgressLine() : on_(isatty(STDERR_FILENO) == 1) {}
+    ~CleanProgressLine() { Clear(); }
+    void Show(int32_t position, int32_t maximum) {
+        if (!on_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (position != maximum && now - last_ < std::chrono::milliseconds(50)) return;
+        last_ = now;
+        std::fprintf(stderr, "\r\033[KCleaning %d of %d", position, maximum);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void Clear() {
+        if (shown_) std::fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+
+private:
+    bool on_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+int RunClean(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    std::vector<std::string> places;
+    Config config;
+    try {
+        parsed = ParseArgs(args, {kMaskOption,
+                                  {"--method", true},
+                                  {"--folder", true},
+                                  {"--skip"},
+                                  {"--no-skip"},
+                                  {"--empty-recycle-bin"},
+                                  {"--keep-recycle-bin"},
+                                  {"--yes"},
+                                  {"-y"}});
+        if (parsed.help) {
+            std::fputs(kCleanHelp, stdout);
+            return 0;
+        }
+        places = PlacesFrom(parsed);
+        try {
+            LoadSettings(config);
+        } catch (const Error& e) {
+            Complain(std::string("settings: ") + e.what());
+        }
+        for (const auto& [name, value] : parsed.options) {
+            if (name == "--method") {
+                if (value == "delete") config.method = kDeletePermanently;
+                else if (value == "recycle") config.method = kMoveToRecycleBin;
+                else if (value == "folder") config.method = kMoveToFolder;
+                else throw UsageError("--method takes delete, recycle or folder, not '" + value + "'");
+            } else if (name == "--folder") {
+                if (value.empty()) throw UsageError("--folder needs a folder");
+                config.folder = value;
+            } else if (name == "--skip" || name == "--no-skip") {
+                config.skip = name == "--skip";
+            } else if (name == "--empty-recycle-bin" || name == "--keep-recycle-bin") {
+                config.recycle = name == "--empty-recycle-bin";
+            }
+        }
+        if (config.method < kDeletePermanently || config.method > kMoveToFolder)
+            throw UsageError("the saved method " + std::to_string(config.method) + " is unknown; give --method");
+        if (config.method == kMoveToFolder && config.folder.empty())
+            throw UsageError("--method folder needs a junk folder: give --folder DIR");
+    } catch (const UsageError& e) {
+        return ReportUsageError("clean", e.what());
+    }
+    if (!parsed.Has("--yes") && !parsed.Has("-y") && !OnTerminal())
+        return ReportUsageError("clean", "not on a terminal: nothing done; give --yes to go ahead without asking");
+    std::vector<std::string> masks;
+    try {
+        masks = MasksFrom(parsed);
+    } catch (const UsageError& e) {
+        return ReportUsageError("clean", e.what());
+    } catch (const Error& e) {
+        Complain(e.what());
+        return 1;
+    }
+
+    FoundFiles files;
+    ScanResult scanned = ScanAll(places, MaskSet(masks), files);
+    for (const auto& u : scanned.unreachable) Complain("cannot open " + u.path + ": " + std::strerror(u.error));
+
+    std::string recycleBinText;
+    if (config.recycle) recycleBinText = MeasureRecycleBin();
+    if (!files.empty() || config.recycle) {
+        std::string question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
+                               std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
+        if (config.method == kMoveToFolder) question += " " + Printable(config.folder);
+        if (config.recycle) question += ", after emptying the Trash (" + recycleBinText + ")";
+        question += ". Go ahead?";
+        if (int rc = Confirm(parsed, "clean", question)) return rc;
+    }
+
+    CleanCounters counters;
+    {
+        CleanProgressLine line;
+        counters = CleanFoundFiles(files, config, [&](int32_t pos, int32_t max) { line.Show(pos, max); });
+    }
+    for (const auto& row : files)
+        if (row.failure != DisposalFailure::None)
+            Complain("not disposed of: " + Printable(row.fullPath()) + ": " +
+                     DisposalFailureText(row.failure, row.failureErrno));
+
+    ReportInput report;
+    report.selectedPaths = places;
+    report.processedCount = counters.processedCount;
+    report.processedKB = counters.processedKB;
+    report.notProcessed = counters.notProcessed;
+    report.recycleBinText = recycleBinText;
+    for (const auto& line : WriteReport(report, config)) std::printf("%s\n", Printable(line).c_str());
+    if (std::fflush(stdout) != 0) return 1;
+    return counters.notProcessed > 0 || !scanned.unreachable.empty() ? 1 : 0;
+}
+
+int RunTrashSize(const std::vector<std::string>& args) {
+    try {
+        ParsedArgs parsed = ParseArgs(args, {});
+        if (parsed.help) {
+            std::fputs(kTrashSizeHelp, stdout);
+            return 0;
+        }
+        if (!parsed.operands.empty()) throw UsageError("trash-size takes no operand");
+    } catch (const UsageError& e) {
+        return ReportUsageError("trash-size", e.what());
+    }
+    std::printf("%s\n", MeasureRecycleBin().c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int RunEmptyTrash(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    try {
+        parsed = ParseArgs(args, {{"--yes"}, {"-y"}});
+        if (parsed.help) {
+            std::fputs(kEmptyTrashHelp, stdout);
+            return 0;
+        }
+        if (!parsed.operands.empty()) throw UsageError("empty-trash takes no operand");
+    } catch (const UsageError& e) {
+        return ReportUsageError("empty-trash", e.what());
+    }
+    if (int rc = Confirm(parsed, "empty-trash",
+                         "Remove everything in the Trash (" + MeasureRecycleBin() + ") permanently?"))
+        return rc;
+    EmptyOutcome outcome = EmptyRecycleBin();
+    if (outcome.failed > 0) {
+        Complain(std::to_string(outcome.failed) + " entries of the Trash could not be removed: " +
+                 std::strerror(outcome.firstErr));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace tarnwell::cli

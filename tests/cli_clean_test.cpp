@@ -1,0 +1,154 @@
+// tarnwell-cli clean, trash-size and empty-trash, run as a user would.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "clean/trash.h"
+#include "platform/paths.h"
+#include "support/fixture.h"
+
+namespace tarnwell {
+namespace {
+
+using test::TempDir;
+
+std::string CliPath() {
+    const char* dir = std::getenv("TARNWELL_BUILD_DIR");
+    return std::string(dir ? dir : ".") + "/tarnwell-cli";
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+// stdin is not a terminal here; stderr is merged into the output.
+Outcome Cli(const std::string& args) {
+    Outcome r;
+    r.status = test::Shell("LC_ALL=C '" + CliPath() + "' " + args + " </dev/null 2>&1", &r.out);
+    return r;
+}
+
+std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
+
+// Emptying and measuring reach every trash of the user on every mounted file
+// system; the tests that do it run only when the home trash is the only one.
+bool OnlyTheHomeTrash() {
+    auto folders = UserTrashFolders(platform::ReadMountTable());
+    return folders.empty() || (folders.size() == 1 && folders[0] == HomeTrash());
+}
+
+class CliClean : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::Exists(CliPath())) GTEST_SKIP() << "tarnwell-cli is not built";
+        test::Shell("rm -rf '" + HomeTrash() + "'");  // shared by the tests of this binary
+        test::WriteFile(dir_ / "w/a.tmp", std::string(2048, 'a'));
+        test::WriteFile(dir_ / "w/sub/b.tmp", std::string(1024, 'b'));
+        test::WriteFile(dir_ / "w/keep.txt", "keep");
+        test::MakeDir(dir_ / "junk");
+    }
+    std::string Run(const std::string& options) {
+        return "clean --mask '*.tmp' --no-skip --keep-recycle-bin " + options + " '" + dir_ / "w" + "'";
+    }
+    std::string ReportTail(const std::string& methodLine) {
+        return "Junk files processed total: 2\nJunk files size total: 3 KB\n" + methodLine + "\n";
+    }
+    TempDir dir_;
+};
+
+TEST_F(CliClean, EachMethodDisposesAndReports) {
+    const struct {
+        const char* option;
+        std::string whereA, whereB, methodLine;
+    } cases[] = {
+        {"--method delete", "", "", "All Junk files permanently deleted"},
+        {"--method recycle", HomeTrash() + "/files/a.tmp", HomeTrash() + "/files/b.tmp",
+         "All Junk files moved to Recycle Bin"},
+        {"--method=folder --folder JUNK", dir_ / "junk/a.tmp", dir_ / "junk/b.tmp",
+         "All Junk files moved to " + dir_ / "junk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        test::WriteFile(dir_ / "w/a.tmp", std::string(2048, 'a'));
+        test::WriteFile(dir_ / "w/sub/b.tmp", std::string(1024, 'b'));
+        std::string option = c.option;
+        if (auto at = option.find("JUNK"); at != std::string::npos) option.replace(at, 4, "'" + dir_ / "junk" + "'");
+        auto r = Cli(Run(option + " --yes"));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "Report for folders: \n*********************\n" + dir_ / "w" +
+                             "\n*********************\n" + ReportTail(c.methodLine));
+        EXPECT_FALSE(test::Exists(dir_ / "w/a.tmp"));
+        EXPECT_FALSE(test::Exists(dir_ / "w/sub/b.tmp"));
+        EXPECT_TRUE(test::Exists(dir_ / "w/keep.txt"));
+        if (!c.whereA.empty()) {
+            EXPECT_EQ(test::ReadFile(c.whereA), std::string(2048, 'a'));
+            EXPECT_EQ(test::ReadFile(c.whereB), std::string(1024, 'b'));
+        }
+    }
+}
+
+TEST_F(CliClean, FailuresAreListedCountedAndExitOne) {
+    test::WriteFile(dir_ / "junk/b.tmp", "already there");
+    auto r = Cli(Run("--method folder --folder '" + dir_ / "junk" + "' --yes"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("not disposed of: " + dir_ / "w/sub/b.tmp: A file of that name is already in the junk folder"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Junk files processed total: 1\nJunk files size total: 2 KB\nJunk files not processed: 1\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(test::ReadFile(dir_ / "junk/b.tmp"), "already there");
+    EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), std::string(1024, 'b'));
+}
+
+TEST_F(CliClean, RefusesWithoutConfirmationOrWithBadOptions) {
+    const char* cases[] = {
+        "--method delete",  // no terminal, no --yes
+        "--method wipe --yes",
+        "--method folder --folder '' --yes",
+        "--method delete --colour --yes",
+    };
+    for (const char* option : cases) {
+        auto r = Cli(Run(option));
+        EXPECT_EQ(r.status, 2) << option << "\n" << r.out;
+    }
+    EXPECT_EQ(Cli("clean --yes").status, 2);
+    EXPECT_EQ(Cli("empty-trash").status, 2);
+    EXPECT_EQ(Cli("trash-size extra").status, 2);
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    EXPECT_TRUE(test::Exists(dir_ / "w/sub/b.tmp"));
+}
+
+// On a terminal the question is asked once; only yes goes ahead.
+TEST_F(CliClean, AsksOnATerminal) {
+    if (test::Shell("command -v script >/dev/null") != 0) GTEST_SKIP() << "needs script(1) for a terminal";
+    auto ask = [&](const char* answer) {
+        std::string out;
+        int rc = test::Shell("printf '" + std::string(answer) + "\\n' | script -qec \"LC_ALL=C '" + CliPath() + "' " +
+                                 Run("--method delete") + "\" /dev/null",
+                             &out);
+        return Outcome{rc, out};
+    };
+    auto no = ask("n");
+    EXPECT_EQ(no.status, 1) << no.out;
+    EXPECT_NE(no.out.find("2 files, 3 KB: delete permanently. Go ahead? [y/N]"), std::string::npos) << no.out;
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    auto yes = ask("y");
+    EXPECT_EQ(yes.status, 0) << yes.out;
+    EXPECT_FALSE(test::Exists(dir_ / "w/a.tmp"));
+}
+
+TEST_F(CliClean, TrashSizeAndEmptyTrash) {
+    if (!OnlyTheHomeTrash()) GTEST_SKIP() << "another trash of this user is mounted; it is not ours to empty";
+    ASSERT_EQ(Cli(Run("--method recycle --yes")).status, 0);
+    auto size = Cli("trash-size");
+    EXPECT_EQ(size.status, 0);
+    EXPECT_EQ(size.out, "3 KBytes\n");
+    EXPECT_EQ(Cli("empty-trash --yes").status, 0);
+    EXPECT_EQ(Cli("trash-size").out, "0 KBytes\n");
+    EXPECT_FALSE(test::Exists(HomeTrash() + "/files/a.tmp"));
+}
+
+}  // namespace
+}  // namespace tarnwell
