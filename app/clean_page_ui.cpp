@@ -50,7 +50,11 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     Label1 = label("If you select this option you must define folder for junk files:", 72, 120, 430);
     fdelete->setChecked(true);
     for (QLabel* l : {Label1, Label2, Label3}) {
+        // The notes are long for the fixed layout: the condensed face keeps them whole.
         QFont f = l->font();
+        f.setFamily(QStringLiteral("DejaVu Sans Condensed"));
+        f.setStretch(QFont::Condensed);
+        f.setPixelSize(10);
         f.setItalic(true);
         l->setFont(f);
         l->setStyleSheet(QStringLiteral("color: rgb(32, 44, 60);"));

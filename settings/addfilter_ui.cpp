@@ -11,11 +11,15 @@ Taddfilter::Taddfilter(QWidget* parent) : QDialog(parent) {
     resize(300, 142);
     move(495, 329);
     Label1 = new QLabel(QStringLiteral("Define the file type (for example: *.bak)"), this);
-    Label1->setGeometry(16, 10, 268, 16);
+    Label1->setGeometry(16, 12, 284, 16);
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(16, 30, 265, 21);
     Label2 = new QLabel(QStringLiteral("Enter filter description (for example: Temporary Files)"), this);
-    Label2->setGeometry(16, 54, 280, 16);
+    Label2->setGeometry(16, 54, 284, 16);
+    QFont narrow = Label2->font();  // the example is long for the dialog's width
+    narrow.setFamily(QStringLiteral("DejaVu Sans Condensed"));
+    narrow.setStretch(QFont::Condensed);
+    Label2->setFont(narrow);
     Edit2 = new QLineEdit(this);
     Edit2->setGeometry(16, 72, 265, 21);
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
