@@ -19,6 +19,8 @@ struct LocationModel::Node {
     bool initialised = false;
     bool childrenRead = false;
     bool hasChildrenMark = false;
+    bool link = false;         // known from the parent's listing
+    bool guessedButton = false;  // the view was told "maybe" before the node was initialised
     Qt::CheckState check = Qt::Unchecked;
 };
 
@@ -55,6 +57,7 @@ LocationModel::~LocationModel() = default;
 void LocationModel::setDrives(const std::vector<std::string>& roots) {
     beginResetModel();
     roots_.clear();
+    pendingButtons_.clear();
     for (const std::string& root : roots) {
         auto node = std::make_unique<Node>();
         node->data.ItemPath = root;
@@ -87,7 +90,21 @@ LocationModel::Node* LocationModel::initNode(Node* node) const {
     if (!(d.ShellFlags & kLink))
         node->hasChildrenMark = (d.ShellFlags & kHasSubFolder) ||
                                 ((d.ShellFlags & kFolder) && FolderHasFiles(d.ItemPath));
+    if (node->guessedButton && !node->hasChildrenMark) {
+        // Tell the view after the current paint that this row has no button after all.
+        pendingButtons_.emplace_back(createIndex(node->row, 0, node));
+        if (pendingButtons_.size() == 1)
+            QMetaObject::invokeMethod(const_cast<LocationModel*>(this), &LocationModel::refreshButtons,
+                                      Qt::QueuedConnection);
+    }
     return node;
+}
+
+void LocationModel::refreshButtons() {
+    const std::vector<QPersistentModelIndex> pending = std::move(pendingButtons_);
+    pendingButtons_.clear();
+    for (const QPersistentModelIndex& i : pending)
+        if (i.isValid()) emit dataChanged(i, i);
 }
 
 const TShellObjectData* LocationModel::record(const QModelIndex& index) const {
@@ -135,7 +152,15 @@ int LocationModel::columnCount(const QModelIndex&) const { return kColumnCount; 
 bool LocationModel::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid()) return !roots_.empty();
     if (parent.column() != 0) return false;
-    Node* node = initNode(nodeOf(parent));
+    Node* node = nodeOf(parent);
+    if (!node->initialised && node->parent) {
+        // The view asks this of every row it lays out; probing 10k folders here would
+        // make a large folder slow to open. Folders are given a button until their
+        // node is initialised for painting, which settles it.
+        node->guessedButton = !node->link;
+        return node->guessedButton;
+    }
+    initNode(node);
     return node->childrenRead ? !node->children.empty() : node->hasChildrenMark;
 }
 
@@ -252,6 +277,7 @@ void LocationModel::fetchMore(const QModelIndex& parent) {
                 child->data.ItemPath = JoinPath(node->data.ItemPath, entry.name);
                 child->data.ClosedIcon = kFolderIcon;
                 child->data.OpenIcon = entry.link ? kFolderIcon : kFolderOpenIcon;
+                child->link = entry.link;
                 node->children.push_back(std::move(child));
             }
             endInsertRows();
@@ -359,7 +385,7 @@ LocationTree::LocationTree(QWidget* parent) : QTreeView(parent), model_(new Loca
     setColumnWidth(LocationModel::kFreeSpaceColumn, 100);
     // A folder that turned out to hold no sub-folder loses its button at once.
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        if (model_->childrenRead(index) && model_->rowCount(index) == 0) collapse(index);
+        if (model_->rowCount(index) == 0 && !model_->hasChildren(index)) collapse(index);
     });
 }
 

@@ -65,10 +65,12 @@ private:
     Node* nodeOf(const QModelIndex& index) const;
     Node* initNode(Node* node) const;
     void emitSubtreeChanged(Node* node);
+    void refreshButtons();
 
     std::vector<std::unique_ptr<Node>> roots_;
     std::vector<QIcon> icons_;
     QIcon linkOverlay_;
+    mutable std::vector<QPersistentModelIndex> pendingButtons_;
 };
 
 // Draws the cell texts: the focused cell in the highlight-text colour, compressed

@@ -79,6 +79,18 @@ struct TreeFixture {
     std::string path(const char* rel) const { return drive / rel; }
 };
 
+// Whether the view draws an expand button beside the row.
+bool ButtonDrawn(LocationTree& tree, const QModelIndex& i) {
+    const QRect item = tree.visualRect(i);
+    const QRect branch(item.left() - tree.indentation(), item.top(), tree.indentation(), item.height());
+    const QImage img = tree.viewport()->grab().toImage();
+    const QRgb background = img.pixel(branch.topLeft());
+    for (int y = branch.top(); y <= branch.bottom(); ++y)
+        for (int x = branch.left(); x <= branch.right(); ++x)
+            if (img.pixel(x, y) != background) return true;
+    return false;
+}
+
 // Opens the way to `path` for other users up to the test's own temporary root.
 void LetOthersIn(const std::string& path) {
     const char* root = std::getenv("TARNWELL_TEST_ROOT");
@@ -179,10 +191,13 @@ private slots:
         QVERIFY(f.model->hasChildren(subs));
         QVERIFY(f.model->hasChildren(files));
         QVERIFY(!f.model->hasChildren(empty));
+        QVERIFY(ButtonDrawn(f.tree, subs));
+        QTRY_VERIFY(!ButtonDrawn(f.tree, empty));
         f.expand(files);
         QCOMPARE(f.model->rowCount(files), 0);
         QVERIFY(!f.model->hasChildren(files));
         QVERIFY(!f.tree.isExpanded(files));
+        QTRY_VERIFY(!ButtonDrawn(f.tree, files));
     }
 
     void tickThenExpand() {
