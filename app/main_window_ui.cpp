@@ -183,14 +183,18 @@ void Tmainform::FormCreate() {
     run.RecycleBinText.clear();
     step([this] { cleanPage->BindCleanOptions(); });
     step([this] {
+        // A problem comes back as a notice, so the file stays bound when it is safe to
+        // write; the loader decides that.
         std::vector<FilterEntry> rows;
+        std::string notice;
         try {
-            catalogueFile_ = LoadFilterCatalogue(rows);
+            catalogueFile_ = LoadFilterCatalogue(rows, notice);
         } catch (...) {
             filtersPage->SetEntries(rows);
             throw;
         }
         filtersPage->SetEntries(rows);
+        if (!notice.empty()) throw Error(notice);
     });
     step([this] { wizard_.Start(*this); });
     step([this] {

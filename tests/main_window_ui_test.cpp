@@ -413,6 +413,10 @@ private slots:
         QFile kept(DataFile() + ".bad");
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), junk);
+        // The defaults were written in its place and load without a word.
+        auto again = Open();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(again->filtersPage->filters->topLevelItemCount(), 49);
     }
 };
 
