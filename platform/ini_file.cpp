@@ -1,6 +1,5 @@
 #include "platform/ini_file.h"
 
-#include "platform/reg_store.h"
 #include "platform/text.h"
 
 namespace tarnwell::platform {

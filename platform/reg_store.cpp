@@ -1,7 +1,5 @@
 #include "platform/reg_store.h"
 
-#include "platform/text.h"
-
 #include <cstdio>
 
 namespace tarnwell::platform {
@@ -156,13 +154,6 @@ void WriteHexList(std::string& out, size_t lineStart, std::string_view bytes) {
 }
 
 }  // namespace
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
-}
 
 std::optional<RegStore> RegStore::Parse(std::string_view bytes, std::string* why) {
     auto fail = [why](std::string reason) -> std::optional<RegStore> {

@@ -10,6 +10,8 @@
 //
 // Key and value names are matched without regard to ASCII letter case. Values and
 // keys this program does not know are kept as they are when the store is rewritten.
+#include "platform/text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,8 +73,5 @@ private:
     RegValue& Slot(std::string_view key, std::string_view name);
     std::vector<RegKey> keys_;
 };
-
-// ASCII case-insensitive equality, the rule for key, value, section and INI key names.
-bool EqualNoCase(std::string_view a, std::string_view b);
 
 }  // namespace tarnwell::platform

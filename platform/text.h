@@ -8,6 +8,9 @@ namespace tarnwell::platform {
 
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// ASCII case-insensitive equality: the rule for key, value, section and INI key names.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 // Without leading and trailing spaces and tabs.
 std::string_view Trim(std::string_view s);
 

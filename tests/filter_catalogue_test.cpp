@@ -142,6 +142,18 @@ TEST_F(Catalogue, WriteFailuresNameTheFile) {
     EXPECT_THROW(LoadFilterCatalogue(filters), Error);
 }
 
+TEST_F(Catalogue, AnUnreadableFileIsLeftAlone) {
+    test::MakeDir(file() + "/inside");
+    std::vector<FilterEntry> filters;
+    std::string notice;
+    auto bound = LoadFilterCatalogue(filters, notice);
+    EXPECT_NE(notice.find("cannot be read"), std::string::npos) << notice;
+    EXPECT_EQ(filters.size(), 49u);
+    EXPECT_FALSE(bound.writable);
+    SaveFilterCatalogue(bound, filters);
+    EXPECT_TRUE(test::Exists(file() + "/inside"));
+}
+
 TEST_F(Catalogue, NoDataFolderMeansDefaultsThatAreNotKept) {
     const char* home = std::getenv("HOME");
     const std::string saved = home ? home : "";

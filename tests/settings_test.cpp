@@ -60,6 +60,12 @@ TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesAllSix) {
     EXPECT_EQ(again.folder, config.folder);
     EXPECT_EQ(again.method, 0);
     EXPECT_FALSE(again.recycle);
+
+    // paths are bytes: line ends, backslashes and non-UTF-8 names come back unchanged
+    config.folder = std::string("/srv/a\\b\"\n\r\t\xE9\x01\x7f", 15);
+    SaveSettings(config);
+    EXPECT_EQ(Load(again), "");
+    EXPECT_EQ(again.folder, config.folder);
 }
 
 TEST_F(Settings, ReadsStoredValues) {
@@ -148,6 +154,15 @@ TEST_F(Settings, SaveNeverOverwritesWhatItCannotParse) {
     }
     EXPECT_EQ(test::ReadFile(store() + ".bad"), "garbage");
     EXPECT_NE(test::ReadFile(store()).find("\"recycle\"=dword:00000001"), std::string::npos);
+}
+
+TEST_F(Settings, AnUnreadableStoreIsReportedAndLeftAlone) {
+    test::MakeDir(store());  // something that cannot be read as a file
+    Config config;
+    EXPECT_NE(Load(config).find("cannot be read"), std::string::npos);
+    EXPECT_EQ(config.method, 1);
+    EXPECT_THROW(SaveSettings(config), Error);
+    EXPECT_FALSE(test::Exists(store() + ".bad"));
 }
 
 TEST_F(Settings, UnwritableStoreFailsWithTheFirstValueName) {
