@@ -58,6 +58,11 @@ QLabel* StatusLabel(QWidget* parent, const char* name, int x, int width) {
     l->setObjectName(QString::fromLatin1(name));
     l->setGeometry(x, 390, width, 13);
     l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // Counts and folder paths are long for the fixed cells: the condensed face fits more.
+    QFont narrow = WindowFont();
+    narrow.setFamily(QStringLiteral("DejaVu Sans Condensed"));
+    narrow.setStretch(QFont::Condensed);
+    l->setFont(narrow);
     return l;
 }
 

@@ -206,6 +206,23 @@ private slots:
         QCOMPARE(boxes[0].text, QString::fromStdString("Unable to open help file " + path + "."));
     }
 
+    // A help file that exists but has no handler to go to gives the same error.
+    void helpWithoutHandlerFails() {
+        QTemporaryDir dir;
+        const QString help = dir.path() + "/Tarnwell.html";
+        QFile(help).open(QIODevice::WriteOnly);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", dir.path().toLocal8Bit());
+        QString message;
+        try {
+            ui::OpenHelpFile(help.toStdString());
+        } catch (const Error& e) {
+            message = e.what();
+        }
+        qputenv("PATH", oldPath);
+        QCOMPARE(message, "Unable to open help file " + help);
+    }
+
     // The help file goes to xdg-open as one argument, blanks and quotes included.
     void helpHandsPathToDesktopAsOneArgument() {
         QTemporaryDir dir;
