@@ -42,14 +42,15 @@ struct BusyCursor {
 }  // namespace
 
 LocationModel::LocationModel(QObject* parent) : QAbstractItemModel(parent) {
-    // Looked up once per kind: painting only hands out these cached icons.
+    // Looked up once per kind: painting only hands out these cached icons. Without a
+    // desktop icon theme, the style's own pictures stand in.
     QFileIconProvider provider;
+    QStyle* style = QApplication::style();
     icons_.resize(kIconCount);
     icons_[kDriveIcon] = ThemeIcon("drive-harddisk", provider.icon(QAbstractFileIconProvider::Drive));
-    icons_[kFolderIcon] = ThemeIcon("folder", provider.icon(QAbstractFileIconProvider::Folder));
-    icons_[kFolderOpenIcon] = ThemeIcon("folder-open", icons_[kFolderIcon]);
-    linkOverlay_ = ThemeIcon("emblem-symbolic-link", QIcon());
-    if (linkOverlay_.isNull()) linkOverlay_ = QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon);
+    icons_[kFolderIcon] = ThemeIcon("folder", style->standardIcon(QStyle::SP_DirClosedIcon));
+    icons_[kFolderOpenIcon] = ThemeIcon("folder-open", style->standardIcon(QStyle::SP_DirOpenIcon));
+    linkOverlay_ = ThemeIcon("emblem-symbolic-link", style->standardIcon(QStyle::SP_FileLinkIcon));
 }
 
 LocationModel::~LocationModel() = default;
@@ -342,7 +343,7 @@ void LocationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     if (pathColumn && (rec->ShellFlags & kLink) && !opt.icon.isNull()) {
         const QRect iconRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget);
-        const int side = std::max(8, iconRect.width() / 2);
+        const int side = std::max(8, iconRect.width() * 5 / 8);
         const QRect corner(iconRect.left(), iconRect.bottom() - side + 1, side, side);
         model->linkOverlay().paint(painter, corner);
     }

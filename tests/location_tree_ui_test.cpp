@@ -153,7 +153,13 @@ private slots:
         f.show();
         const QModelIndex top = f.top();
         QVERIFY(f.model->hasChildren(top));
+        int cursorWhileListing = -1;
+        connect(f.model, &QAbstractItemModel::rowsAboutToBeInserted, this, [&] {
+            if (const QCursor* c = QApplication::overrideCursor()) cursorWhileListing = c->shape();
+        });
         f.expand(top);
+        QCOMPARE(cursorWhileListing, int(Qt::WaitCursor));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
         const QStringList names = Names(f.model, top);
         QCOMPARE(names, ReaddirOrder(f.drive.path()));
         QVERIFY(names.contains(".hidden"));
@@ -332,7 +338,7 @@ private slots:
             const QModelIndex top = m.index(0, 0);
             m.fetchMore(top);
             const QModelIndex locked = m.index(0, 0, top);
-            if (m.record(locked)->ShownName != "locked") return 1;
+            if (!locked.isValid() || m.record(locked)->ShownName != "locked") return 1;
             if (m.hasChildren(locked)) return 2;  // nothing can be read: no button
             m.fetchMore(locked);
             if (m.rowCount(locked) != 0) return 3;
@@ -358,6 +364,42 @@ private slots:
         f.click(i);
         const Paths got = f.tree.fillpathlist();
         QCOMPARE(got, (Paths{f.root, f.drive / bad}));
+    }
+
+    void paintingFollowsTheRecord() {
+        TreeFixture f;
+        test::MakeDir(f.path("A/inner"));
+        test::MakeDir(f.path("B/inner"));
+        test::MakeDir(f.path("C/inner"));
+        f.show();
+        f.expand(f.top());
+        const QModelIndex a = Child(f.model, f.top(), "A");
+        f.expand(a);
+        const QImage img = f.tree.viewport()->grab().toImage();
+        const auto lead = [&](const QModelIndex& i) {
+            const QRect r = f.tree.visualRect(i);
+            return img.copy(r.left(), r.top(), 44, r.height());  // check box and icon
+        };
+        // An expanded folder shows its open icon, collapsed ones their normal icon.
+        QCOMPARE(lead(Child(f.model, f.top(), "B")), lead(Child(f.model, f.top(), "C")));
+        QVERIFY(lead(a) != lead(Child(f.model, f.top(), "B")));
+
+        // The focused cell is drawn in the highlight-text colour; the row's other cells are not.
+        f.tree.setCurrentIndex(f.top());
+        const QImage shot = f.tree.viewport()->grab().toImage();
+        const QPalette pal = f.tree.palette();
+        const auto has = [&](const QRect& r, QColor c) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (shot.pixelColor(x, y) == c) return true;
+            return false;
+        };
+        const QRect path = f.tree.visualRect(f.top()).adjusted(50, 0, 0, 0);
+        const QRect capacity = f.tree.visualRect(f.model->index(0, 1));
+        QVERIFY(has(path, pal.color(QPalette::HighlightedText)));
+        QVERIFY(!has(path, pal.color(QPalette::Text)));
+        QVERIFY(has(capacity, pal.color(QPalette::Text)));
+        QVERIFY(!has(capacity, pal.color(QPalette::HighlightedText)));
     }
 
     // room = width of `base` + delta
