@@ -217,7 +217,12 @@ struct MaskSet::Impl {
         if (mask.empty() || mask.find('/') != std::string_view::npos) return;
         std::vector<Token> t = Tokenize(mask);
         const size_t n = t.size();
+        // Byte compares stay on character boundaries only when the mask's letters
+        // are valid UTF-8; a mask with stray bytes is matched character by character.
+        bool stray = false;
+        for (const Token& tok : t) stray |= tok.kind == Tok::Lit && tok.ch >= kRaw;
         auto litRun = [&](size_t from, size_t to) {
+            if (stray) return false;
             for (size_t k = from; k < to; ++k)
                 if (t[k].kind != Tok::Lit) return false;
             return true;

@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ΔOC.*", "δoc.txt", true}, Case{"straße", "STRASSE", false}, Case{"straße", "STRAßE", true},
         Case{"*.tmp", "\xff\xfe.tmp", true}, Case{"\xff*", "\xff" "a", true}, Case{"\xff*", "\xfe" "a", false},
         Case{"?.tmp", "\xc3\xa9.tmp", true}, Case{"??.tmp", "\xc3.tmp", true},
+        // a stray byte in a mask never matches part of a character
+        Case{"*\x80", "a\xf4\x80\x80\x80", false}, Case{"\xc3*", "\xc3\xa9x", false},
+        Case{"\xc3*", "\xc3x", true},
         // a mask never reaches another folder; an empty mask matches nothing
         Case{"../*.tmp", "a.tmp", false}, Case{"*/x", "x", false}, Case{"", "a", false},
         Case{"..", "..", true}));
