@@ -60,7 +60,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<Form> Open() {
         auto form = std::make_unique<Form>();
         form->show();
-        QTest::qWaitForWindowExposed(form.get());
+        if (!QTest::qWaitForWindowExposed(form.get())) qWarning("window not exposed");
         QCoreApplication::processEvents();  // start-up errors are shown once the window is up
         return form;
     }
@@ -399,7 +399,7 @@ private slots:
         Taddfilter* dialog = form->addfilter;
         QSignalSpy finished(dialog, &QDialog::finished);
         dialog->show();
-        QTest::qWaitForWindowExposed(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
         for (QWidget* target : {static_cast<QWidget*>(dialog->Edit1), static_cast<QWidget*>(dialog->Button1)}) {
             target->setFocus();
             for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(target, Qt::Key(key));
