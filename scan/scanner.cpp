@@ -87,7 +87,7 @@ private:
             if (cb_.unreachable) cb_.unreachable(u);
             return;
         }
-        if (IsVirtual(fd)) {
+        if (IsVirtual(fd, st.st_dev)) {
             ::close(fd);
             return;
         }
@@ -108,9 +108,23 @@ private:
         }
     }
 
-    static bool IsVirtual(int fd) {
+    // devtmpfs and ramfs share tmpfs's magic number, so the mount table has the last
+    // word; it is read once, when the walk first meets a file system.
+    bool IsVirtual(int fd, dev_t dev) {
+        for (const auto& [d, v] : virtualByDev_)
+            if (d == dev) return v;
         struct statfs sf {};
-        return ::fstatfs(fd, &sf) == 0 && platform::IsVirtualFileSystemMagic(static_cast<int64_t>(sf.f_type));
+        bool v = ::fstatfs(fd, &sf) == 0 && platform::IsVirtualFileSystemMagic(static_cast<int64_t>(sf.f_type));
+        if (!v) {
+            if (!mountsRead_) {
+                mounts_ = platform::ReadMountTable();
+                mountsRead_ = true;
+            }
+            for (const auto& m : mounts_)
+                if (makedev(m.major, m.minor) == dev && platform::IsVirtualFileSystem(m.fstype)) v = true;
+        }
+        virtualByDev_.emplace_back(dev, v);
+        return v;
     }
 
     void Enter(Level& parent, std::string_view name) {
@@ -118,7 +132,7 @@ private:
         int fd = ::openat(parent.fd, nameZ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return;
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || (st.st_dev != parent.dev && IsVirtual(fd))) {
+        if (::fstat(fd, &st) != 0 || (st.st_dev != parent.dev && IsVirtual(fd, st.st_dev))) {
             ::close(fd);
             return;
         }
@@ -276,6 +290,9 @@ private:
     ScanStatus status_;
     ScanResult result_;
     std::chrono::steady_clock::time_point lastFlush_;
+    std::vector<platform::MountInfo> mounts_;
+    bool mountsRead_ = false;
+    std::vector<std::pair<dev_t, bool>> virtualByDev_;
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/mounts.h"
 #include "scan/scanner.h"
 #include "support/fixture.h"
 
@@ -8,7 +9,10 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tarnwell;
@@ -203,10 +207,38 @@ TEST(Scanner, UnreachablePlaceIsReportedOthersWalked) {
 }
 
 TEST(Scanner, VirtualFileSystemsAreNotWalked) {
+    std::vector<std::string> places = {"/proc", "/sys"};
+    for (const auto& m : platform::ReadMountTable())
+        if (m.target == "/dev" && m.fstype == "devtmpfs") places.push_back("/dev");  // same magic as tmpfs
     FoundFiles files;
-    ScanResult res = Walk({"/proc", "/sys"}, {"*"}, files);
+    ScanResult res = Walk(places, {"*"}, files);
     EXPECT_TRUE(files.empty());
     EXPECT_TRUE(res.unreachable.empty());
+}
+
+// A bind mount of a folder inside itself: the walk must not go round again.
+TEST(Scanner, FolderAlreadyOpenIsNotEnteredAgain) {
+    if (!test::IsRoot()) GTEST_SKIP() << "needs root to bind-mount in a private mount namespace";
+    TempDir t;
+    const std::string r = t / "r";
+    WriteFile(r + "/a.tmp");
+    MakeDir(r + "/sub/loop");
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(r.c_str(), (r + "/sub/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(77);
+        FoundFiles files;
+        Walk({r}, {"*.tmp"}, files);
+        _exit(Rows(files) == std::vector<std::string>{r + "|a.tmp"} ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Scanner, UnreadableFolderPassedSilently) {
