@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "app/pictures_ui.h"
 #include "controls/ice_button_ui.h"
 #include "locations/location_tree_ui.h"
 #include "locations/shell_attributes.h"
@@ -434,24 +435,26 @@ private slots:
         f.tree.setParent(&window);
         f.tree.setGeometry(10, 10, 620, 300);
         f.tree.setDrives({"/", f.root});
-        auto* next = new TiceBtn(&window);
+        window.setAutoFillBackground(true);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, ui::kFormColour);
+        window.setPalette(pal);
+        // The window's own pictures: one button at rest, one half-way through its hover
+        // fade, one held down, and the help button.
+        std::vector<TiceBtn*> buttons;
+        for (const char* word : {"Back", "Next", "Exit"}) {
+            auto* b = new TiceBtn(&window);
+            b->setPic(ui::NavButtonPicture(word, ui::ButtonLook::Rest));
+            b->setPicUp(ui::NavButtonPicture(word, ui::ButtonLook::Hover));
+            b->setPicDown(ui::NavButtonPicture(word, ui::ButtonLook::Pressed));
+            b->move(360 + 90 * int(buttons.size()), 350);
+            buttons.push_back(b);
+        }
         auto* help = new TiceBtn(&window);
-        const auto picture = [](QSize size, QColor from, QColor to, const QString& label) {
-            QImage img(size, QImage::Format_RGB888);
-            QPainter p(&img);
-            QLinearGradient g(0, 0, 0, size.height());
-            g.setColorAt(0, from);
-            g.setColorAt(1, to);
-            p.fillRect(img.rect(), g);
-            p.setPen(Qt::white);
-            p.drawText(img.rect(), Qt::AlignCenter, label);
-            return img;
-        };
-        next->setPic(picture({80, 36}, QColor(40, 90, 160), QColor(20, 50, 110), "Next >"));
-        next->setPicUp(picture({80, 36}, QColor(90, 160, 230), QColor(40, 100, 190), "Next >"));
-        help->setPic(picture({30, 30}, QColor(60, 140, 60), QColor(30, 90, 30), "?"));
-        next->move(540, 330);
-        help->move(10, 333);
+        help->setPic(ui::HelpPicture(ui::ButtonLook::Rest));
+        help->setPicUp(ui::HelpPicture(ui::ButtonLook::Hover));
+        help->move(10, 353);
+        TiceBtn* next = buttons[1];
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QModelIndex drive = f.model->index(1, 0);
@@ -464,6 +467,9 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(next, &enter);
         for (int i = 0; i < 5; ++i) next->FadeTick();
+        QApplication::sendEvent(buttons[2], &enter);
+        QTest::mousePress(buttons[2], Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(buttons[2]->ShownPicture(), buttons[2]->PicDown());
         const QImage shot = window.grab().toImage();
         QVERIFY(!shot.isNull());
         if (const char* dir = std::getenv("TARNWELL_SCREENSHOT_DIR")) {
