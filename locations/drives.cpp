@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
@@ -41,6 +42,17 @@ bool IsFixedDisk(unsigned major, unsigned minor) {
     return !ReadFlag(disk + "/removable");
 }
 
+namespace {
+// The block device behind a mount. Some file systems (btrfs) report an anonymous
+// device number; their source names the device node instead.
+std::pair<unsigned, unsigned> BlockDeviceOf(const platform::MountInfo& m) {
+    if (m.major != 0) return {m.major, m.minor};
+    struct stat st{};
+    if (m.source.rfind("/dev/", 0) != 0 || ::stat(m.source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return {0, 0};
+    return {major(st.st_rdev), minor(st.st_rdev)};
+}
+}  // namespace
+
 std::vector<std::string> FixedDrivesFrom(const std::vector<platform::MountInfo>& table,
                                          bool (*isFixedDisk)(unsigned, unsigned)) {
     if (!isFixedDisk) isFixedDisk = IsFixedDisk;
@@ -55,12 +67,18 @@ std::vector<std::string> FixedDrivesFrom(const std::vector<platform::MountInfo>&
         }
     }
     if (roots.empty()) roots.push_back("/");
+    // A file system mounted whole somewhere is listed there only; one mounted only in
+    // part (a btrfs subvolume) is listed at its first mount.
+    std::set<std::pair<unsigned, unsigned>> mountedWhole;
+    for (const auto& m : table)
+        if (m.root == "/") mountedWhole.insert({m.major, m.minor});
     std::set<std::string> targets{"/"};
     for (const auto& m : table) {
         if (m.target == "/" || platform::IsVirtualFileSystem(m.fstype) || m.fstype == "squashfs") continue;
-        if (m.root != "/") continue;  // a bind mount of part of a file system
+        if (m.root != "/" && mountedWhole.count({m.major, m.minor})) continue;  // a bind mount of part of it
         if (!seen.insert({m.major, m.minor}).second) continue;
-        if (!isFixedDisk(m.major, m.minor)) continue;
+        auto [major, minor] = BlockDeviceOf(m);
+        if (!isFixedDisk(major, minor)) continue;
         if (!targets.insert(m.target).second) continue;
         roots.push_back(AddSlash(m.target));
     }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 using namespace tarnwell;
 
 TEST(Drives, SizeText) {
@@ -29,6 +32,29 @@ TEST(Drives, FixedDrivesFromMountTable) {
     };
     auto fixed = [](unsigned major, unsigned) { return major == 254 || major == 259; };
     EXPECT_EQ(FixedDrivesFrom(table, fixed), (std::vector<std::string>{"/", "/home/", "/data two/"}));
+}
+
+// btrfs reports an anonymous device; its source names the disk.
+TEST(Drives, FileSystemsOnAnonymousDevicesUseTheirSource) {
+    if (!test::IsRoot()) GTEST_SKIP() << "needs root to make block device nodes";
+    test::TempDir dir;
+    const std::string fixedNode = dir / "nvme0n1p4", usbNode = dir / "sdc1";
+    if (mknod(fixedNode.c_str(), S_IFBLK | 0600, makedev(259, 4)) != 0 ||
+        mknod(usbNode.c_str(), S_IFBLK | 0600, makedev(8, 33)) != 0)
+        GTEST_SKIP() << "block device nodes cannot be made here";
+    auto m = [](unsigned min, const char* root, const char* target, std::string source) {
+        platform::MountInfo i;
+        i.major = 0; i.minor = min; i.root = root; i.target = target; i.fstype = "btrfs"; i.source = source;
+        return i;
+    };
+    // Sources must look like /dev/ paths to be trusted; point them at the nodes through /dev/../
+    std::vector<platform::MountInfo> table = {
+        m(40, "/@", "/", "/dev/../" + fixedNode),         m(40, "/@home", "/home", "/dev/../" + fixedNode),
+        m(41, "/@data", "/data", "/dev/../" + fixedNode), m(41, "/@snaps", "/data/.snaps", "/dev/../" + fixedNode),
+        m(42, "/", "/media/stick", "/dev/../" + usbNode), m(43, "/", "/lost", "/dev/no-such-disk"),
+    };
+    auto fixed = [](unsigned major, unsigned) { return major == 259; };
+    EXPECT_EQ(FixedDrivesFrom(table, fixed), (std::vector<std::string>{"/", "/data/"}));
 }
 
 TEST(Drives, RealMachineHasRootFirstWithSpace) {
