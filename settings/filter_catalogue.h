@@ -17,6 +17,8 @@ struct FilterEntry {
 const std::vector<FilterEntry>& DefaultFilters();
 
 // The user's data folder (XDG_DATA_HOME, else ~/.local/share), without a trailing '/'.
+// Empty when no home folder is known; LoadFilterCatalogue then works on the defaults
+// without a file. A missing folder is created by LoadFilterCatalogue.
 std::string LocalAppDataPath();
 
 // Writes the default catalogue into the INI file at `path`.

@@ -28,7 +28,9 @@ std::string SettingsStorePath();
 // missing. A value of the wrong type takes its default and the others are still
 // read; a store that cannot be parsed at all is kept beside as "<name>.bad".
 // After filling everything, throws Error when something was wrong, e.g.
-// "Invalid data type for 'method'" (several problems: one per line).
+// "Invalid data type for 'method'" (several problems: one per line). A missing store
+// is created with the empty key; when that fails the defaults serve and nothing is
+// said until SaveSettings fails.
 void LoadSettings(Config& config);
 
 // Writes all six values (atomically; unknown values and keys of the store are
