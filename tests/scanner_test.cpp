@@ -265,6 +265,9 @@ TEST(Scanner, UnreadableFolderPassedSilently) {
 TEST(Scanner, DeepChainWithBoundedDescriptors) {
     TempDir t;
     constexpr int kDepth = 2000;
+    // A sibling walked after the chain (listings on tmpfs give the newest name first),
+    // so the way back up must give the top folders their descriptors again.
+    WriteFile(t / "sibling/after.tmp");
     int fd = open(t.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     for (int i = 0; i < kDepth; ++i) {
@@ -293,7 +296,11 @@ TEST(Scanner, DeepChainWithBoundedDescriptors) {
     cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
     cb.progress = [&](const ScanStatus&) { most = std::max(most, countFds()); };
     Scan({t.path()}, MaskSet({"*.tmp"}), running, cb);
-    ASSERT_EQ(files.size(), 3u);
+    ASSERT_EQ(files.size(), 4u);
+    auto after = std::find_if(files.begin(), files.end(), [](const auto& f) { return f.name == "after.tmp"; });
+    ASSERT_NE(after, files.end());
+    if (after == files.begin()) files.erase(after);
+    else files.pop_back();
     std::string chain;
     for (int i = 0; i < 999; ++i) chain += "/level";
     EXPECT_TRUE(files[0].folderPath() == t.path() + chain);
