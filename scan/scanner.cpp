@@ -127,9 +127,9 @@ private:
         return v;
     }
 
+    // `name` is followed by a '\0' in the parent's list.
     void Enter(Level& parent, std::string_view name) {
-        std::string nameZ(name);
-        int fd = ::openat(parent.fd, nameZ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int fd = ::openat(parent.fd, name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || (st.st_dev != parent.dev && IsVirtual(fd, st.st_dev))) {
