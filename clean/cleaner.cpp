@@ -76,7 +76,8 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
 }
 
 CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanProgress& progress,
-                              bool* cleanDone, const std::vector<platform::MountInfo>* trashMounts) {
+                              bool* cleanDone, const std::vector<platform::MountInfo>* trashMounts,
+                              const std::atomic<bool>* running) {
     if (config.recycle) EmptyRecycleBin(trashMounts);
 
     CleanCounters counters;
@@ -96,6 +97,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
     std::vector<bool> gone(files.size(), false);
     int32_t handled = 0;
     for (size_t i = 0; i < files.size() && handled < ticked && known; ++i) {
+        if (running && !running->load(std::memory_order_relaxed)) break;
         auto& row = files[i];
         if (!row.ticked) continue;
         if (config.skip) {

@@ -1,6 +1,7 @@
 #pragma once
 // The work of Clean Now! over the list of files found. Plain engine code: the
 // window runs it on a worker thread and hears about it through the callback.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,9 +29,12 @@ using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
 // unticked rows stay as they were. A method other than delete, Trash or junk
 // folder touches nothing. Sets `cleanDone` when given. `trashMounts`: the file
 // systems whose trashes are emptied besides the home trash (all mounted ones when null).
+// `running`, when given and cleared, ends the loop after the file in hand; the
+// rows not reached stay as they were.
 CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanProgress& progress = {},
                               bool* cleanDone = nullptr,
-                              const std::vector<platform::MountInfo>* trashMounts = nullptr);
+                              const std::vector<platform::MountInfo>* trashMounts = nullptr,
+                              const std::atomic<bool>* running = nullptr);
 
 // The skip rule for a file in `dirFd`: read-only (owner write bit clear) or
 // belonging to the system (owner uid below `uidMin`, or immutable/append-only).
