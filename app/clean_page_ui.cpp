@@ -11,7 +11,17 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "app/files_page_ui.h"
+#include "app/found_files_model_ui.h"
+#include "app/main_window_ui.h"
 #include "app/pictures_ui.h"
+#include "clean/progress_ui.h"
+
+#include <QProgressBar>
+
+#include <chrono>
+#include <memory>
+#include <optional>
 
 CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent), config_(config) {
     auto icon = [&](int method, int y) {
@@ -113,6 +123,11 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     };
 }
 
+CleanPage::~CleanPage() {
+    running_ = false;
+    if (worker_.joinable()) worker_.join();
+}
+
 void CleanPage::BindCleanOptions() {
     // Each step may run its handler, which writes back the value it was given.
     switch (config_.method) {
@@ -145,4 +160,87 @@ void CleanPage::SpeedButton1Click() {
     if (chosen.isEmpty()) return;
     folderpath->setText(chosen);
     config_.folder = QFile::encodeName(chosen).toStdString();
+}
+
+void CleanPage::SetCleaning(bool cleaning) {
+    cleaning_ = cleaning;
+    // The loop reads config and the list as they were at its start: the options
+    // and Clean Now! wait until it ends.
+    for (QWidget* w : std::initializer_list<QWidget*>{fdelete, frecycle, ffolder, folderpath, SpeedButton1, skipfiles,
+                                                      recycle, fwintempfolder, clear})
+        w->setEnabled(!cleaning);
+    if (form_) form_->wizard().SetScanning(cleaning, *form_);
+}
+
+void CleanPage::clearClick() {
+    if (!form_ || cleaning_ || form_->filesPage->Scanning()) return;
+    // The report shows the Trash as measured before this clean empties it.
+    form_->WaitForRecycleBinMeasure();
+
+    FoundFilesModel* model = form_->filesPage->filesModel;
+    SetCleaning(true);
+    form_->run.ProcessedCount = 0;
+    form_->run.ProcessedKB = 0;
+    Tprogress* progress = form_->progress;
+    progress->ProgressBar->setValue(0);
+    progress->ProgressBar->setMaximum(0);
+    progress->ShowOver(form_);
+
+    running_ = true;
+    const uint64_t generation = ++generation_;
+    auto rows = std::make_shared<FoundRows>(model->Lend());
+    std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = form_->trashMounts;
+    worker_ = std::thread([this, generation, rows, config = config_, mounts = std::move(mounts)] {
+        tarnwell::CleanCounters counters;
+        tarnwell::FoundFiles list = rows->TakeAll();
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point last{};
+        try {
+            counters = tarnwell::CleanFoundFiles(
+                list, config,
+                [&](int32_t position, int32_t maximum) {
+                    // The bar needs no more than a frame's worth of updates.
+                    const auto now = Clock::now();
+                    if (position != 0 && position != maximum && now - last < std::chrono::milliseconds(30)) return;
+                    last = now;
+                    QMetaObject::invokeMethod(
+                        this, [this, generation, position, maximum] { CleanProgress(generation, position, maximum); },
+                        Qt::QueuedConnection);
+                },
+                nullptr, mounts ? &*mounts : nullptr, &running_);
+        } catch (const std::exception&) {
+            // The rows keep what the loop had marked; nothing else to save.
+        }
+        *rows = FoundRows::From(std::move(list));
+        QMetaObject::invokeMethod(
+            this, [this, generation, rows, counters] { CleanFinished(generation, *rows, counters); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CleanPage::CleanProgress(uint64_t generation, int32_t position, int32_t maximum) {
+    if (generation != generation_) return;
+    QProgressBar* bar = form_->progress->ProgressBar;
+    bar->setMaximum(maximum);
+    bar->setValue(position);
+}
+
+void CleanPage::CleanFinished(uint64_t generation, FoundRows& rows, const tarnwell::CleanCounters& counters) {
+    if (generation != generation_) return;
+    if (worker_.joinable()) worker_.join();
+    form_->filesPage->filesModel->Restore(std::move(rows));
+    last_ = counters;
+    form_->run.ProcessedCount = counters.processedCount;
+    form_->run.ProcessedKB = counters.processedKB;
+    form_->progress->hide();
+    SetCleaning(false);
+    form_->run.CleanDone = true;
+}
+
+void CleanPage::StopAndWait() {
+    running_ = false;
+    if (worker_.joinable()) worker_.join();
+    if (!cleaning_) return;
+    ++generation_;  // the worker's last calls find nothing to do
+    cleaning_ = false;
 }

@@ -4,8 +4,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <thread>
 
+#include "clean/cleaner.h"
 #include "settings/settings.h"
 
 class QCheckBox;
@@ -15,10 +19,16 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class FoundRows;
+class Tmainform;
 
 class CleanPage : public QWidget {
 public:
     CleanPage(tarnwell::Config& config, QWidget* parent = nullptr);
+    ~CleanPage() override;
+
+    // The window whose files list, run state, progress window and wizard the clean uses.
+    void Attach(Tmainform* form) { form_ = form; }
 
     // Sets the controls from config; config itself is left as it was.
     void BindCleanOptions();
@@ -30,7 +40,16 @@ public:
     void recycleClick();
     void fwintempfolderClick();
     void SpeedButton1Click();
-    void clearClick() {}  // Clean Now!: the run's work
+    // Clean Now!: the Trash emptied first when asked, then every ticked row
+    // disposed of on a worker thread while the progress window shows how far it got.
+    void clearClick();
+
+    // A clean is under way (from Clean Now! until its worker has ended).
+    bool Cleaning() const { return cleaning_; }
+    // Stops a running clean after the file in hand and waits for it.
+    void StopAndWait();
+    // Counts of the last finished Clean Now!.
+    const tarnwell::CleanCounters& lastCounters() const { return last_; }
 
     // The folder picker; returns an empty string when cancelled. Replaceable in tests.
     std::function<QString(QWidget*)> selectdir;
@@ -53,5 +72,15 @@ public:
     QPushButton* clear;
 
 private:
+    void SetCleaning(bool cleaning);
+    void CleanProgress(uint64_t generation, int32_t position, int32_t maximum);
+    void CleanFinished(uint64_t generation, FoundRows& rows, const tarnwell::CleanCounters& counters);
+
     tarnwell::Config& config_;
+    Tmainform* form_ = nullptr;
+    std::thread worker_;
+    std::atomic<bool> running_{false};
+    uint64_t generation_ = 0;
+    bool cleaning_ = false;
+    tarnwell::CleanCounters last_;
 };

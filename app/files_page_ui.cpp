@@ -1,32 +1,57 @@
 #include "app/files_page_ui.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QPushButton>
-#include <QStandardItemModel>
-#include <QTreeView>
+#include <QTableView>
 
+#include <cstring>
+#include <memory>
+
+#include "app/clean_page_ui.h"
+#include "app/found_files_model_ui.h"
+#include "app/main_window_ui.h"
 #include "controls/caption_panel_ui.h"
+#include "settings/filters_page_ui.h"
+
+using namespace tarnwell;
+
+namespace {
+
+QString Shown(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+
+QString UnreachableText(const UnreachablePlace& place) {
+    return QStringLiteral("Cannot open %1: %2").arg(Shown(place.path), QString::fromLocal8Bit(std::strerror(place.error)));
+}
+
+}  // namespace
 
 FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
-    filesModel = new QStandardItemModel(0, 3, this);
-    filesModel->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Path"), QStringLiteral("File Size")});
-    files = new QTreeView(this);
+    filesModel = new FoundFilesModel(this);
+    // A table keeps nothing per row beyond its model, so a million rows stay cheap.
+    files = new QTableView(this);
     files->setObjectName(QStringLiteral("files"));
     files->setGeometry(8, 8, 385, 249);
     files->setModel(filesModel);
-    files->setColumnWidth(0, 130);
-    files->setColumnWidth(1, 170);
-    files->setColumnWidth(2, 60);
-    files->setRootIsDecorated(false);
-    files->setItemsExpandable(false);
-    files->setUniformRowHeights(true);
+    files->setColumnWidth(FoundFilesModel::kFileColumn, 130);
+    files->setColumnWidth(FoundFilesModel::kPathColumn, 170);
+    files->setColumnWidth(FoundFilesModel::kSizeColumn, 60);
+    files->verticalHeader()->hide();
+    files->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    files->verticalHeader()->setDefaultSectionSize(files->fontMetrics().height() + 4);
+    QHeaderView* header = files->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    files->setShowGrid(false);
+    files->setWordWrap(false);
     files->setSortingEnabled(false);
-    files->header()->setSectionsClickable(false);
-    files->header()->setStretchLastSection(false);
     files->setEditTriggers(QAbstractItemView::NoEditTriggers);
     files->setSelectionBehavior(QAbstractItemView::SelectRows);
     files->setSelectionMode(QAbstractItemView::SingleSelection);
-    files->setAllColumnsShowFocus(true);
+    files->setTabKeyNavigation(false);
 
     FECaptionPanel2 = new CaptionPanel(QStringLiteral("Actions"), this);
     FECaptionPanel2->setGeometry(400, 8, 113, 249);
@@ -50,4 +75,136 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     connect(stop, &QPushButton::clicked, this, [this] { stopClick(); });
 }
 
-void FilesPage::ClearFiles() { filesModel->removeRows(0, filesModel->rowCount()); }
+FilesPage::~FilesPage() { StopAndWait(); }
+
+void FilesPage::ClearFiles() {
+    const bool walking = scanning_;
+    StopAndWait();
+    if (walking) SetWalking(false);
+    filesModel->Clear();
+}
+
+void FilesPage::checkallfilesClick() { filesModel->SetAllTicked(true); }
+void FilesPage::uncheckallfilesClick() { filesModel->SetAllTicked(false); }
+
+void FilesPage::SetWalking(bool walking) {
+    checkallfiles->setEnabled(!walking);
+    uncheckallfiles->setEnabled(!walking);
+    if (form_) form_->wizard().SetScanning(walking, *form_);
+}
+
+void FilesPage::scanClick() {
+    // One walk at a time, and none while a clean works through the list.
+    if (!form_ || scanning_ || filesModel->lent() || (form_->cleanPage && form_->cleanPage->Cleaning())) return;
+    RunState& run = form_->run;
+
+    std::vector<std::string> masks;
+    for (const FilterEntry& f : form_->filtersPage->Entries())
+        if (f.ticked) masks.push_back(f.mask);
+
+    SetWalking(true);
+    run.ScanRunning = true;
+    run.FilesFound = 0;
+    run.FoundBytes = 0;
+    filesModel->Clear();
+    unreachable_.clear();
+    form_->Panels0->setToolTip({});
+
+    scanning_ = true;
+    running_ = true;
+    const uint64_t generation = ++generation_;
+    worker_ = std::thread([this, generation, places = run.SelectedPaths, masks = std::move(masks)] {
+        ScanResult result;
+        try {
+            const MaskSet set(masks);
+            auto pending = std::make_shared<FoundFiles>();
+            ScanCallbacks cb;
+            cb.interval = std::chrono::milliseconds(30);
+            cb.rows = [&](FoundFiles& rows) {
+                if (pending->empty()) {
+                    pending->swap(rows);
+                } else {
+                    for (auto& r : rows) pending->push_back(std::move(r));
+                }
+            };
+            // The scanner calls this with every batch and at most once per interval.
+            cb.progress = [&](const ScanStatus& status) {
+                auto batch = std::exchange(pending, std::make_shared<FoundFiles>());
+                QMetaObject::invokeMethod(
+                    this, [this, generation, batch, status] { ScanBatch(generation, *batch, status); },
+                    Qt::QueuedConnection);
+            };
+            cb.unreachable = [&](const UnreachablePlace& place) {
+                QMetaObject::invokeMethod(
+                    this, [this, generation, place] { ScanUnreachable(generation, place); }, Qt::QueuedConnection);
+            };
+            result = Scan(places, set, running_, cb);
+        } catch (const std::exception&) {
+            // Out of memory and the like: the walk ends with what it had sent.
+            result.stopped = true;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation, result] { ScanFinished(generation, result); }, Qt::QueuedConnection);
+    });
+}
+
+void FilesPage::ShowCounters(uint32_t filesFound, uint64_t foundBytes) {
+    RunState& run = form_->run;
+    run.FilesFound = static_cast<int32_t>(filesFound);
+    run.FoundBytes = static_cast<int64_t>(foundBytes);
+    const QLocale locale;
+    form_->Panels1->setText(QString::fromStdString(FilesFoundText(filesFound)));
+    form_->Panels2->setText(QString::fromStdString(
+        FilesSizeText(foundBytes, locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString())));
+}
+
+void FilesPage::ScanBatch(uint64_t generation, FoundFiles& rows, const ScanStatus& status) {
+    if (generation != generation_) return;
+    filesModel->Append(rows);
+    form_->Panels0->setText(Shown(status.folder));
+    ShowCounters(status.filesFound, status.foundBytes);
+}
+
+void FilesPage::ScanUnreachable(uint64_t generation, const UnreachablePlace& place) {
+    if (generation != generation_) return;
+    unreachable_.push_back(place);
+    form_->Panels0->setText(UnreachableText(place));
+}
+
+void FilesPage::ScanFinished(uint64_t generation, const ScanResult& result) {
+    if (generation != generation_) return;
+    if (worker_.joinable()) worker_.join();  // it has posted its last word and is returning
+    scanning_ = false;
+    ShowCounters(result.filesFound, result.foundBytes);
+    QString done = QStringLiteral("Finished!");
+    QStringList reasons;
+    for (const UnreachablePlace& p : unreachable_) reasons << UnreachableText(p);
+    if (!unreachable_.empty()) {
+        QStringList paths;
+        for (const UnreachablePlace& p : unreachable_) paths << Shown(p.path);
+        done += QStringLiteral(" Cannot open: ") + paths.join(QStringLiteral(", "));
+    }
+    form_->Panels0->setText(done);
+    form_->Panels0->setToolTip(reasons.join(QLatin1Char('\n')));
+    SetWalking(false);
+    form_->run.ScanDone = true;
+}
+
+void FilesPage::stopClick() {
+    if (form_) form_->run.ScanRunning = false;
+    running_ = false;
+    // A running walk winds down at its next folder; its end re-enables the page.
+    if (scanning_ || !form_) return;
+    SetWalking(false);
+    form_->run.ScanDone = true;
+}
+
+void FilesPage::StopAndWait() {
+    running_ = false;
+    if (worker_.joinable()) worker_.join();
+    if (!scanning_) return;
+    ++generation_;  // drop what the worker had queued
+    scanning_ = false;
+    checkallfiles->setEnabled(true);
+    uncheckallfiles->setEnabled(true);
+}

@@ -1,7 +1,9 @@
 #include "app/main_window_ui.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTimer>
 
@@ -11,6 +13,8 @@
 #include "app/pictures_ui.h"
 #include "app/result_page_ui.h"
 #include "clean/progress_ui.h"
+#include "clean/report.h"
+#include "clean/trash.h"
 #include "controls/ice_button_ui.h"
 #include "locations/drives.h"
 #include "locations/location_tree_ui.h"
@@ -98,7 +102,17 @@ Tmainform::Tmainform(QWidget* parent)
         });
 }
 
-Tmainform::~Tmainform() = default;
+Tmainform::~Tmainform() { StopWork(); }
+
+void Tmainform::StopWork() {
+    // The workers hold copies of what they read, but post back into the pages:
+    // both end here, before anything they touch is released.
+    filesPage->StopAndWait();
+    cleanPage->StopAndWait();
+    if (progress) progress->hide();
+    if (measure_.joinable()) measure_.join();
+    ++measureGeneration_;
+}
 
 void Tmainform::BuildLayout() {
     Image1 = new QLabel(this);
@@ -133,8 +147,10 @@ void Tmainform::BuildLayout() {
     filtersPage = new FiltersPage(nullptr);
     filtersPage->setObjectName(QStringLiteral("Filters"));
     filesPage = new FilesPage;
+    filesPage->Attach(this);
     filesPage->setObjectName(QStringLiteral("Files"));
     cleanPage = new CleanPage(config);
+    cleanPage->Attach(this);
     cleanPage->setObjectName(QStringLiteral("Clean"));
     resultPage = new ResultPage;
     resultPage->setObjectName(QStringLiteral("Result"));
@@ -221,17 +237,18 @@ void Tmainform::FormClose() {
 }
 
 void Tmainform::closeEvent(QCloseEvent* event) {
+    StopWork();
     FormClose();
     event->accept();
 }
 
 void Tmainform::nextClick() {
-    if (!next->Enabled()) return;
+    if (!next->Enabled() || filesPage->Scanning() || cleanPage->Cleaning()) return;
     Guarded([this] { wizard_.Next(*this); });
 }
 
 void Tmainform::backClick() {
-    if (!back->Enabled()) return;
+    if (!back->Enabled() || filesPage->Scanning() || cleanPage->Cleaning()) return;
     Guarded([this] { wizard_.Back(*this); });
 }
 
@@ -261,4 +278,48 @@ void Tmainform::ShowStep(int page, const std::string& caption, const NavButtons&
     next->setVisible(buttons.nextVisible);
     next->setEnabledFlag(buttons.nextEnabled);
     exitbutton->setEnabledFlag(buttons.exitEnabled);
+}
+
+void Tmainform::MeasureRecycleBin() {
+    // A trash full of small files takes a while to measure: the page shows at once,
+    // the caption follows.
+    if (measure_.joinable()) measure_.join();
+    const uint64_t generation = ++measureGeneration_;
+    measure_ = std::thread([this, generation, mounts = trashMounts] {
+        std::string text;
+        try {
+            text = tarnwell::MeasureRecycleBin(mounts ? &*mounts : nullptr);
+        } catch (const std::exception&) {
+            // Unmeasured: the text and the caption keep what they had.
+        }
+        measured_ = text;
+        QMetaObject::invokeMethod(
+            this, [this, generation, text] { RecycleBinMeasured(generation, text); }, Qt::QueuedConnection);
+    });
+}
+
+void Tmainform::RecycleBinMeasured(uint64_t generation, const std::string& text) {
+    if (generation != measureGeneration_) return;
+    if (measure_.joinable()) measure_.join();
+    ++measureGeneration_;  // shown once, whether here or by WaitForRecycleBinMeasure
+    if (text.empty()) return;
+    run.RecycleBinText = text;
+    cleanPage->recycle->setText(QStringLiteral("Clean Recycle Bin : ") + QString::fromStdString(text));
+}
+
+void Tmainform::WaitForRecycleBinMeasure() {
+    if (!measure_.joinable()) return;
+    measure_.join();
+    RecycleBinMeasured(measureGeneration_, measured_);
+}
+
+void Tmainform::WriteReport() {
+    ReportInput input;
+    input.selectedPaths = run.SelectedPaths;
+    input.processedCount = run.ProcessedCount;
+    input.processedKB = run.ProcessedKB;
+    input.notProcessed = cleanPage->lastCounters().notProcessed;
+    input.recycleBinText = run.RecycleBinText;
+    const std::string text = ReportText(tarnwell::WriteReport(input, config));
+    resultPage->Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }

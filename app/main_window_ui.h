@@ -6,11 +6,15 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/run_state.h"
 #include "app/wizard.h"
+#include "platform/mounts.h"
 #include "settings/filter_catalogue.h"
 #include "settings/settings.h"
 
@@ -74,10 +78,18 @@ public:
     void fillpathlist() override;
     bool AnyFilterTicked() const override;
     void ClearFoundFiles() override;
-    void MeasureRecycleBin() override {}  // the Trash's size: filled in by the run
-    void WriteReport() override {}        // the report: filled in by the run
+    // Measures the Trash on a worker; RecycleBinText and the caption of `recycle`
+    // follow as soon as it answers.
+    void MeasureRecycleBin() override;
+    void WriteReport() override;
     void Inform(const std::string& text) override;
     void ShowStep(int page, const std::string& caption, const tarnwell::NavButtons& buttons) override;
+
+    // Waits for a measurement of the Trash that is under way and shows its result.
+    void WaitForRecycleBinMeasure();
+    // The file systems whose trashes are measured and emptied besides the home
+    // trash; every mounted one when unset.
+    std::optional<std::vector<tarnwell::platform::MountInfo>> trashMounts;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,10 +98,15 @@ private:
     void BuildLayout();
     void FormCreate();
     void FormClose();
+    void StopWork();
+    void RecycleBinMeasured(uint64_t generation, const std::string& text);
 
     tarnwell::Wizard wizard_{run};
     tarnwell::FilterCatalogueFile catalogueFile_;  // writable only once loaded
     bool settingsLoaded_ = false;
     bool closed_ = false;
     std::vector<QString> startupErrors_;
+    std::thread measure_;
+    uint64_t measureGeneration_ = 0;
+    std::string measured_;  // the worker's answer, read once it has been joined
 };

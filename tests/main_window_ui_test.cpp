@@ -21,6 +21,7 @@
 
 #include "app/clean_page_ui.h"
 #include "app/files_page_ui.h"
+#include "app/found_files_model_ui.h"
 #include "app/main_window_ui.h"
 #include "app/message_box_ui.h"
 #include "clean/progress_ui.h"
@@ -149,7 +150,9 @@ private slots:
         QVERIFY(form->back->isVisible());
 
         // Next on Filters empties the files list even when it then goes on.
-        form->filesPage->filesModel->appendRow({new QStandardItem("a.tmp")});
+        FoundFiles one(1);
+        one[0].name = "a.tmp";
+        form->filesPage->filesModel->Append(one);
         Click(form->next);
         QCOMPARE(form->main->currentIndex(), 2);
         QCOMPARE(form->filesPage->filesModel->rowCount(), 0);

@@ -1,0 +1,163 @@
+#include "app/found_files_model_ui.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QStyle>
+
+#include <climits>
+
+#include "clean/cleaner.h"
+
+using tarnwell::FoundFileEntry;
+using tarnwell::FoundFiles;
+
+void FoundRows::push_back(FoundFileEntry&& row) {
+    if (size_ % kChunk == 0) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(kChunk);
+    }
+    chunks_.back().push_back(std::move(row));
+    ++size_;
+}
+
+void FoundRows::clear() {
+    chunks_.clear();
+    size_ = 0;
+}
+
+FoundFiles FoundRows::TakeAll() {
+    FoundFiles all;
+    all.reserve(size_);
+    for (auto& chunk : chunks_) {
+        for (auto& row : chunk) all.push_back(std::move(row));
+        std::vector<FoundFileEntry>().swap(chunk);  // free as we go: peak stays near one copy
+    }
+    clear();
+    return all;
+}
+
+FoundRows FoundRows::From(FoundFiles&& rows) {
+    FoundRows out;
+    for (auto& row : rows) out.push_back(std::move(row));
+    FoundFiles().swap(rows);
+    return out;
+}
+
+namespace {
+// Names and folders are bytes: text that is not UTF-8 shows replacement characters.
+QString Shown(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+}  // namespace
+
+FoundFilesModel::FoundFilesModel(QObject* parent) : QAbstractTableModel(parent) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        warning_ = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+}
+
+int FoundFilesModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    if (lent_) return lentCount_;
+    return static_cast<int>(std::min<size_t>(rows_.size(), INT_MAX));
+}
+
+int FoundFilesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
+    if (lent_ || !index.isValid() || static_cast<size_t>(index.row()) >= rows_.size()) return {};
+    const FoundFileEntry& row = rows_[static_cast<size_t>(index.row())];
+    const bool failed = row.failure != tarnwell::DisposalFailure::None;
+    switch (role) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+                case kFileColumn: return Shown(row.name);
+                case kPathColumn: return Shown(row.folderPath());
+                case kSizeColumn: return QString::fromStdString(row.sizeText());
+            }
+            break;
+        case Qt::CheckStateRole:
+            if (index.column() == kFileColumn) return row.ticked ? Qt::Checked : Qt::Unchecked;
+            break;
+        case Qt::ToolTipRole:
+            if (failed) return QString::fromStdString(tarnwell::DisposalFailureText(row.failure, row.failureErrno));
+            break;
+        case Qt::ForegroundRole:
+            if (failed) return QBrush(QColor(200, 0, 0));
+            break;
+        case Qt::DecorationRole:
+            if (failed && index.column() == kFileColumn && !warning_.isNull()) return warning_;
+            break;
+    }
+    return {};
+}
+
+bool FoundFilesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (lent_ || role != Qt::CheckStateRole || !index.isValid() || index.column() != kFileColumn ||
+        static_cast<size_t>(index.row()) >= rows_.size())
+        return false;
+    rows_[static_cast<size_t>(index.row())].ticked = value.value<Qt::CheckState>() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags FoundFilesModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == kFileColumn && !lent_) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case kFileColumn: return QStringLiteral("File");
+        case kPathColumn: return QStringLiteral("Path");
+        case kSizeColumn: return QStringLiteral("File Size");
+    }
+    return {};
+}
+
+void FoundFilesModel::Append(FoundFiles& batch) {
+    if (batch.empty() || lent_) {
+        batch.clear();
+        return;
+    }
+    const int first = rowCount();
+    const size_t room = static_cast<size_t>(INT_MAX - first);
+    const int count = static_cast<int>(std::min(batch.size(), room));
+    if (count > 0) {
+        beginInsertRows({}, first, first + count - 1);
+        for (int i = 0; i < count; ++i) rows_.push_back(std::move(batch[static_cast<size_t>(i)]));
+        endInsertRows();
+    }
+    batch.clear();
+}
+
+void FoundFilesModel::Clear() {
+    if (lent_) return;
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+void FoundFilesModel::SetAllTicked(bool ticked) {
+    if (lent_ || rows_.empty()) return;
+    for (size_t i = 0; i < rows_.size(); ++i) rows_[i].ticked = ticked;
+    emit dataChanged(index(0, kFileColumn), index(rowCount() - 1, kFileColumn), {Qt::CheckStateRole});
+}
+
+FoundRows FoundFilesModel::Lend() {
+    lentCount_ = rowCount();
+    lent_ = true;
+    FoundRows out = std::move(rows_);
+    rows_ = FoundRows();
+    // Cells already painted must not keep showing texts of rows that may be gone.
+    if (lentCount_ > 0) emit dataChanged(index(0, 0), index(lentCount_ - 1, kColumnCount - 1));
+    return out;
+}
+
+void FoundFilesModel::Restore(FoundRows rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    lent_ = false;
+    lentCount_ = 0;
+    endResetModel();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The files list of the Files page: a table model over the engine's rows. Texts
+// are made when the view asks for them, so a row costs only its FoundFileEntry.
+#include <QAbstractTableModel>
+#include <QIcon>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "scan/found_file.h"
+
+// Rows kept in fixed-size chunks: appending never moves the rows already there,
+// so a list growing to a million rows costs no large copy on the window's thread.
+class FoundRows {
+public:
+    static constexpr size_t kChunk = 4096;
+
+    FoundRows() = default;
+    FoundRows(FoundRows&& other) noexcept : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)) {}
+    FoundRows& operator=(FoundRows&& other) noexcept {
+        chunks_ = std::move(other.chunks_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    tarnwell::FoundFileEntry& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+    const tarnwell::FoundFileEntry& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+
+    void push_back(tarnwell::FoundFileEntry&& row);
+    void clear();
+    // All rows in one vector, as the cleaner takes them; leaves this empty.
+    tarnwell::FoundFiles TakeAll();
+    static FoundRows From(tarnwell::FoundFiles&& rows);
+
+private:
+    std::vector<std::vector<tarnwell::FoundFileEntry>> chunks_;
+    size_t size_ = 0;
+};
+
+class FoundFilesModel : public QAbstractTableModel {
+public:
+    enum Column { kFileColumn, kPathColumn, kSizeColumn, kColumnCount };
+
+    explicit FoundFilesModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Appends the rows of `batch` in order and leaves it empty.
+    void Append(tarnwell::FoundFiles& batch);
+    void Clear();
+    // Ticks or unticks every row, first to last.
+    void SetAllTicked(bool ticked);
+    const FoundRows& rows() const { return rows_; }
+
+    // Hands every row to a worker. Until Restore the list keeps its length but
+    // shows no text and takes no tick, so nothing reads the rows meanwhile.
+    FoundRows Lend();
+    void Restore(FoundRows rows);
+    bool lent() const { return lent_; }
+
+private:
+    FoundRows rows_;
+    int lentCount_ = 0;
+    bool lent_ = false;
+    QIcon warning_;
+};
