@@ -1,0 +1,154 @@
+// Disposal timings side by side: the cleaner's delete against a plain unlink loop,
+// its Trash against `gio trash`, and the Trash with many files of one name.
+// Run through bench/run-clean, which points HOME and XDG_DATA_HOME into a scratch folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clean/cleaner.h"
+#include "clean/trash.h"
+
+using namespace tarnwell;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// `count` files spread over folders of `perFolder`; `sameName` gives them all one name.
+std::vector<std::string> MakeFiles(const std::string& root, int count, int perFolder, bool sameName) {
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    mkdir(root.c_str(), 0755);
+    std::string folder;
+    for (int i = 0; i < count; ++i) {
+        if (i % perFolder == 0) {
+            folder = root + "/d" + std::to_string(i / perFolder);
+            mkdir(folder.c_str(), 0755);
+        }
+        std::string path = folder + "/" + (sameName ? std::string("same.tmp") : "f" + std::to_string(i) + ".tmp");
+        // Empty files: the time is the name's and the inode's, not the data blocks'.
+        int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd < 0) {
+            perror(path.c_str());
+            std::exit(1);
+        }
+        close(fd);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+FoundFiles Rows(const std::vector<std::string>& paths) {
+    FoundFiles rows;
+    rows.reserve(paths.size());
+    std::shared_ptr<const FoundFolder> folder;
+    for (const auto& p : paths) {
+        auto slash = p.rfind('/');
+        std::string dir = p.substr(0, slash);
+        if (!folder || folder->path != dir) folder = std::make_shared<const FoundFolder>(FoundFolder{dir});
+        struct stat st{};
+        lstat(p.c_str(), &st);
+        FoundFileEntry row;
+        row.name = p.substr(slash + 1);
+        row.folder = folder;
+        row.size = st.st_size;
+        row.dev = st.st_dev;
+        row.ino = st.st_ino;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double CleanerRun(const std::vector<std::string>& paths, int32_t method) {
+    FoundFiles rows = Rows(paths);
+    Config config;
+    config.method = method;
+    config.skip = false;
+    config.recycle = false;
+    auto t = Clock::now();
+    auto c = CleanFoundFiles(rows, config, [](int32_t, int32_t) {});
+    double s = Seconds(t);
+    if (c.processedCount != static_cast<int32_t>(paths.size()) || !rows.empty()) {
+        std::fprintf(stderr, "cleaner left %zu rows (%d failed)\n", rows.size(), c.notProcessed);
+        std::exit(1);
+    }
+    return s;
+}
+
+double UnlinkLoop(const std::vector<std::string>& paths) {
+    auto t = Clock::now();
+    for (const auto& p : paths) unlink(p.c_str());
+    return Seconds(t);
+}
+
+double GioTrash(const std::vector<std::string>& paths) {
+    std::string list = "/tmp/tarnwell-bench-list." + std::to_string(getpid());
+    FILE* f = std::fopen(list.c_str(), "w");
+    for (const auto& p : paths) std::fprintf(f, "%s%c", p.c_str(), 0);
+    std::fclose(f);
+    auto t = Clock::now();
+    int rc = std::system(("xargs -0 -n 1000 gio trash < '" + list + "'").c_str());
+    double s = Seconds(t);
+    unlink(list.c_str());
+    if (rc != 0) std::fprintf(stderr, "gio trash failed\n");
+    return s;
+}
+
+void EmptyHomeTrash() {
+    std::vector<platform::MountInfo> none;
+    EmptyRecycleBin(&none);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: clean_bench delete|trash|same-name SCRATCH [COUNT]\n");
+        return 2;
+    }
+    std::string mode = argv[1], scratch = argv[2];
+    int count = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (mode == "delete") {
+        if (!count) count = 100000;
+        double ours = 1e9, plain = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            ours = std::min(ours, CleanerRun(MakeFiles(scratch + "/a", count, 1000, false), kDeletePermanently));
+            plain = std::min(plain, UnlinkLoop(MakeFiles(scratch + "/a", count, 1000, false)));
+        }
+        std::printf("delete %d files: cleaner %.3f s, unlink loop %.3f s, ratio %.2f\n", count, ours, plain,
+                    ours / plain);
+    } else if (mode == "trash") {
+        if (!count) count = 10000;
+        double ours = CleanerRun(MakeFiles(scratch + "/t", count, 1000, false), kMoveToRecycleBin);
+        EmptyHomeTrash();
+        double gio = GioTrash(MakeFiles(scratch + "/t", count, 1000, false));
+        EmptyHomeTrash();
+        std::printf("trash %d files: cleaner %.3f s (%.1f us/file), gio trash %.3f s (%.1f us/file), ratio %.2f\n",
+                    count, ours, ours * 1e6 / count, gio, gio * 1e6 / count, ours / gio);
+    } else if (mode == "same-name") {
+        if (!count) count = 2000;
+        double half = CleanerRun(MakeFiles(scratch + "/s", count / 2, 1, true), kMoveToRecycleBin);
+        EmptyHomeTrash();
+        double full = CleanerRun(MakeFiles(scratch + "/s", count, 1, true), kMoveToRecycleBin);
+        EmptyHomeTrash();
+        double gioHalf = GioTrash(MakeFiles(scratch + "/s", count / 2, 1, true));
+        EmptyHomeTrash();
+        double gio = GioTrash(MakeFiles(scratch + "/s", count, 1, true));
+        EmptyHomeTrash();
+        std::printf("trash %d files of one name: cleaner %.3f s (%d: %.3f s, growth x%.2f), "
+                    "gio trash %.3f s (%d: %.3f s, growth x%.2f)\n",
+                    count, full, count / 2, half, full / half, gio, count / 2, gioHalf, gio / gioHalf);
+    } else {
+        std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+        return 2;
+    }
+    return 0;
+}
