@@ -1,6 +1,7 @@
 // Measures how long the location tree takes to show the children of a folder with
-// many sub-folders: the first expansion (listing, node creation, layout) plus the
-// paint that initialises and draws the visible rows.
+// many sub-folders: the first expansion (listing, node creation, layout), the paint
+// that initialises and draws the visible rows, and the relayout that settles their
+// expand buttons.
 //   tree_expand [count=10000] [runs=5]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         tree.expand(big);
+        tree.viewport()->grab();
+        // Include settling the expand buttons of the rows just painted.
+        app.processEvents();
         tree.viewport()->grab();
         times.push_back(timer.nsecsElapsed() / 1e6);
         if (tree.locationModel()->rowCount(big) != count) {

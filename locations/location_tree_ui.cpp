@@ -106,6 +106,7 @@ void LocationModel::refreshButtons() {
     pendingButtons_.clear();
     for (const QPersistentModelIndex& i : pending)
         if (i.isValid()) emit dataChanged(i, i);
+    if (!pending.empty()) emit buttonsSettled();
 }
 
 const TShellObjectData* LocationModel::record(const QModelIndex& index) const {
@@ -384,6 +385,8 @@ LocationTree::LocationTree(QWidget* parent) : QTreeView(parent), model_(new Loca
     setColumnWidth(LocationModel::kPathColumn, 280);
     setColumnWidth(LocationModel::kCapacityColumn, 100);
     setColumnWidth(LocationModel::kFreeSpaceColumn, 100);
+    // Views cache which rows have a button; rows settled since need a fresh layout.
+    connect(model_, &LocationModel::buttonsSettled, this, [this] { scheduleDelayedItemsLayout(); });
     // A folder that turned out to hold no sub-folder loses its button at once.
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (model_->rowCount(index) == 0 && !model_->hasChildren(index)) collapse(index);

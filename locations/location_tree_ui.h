@@ -60,6 +60,10 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+signals:
+    // Rows that were shown with a provisional expand button turned out to have none.
+    void buttonsSettled();
+
 private:
     struct Node;
     Node* nodeOf(const QModelIndex& index) const;
