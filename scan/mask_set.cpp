@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <wctype.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace tarnwell {
@@ -105,6 +106,58 @@ void FoldInto(std::string_view name, std::string& out, uint64_t& present) {
     for (size_t k = start; k < out.size(); ++k) present |= uint64_t{1} << (static_cast<unsigned char>(out[k]) & 63);
 }
 
+// Up to seven bytes and their count packed into one word; a table keyed by it needs
+// no string hashing.
+uint64_t Pack(std::string_view s) {
+    uint64_t k = 0;
+    for (size_t i = 0; i < s.size(); ++i) k |= uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+    return k | (uint64_t{s.size()} << 56);
+}
+
+// Open addressing over packed keys: the extensions of "*.ext" masks.
+class PackedTable {
+public:
+    void Add(uint64_t key, uint32_t index) {
+        for (auto& e : entries_)
+            if (e.key == key) {
+                e.masks.push_back(index);
+                return;
+            }
+        entries_.push_back({key, {index}});
+        Rebuild();
+    }
+    const std::vector<uint32_t>* Find(uint64_t key) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = Slot(key);; i = (i + 1) & (slots_.size() - 1)) {
+            int32_t e = slots_[i];
+            if (e < 0) return nullptr;
+            if (entries_[static_cast<size_t>(e)].key == key) return &entries_[static_cast<size_t>(e)].masks;
+        }
+    }
+    bool empty() const { return entries_.empty(); }
+
+private:
+    size_t Slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_); }
+    void Rebuild() {
+        size_t size = 16;
+        shift_ = 60;
+        while (size < entries_.size() * 4) size *= 2, --shift_;
+        slots_.assign(size, -1);
+        for (size_t e = 0; e < entries_.size(); ++e) {
+            size_t i = Slot(entries_[e].key);
+            while (slots_[i] >= 0) i = (i + 1) & (size - 1);
+            slots_[i] = static_cast<int32_t>(e);
+        }
+    }
+    struct Entry {
+        uint64_t key;
+        std::vector<uint32_t> masks;
+    };
+    std::vector<Entry> entries_;
+    std::vector<int32_t> slots_;
+    unsigned shift_ = 60;
+};
+
 enum class Tok : uint8_t { Lit, Star, DosStar, Qm, DosDot };
 struct Token {
     Tok kind;
@@ -200,7 +253,18 @@ std::string FoldCase(std::string_view name) {
 struct MaskSet::Impl {
     std::vector<std::string> masks;
     std::deque<std::string> keys;  // owns the text the tables point into
-    std::unordered_map<std::string_view, std::vector<uint32_t>> exact, ext;
+    std::unordered_map<std::string_view, std::vector<uint32_t>> exact;
+    PackedTable ext;  // extensions of up to seven bytes
+    // Cheap tests before the exact-name lookup: possible first bytes and lengths.
+    uint64_t exactFirst[4] = {0, 0, 0, 0};
+    size_t exactMaxLen = 0;
+
+    void AddExact(std::string key, uint32_t index) {
+        auto b = static_cast<unsigned char>(key[0]);
+        exactFirst[b >> 6] |= uint64_t{1} << (b & 63);
+        exactMaxLen = std::max(exactMaxLen, key.size());
+        exact[Keep(std::move(key))].push_back(index);
+    }
     std::vector<std::pair<std::string, uint32_t>> prefixes, suffixes;
     std::vector<uint32_t> all;
     std::vector<General> general;
@@ -229,14 +293,14 @@ struct MaskSet::Impl {
         };
         // Literal name.
         if (litRun(0, n)) {
-            exact[Keep(Bytes(t, 0, n))].push_back(index);
+            AddExact(Bytes(t, 0, n), index);
             return;
         }
         // "*suffix" / "*.ext": the star cannot take the suffix's own last dot anyway.
         if ((t[0].kind == Tok::Star || t[0].kind == Tok::DosStar) && n > 1 && litRun(1, n)) {
             std::string suffix = Bytes(t, 1, n);
-            if (suffix[0] == '.' && suffix.find('.', 1) == std::string::npos)
-                ext[Keep(suffix.substr(1))].push_back(index);
+            if (suffix[0] == '.' && suffix.find('.', 1) == std::string::npos && suffix.size() <= 8)
+                ext.Add(Pack(std::string_view(suffix).substr(1)), index);
             else
                 suffixes.emplace_back(std::move(suffix), index);
             return;
@@ -254,7 +318,7 @@ struct MaskSet::Impl {
             if (n >= 3 && t[n - 2].kind == Tok::DosDot && litRun(0, n - 2)) {
                 std::string p = Bytes(t, 0, n - 2);
                 prefixes.emplace_back(p + ".", index);
-                exact[Keep(std::move(p))].push_back(index);
+                AddExact(std::move(p), index);
                 return;
             }
         }
@@ -298,13 +362,14 @@ bool MaskSet::Match(std::string_view name, MaskMatch& out) const {
     const std::string_view fv = f;
 
     for (uint32_t i : m.all) set(i);
-    if (!m.exact.empty())
+    if (auto b = static_cast<unsigned char>(f[0]);
+        f.size() <= m.exactMaxLen && ((m.exactFirst[b >> 6] >> (b & 63)) & 1))
         if (auto it = m.exact.find(fv); it != m.exact.end())
             for (uint32_t i : it->second) set(i);
     if (!m.ext.empty())
-        if (size_t dot = f.rfind('.'); dot != std::string::npos)
-            if (auto it = m.ext.find(fv.substr(dot + 1)); it != m.ext.end())
-                for (uint32_t i : it->second) set(i);
+        if (size_t dot = f.rfind('.'); dot != std::string::npos && f.size() - dot - 1 <= 7)
+            if (const auto* hits = m.ext.Find(Pack(fv.substr(dot + 1))))
+                for (uint32_t i : *hits) set(i);
     for (const auto& [p, i] : m.prefixes)
         if (fv.starts_with(p)) set(i);
     for (const auto& [s, i] : m.suffixes)

@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"*.tmp", "a.tmp", true}, Case{"*.tmp", "A.TMP", true}, Case{"*.tmp", "a.b.tmp", true},
         Case{"*.tmp", ".tmp", true}, Case{"*.tmp", "a.tmp.old", false}, Case{"*.tmp", "atmp", false},
         Case{"*.tmp", "a.tmpx", false}, Case{"*.tar.gz", "x.TAR.gz", true}, Case{"*.tar.gz", "x.gz", false},
+        Case{"*._detemp", "a._DeTemp", true}, Case{"*.longextension", "a.LongExtension", true},
+        Case{"*.longextension", "a.longextensio", false},
         // suffix and prefix
         Case{"*log.txt", "setuplog.txt", true}, Case{"*log.txt", "log.txt", true},
         Case{"*log.txt", "log.txt.bak", false}, Case{"~*", "~x", true}, Case{"~*", "x~", false},
