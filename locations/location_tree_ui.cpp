@@ -351,7 +351,8 @@ void LocationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (text.isEmpty()) return;
 
     QColor colour = opt.palette.color(QPalette::Text);
-    if (index == tree_->currentIndex())
+    // Only over the selection: a focused row that is not selected would vanish.
+    if (index == tree_->currentIndex() && (opt.state & QStyle::State_Selected))
         colour = opt.palette.color(QPalette::HighlightedText);
     else if (rec->ShellFlags & kCompressed)
         colour = QColor(0, 0, 255);

@@ -387,7 +387,7 @@ private slots:
 
         // The focused cell is drawn in the highlight-text colour; the row's other cells are not.
         f.tree.setCurrentIndex(f.top());
-        const QImage shot = f.tree.viewport()->grab().toImage();
+        QImage shot = f.tree.viewport()->grab().toImage();
         const QPalette pal = f.tree.palette();
         const auto has = [&](const QRect& r, QColor c) {
             for (int y = r.top(); y <= r.bottom(); ++y)
@@ -401,6 +401,12 @@ private slots:
         QVERIFY(!has(path, pal.color(QPalette::Text)));
         QVERIFY(has(capacity, pal.color(QPalette::Text)));
         QVERIFY(!has(capacity, pal.color(QPalette::HighlightedText)));
+
+        // Focused but not selected: the text stays readable on the plain background.
+        f.tree.clearSelection();
+        f.tree.selectionModel()->setCurrentIndex(f.top(), QItemSelectionModel::NoUpdate);
+        shot = f.tree.viewport()->grab().toImage();
+        QVERIFY(has(path, pal.color(QPalette::Text)));
     }
 
     // room = width of `base` + delta
