@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,9 +28,40 @@ struct Fd {
     Fd& operator=(const Fd&) = delete;
 };
 
-bool SameFile(const struct stat& st, uint64_t dev, uint64_t ino) {
-    return S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == dev &&
-           static_cast<uint64_t>(st.st_ino) == ino;
+constexpr unsigned kIdentityMask = STATX_TYPE | STATX_INO | STATX_BTIME;
+
+// The scan lists regular files and symbolic links (a link as itself). The entry
+// must still be that very inode of that kind; the birth time tells a reused
+// inode number from the one found, where the file system keeps it.
+DisposalResult Matches(const struct statx& sx, const FoundFileEntry& e) {
+    bool kind = e.link ? S_ISLNK(sx.stx_mode) : S_ISREG(sx.stx_mode);
+    bool same = kind && makedev(sx.stx_dev_major, sx.stx_dev_minor) == e.dev && sx.stx_ino == e.ino;
+    if (same && e.birthNs != 0 && (sx.stx_mask & STATX_BTIME))
+        same = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec == e.birthNs;
+    return same ? DisposalResult{} : DisposalResult{DisposalFailure::Changed, 0};
+}
+
+DisposalResult CheckOpenFile(int fd, const FoundFileEntry& entry) {
+    struct statx sx{};
+    if (statx(fd, "", AT_EMPTY_PATH, kIdentityMask, &sx) != 0) return Failed(errno);
+    return Matches(sx, entry);
+}
+
+// A found link moved to another file system: made anew there, never followed.
+DisposalResult CopyLinkInto(int dir, const std::string& name, const struct stat& st, int junkFd) {
+    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+    ssize_t n = readlinkat(dir, name.c_str(), target.data(), target.size());
+    if (n < 0) return Failed(errno);
+    if (static_cast<size_t>(n) >= target.size()) return {DisposalFailure::Changed, 0};
+    target.resize(static_cast<size_t>(n));
+    if (symlinkat(target.c_str(), junkFd, name.c_str()) != 0) return Failed(errno);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(junkFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    if (fchownat(junkFd, name.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Only root may give a link away.
+    }
+    fsync(junkFd);
+    return {};
 }
 
 // Copies the whole of `from` into `to`; 0 or an errno.
@@ -161,18 +193,17 @@ int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
     return fd_;
 }
 
-DisposalResult CheckIdentity(int dirFd, const std::string& name, uint64_t dev, uint64_t ino) {
-    struct stat st{};
-    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Failed(errno);
-    if (!SameFile(st, dev, ino)) return {DisposalFailure::Changed, 0};
-    return {};
+DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry) {
+    struct statx sx{};
+    if (statx(dirFd, entry.name.c_str(), AT_SYMLINK_NOFOLLOW, kIdentityMask, &sx) != 0) return Failed(errno);
+    return Matches(sx, entry);
 }
 
 DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry) {
     int dir = folders.Open(entry.folder);
     if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
                                                            : Failed(errno);
-    auto same = CheckIdentity(dir, entry.name, entry.dev, entry.ino);
+    auto same = CheckIdentity(dir, entry);
     if (!same.ok()) return same;
     if (unlinkat(dir, entry.name.c_str(), 0) != 0) return Failed(errno);
     return {};
@@ -204,7 +235,7 @@ DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entr
     int dir = folders.Open(entry.folder);
     if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
                                                            : Failed(errno);
-    auto same = CheckIdentity(dir, entry.name, entry.dev, entry.ino);
+    auto same = CheckIdentity(dir, entry);
     if (!same.ok()) return same;
 
     int err = RenameNoReplace(dir, entry.name, junk.fd, entry.name);
@@ -212,17 +243,24 @@ DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entr
     if (err != EXDEV) return Failed(err);
 
     // Another file system: copy, then remove the source only once the copy is in place.
-    Fd src(openat(dir, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (src.fd < 0) return errno == ELOOP ? DisposalResult{DisposalFailure::Changed, 0} : Failed(errno);
-    struct stat st{};
-    if (fstat(src.fd, &st) != 0) return Failed(errno);
-    if (!SameFile(st, entry.dev, entry.ino)) return {DisposalFailure::Changed, 0};
     struct stat there{};
     if (fstatat(junk.fd, entry.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
         return {DisposalFailure::TargetExists, EEXIST};
-    auto copied = CopyInto(src.fd, st, junk.fd, entry.name);
+    struct stat st{};
+    DisposalResult copied;
+    Fd src(openat(dir, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (src.fd < 0 && errno == ELOOP) {
+        if (auto same = CheckIdentity(dir, entry); !same.ok()) return same;
+        if (fstatat(dir, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Failed(errno);
+        copied = CopyLinkInto(dir, entry.name, st, junk.fd);
+    } else {
+        if (src.fd < 0) return Failed(errno);
+        if (auto same = CheckOpenFile(src.fd, entry); !same.ok()) return same;
+        if (fstat(src.fd, &st) != 0) return Failed(errno);
+        copied = CopyInto(src.fd, st, junk.fd, entry.name);
+    }
     if (!copied.ok()) return copied;
-    same = CheckIdentity(dir, entry.name, entry.dev, entry.ino);
+    same = CheckIdentity(dir, entry);
     err = same.ok() ? Check(unlinkat(dir, entry.name.c_str(), 0)) : 0;
     if (!same.ok() || err != 0) {
         // The source could not go: take the copy back so the file exists once.

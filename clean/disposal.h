@@ -1,7 +1,8 @@
 #pragma once
 // Disposal of found files: permanent deletion and the move into the junk folder.
 // Both act on exactly the entry the scan found (same device and inode, still a
-// regular file), relative to its folder's fd and without following links.
+// regular file or, for a found link, that link itself), relative to its folder's
+// fd and without following links.
 #include <memory>
 #include <string>
 
@@ -36,9 +37,9 @@ private:
     int fd_ = -1;
 };
 
-// Checks that `name` in `dirFd` is still the regular file `dev`/`ino`:
+// Checks that the entry's name in `dirFd` is still the file (or link) found:
 // Vanished when there is no such entry, Changed when it is something else now.
-DisposalResult CheckIdentity(int dirFd, const std::string& name, uint64_t dev, uint64_t ino);
+DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry);
 
 // Removes the file permanently.
 DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry);

@@ -33,6 +33,8 @@ struct FoundFileEntry {
     std::shared_ptr<const FoundFolder> folder;  // the folder it was found in
     uint64_t size = 0;                          // bytes
     uint64_t dev = 0, ino = 0;                  // identity, checked again before disposal
+    int64_t birthNs = 0;                        // creation time (statx btime) in ns; 0 when not kept
+    bool link = false;                          // a symbolic link, listed as itself
     bool ticked = true;
     DisposalFailure failure = DisposalFailure::None;
     int failureErrno = 0;                       // errno behind `failure`, when there was one

@@ -49,6 +49,12 @@ const Race kRaces[] = {
          rename((d + "/other").c_str(), f.c_str());
      },
      DisposalFailure::Changed, "other"},
+    {"RecreatedUnderItsName",  // the freed inode number may well be handed out again
+     [](auto& f, auto&) {
+         unlink(f.c_str());
+         test::WriteFile(f, "new");
+     },
+     DisposalFailure::Changed, "new"},
     {"SwappedForLink",
      [](auto& f, auto& d) {
          test::WriteFile(d + "/precious", "precious");
@@ -111,6 +117,27 @@ TEST(Disposal, FolderSwappedForLinkIsRefused) {
     EXPECT_EQ(test::ReadFile(dir / "moved/a.tmp"), "keep");
 }
 
+std::string LinkTarget(const std::string& path) {
+    char buf[4096];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
+// The scan lists a link as itself: it goes, what it points at stays.
+TEST(Disposal, FoundLinkIsDisposedOfAsTheLink) {
+    for (Method method : {Method::Delete, Method::Junk, Method::Trash}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        TempDir dir;
+        test::WriteFile(dir / "precious", "precious");
+        test::MakeDir(dir / "junk");
+        test::MakeLink(dir / "precious", dir / "src/l.tmp");
+        ASSERT_TRUE(Dispose(method, RowFor(dir / "src/l.tmp"), dir / "junk").ok());
+        EXPECT_FALSE(test::Exists(dir / "src/l.tmp"));
+        EXPECT_EQ(test::ReadFile(dir / "precious"), "precious");
+        if (method == Method::Junk) EXPECT_EQ(LinkTarget(dir / "junk/l.tmp"), dir / "precious");
+    }
+}
+
 TEST(MoveToJunkFolder, NeverReplacesAndNeverCreatesTheFolder) {
     TempDir dir;
     test::WriteFile(dir / "one/a.tmp", "first");
@@ -162,6 +189,10 @@ TEST(MoveToJunkFolder, AcrossFileSystemsKeepsContentModeAndTimes) {
         if ((st.st_mode & 07777) != 0640) return 4;
         if (st.st_mtim.tv_sec != 1200000000 || st.st_mtim.tv_nsec != 123456789) return 5;
         if (Listing(dir / "junk") != "big.log\n") return 6;
+        // A link crosses as a link, never as what it points at.
+        test::MakeLink("../elsewhere/target", dir / "src/l.tmp");
+        if (!MoveToJunkFolder(folders, RowFor(dir / "src/l.tmp"), dir / "junk").ok()) return 7;
+        if (LinkTarget(dir / "junk/l.tmp") != "../elsewhere/target" || test::Exists(dir / "src/l.tmp")) return 8;
         return 0;
     });
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";

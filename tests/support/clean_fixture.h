@@ -2,7 +2,9 @@
 // Rows and mounts for the disposal, Trash and cleaner tests.
 #include <sched.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,12 +29,16 @@ inline FoundFileEntry RowFor(const std::string& folder, const std::string& name)
     FoundFileEntry row;
     row.name = name;
     row.folder = shared;
-    struct stat st{};
+    struct statx sx{};
     std::string path = folder == "/" ? "/" + name : folder + "/" + name;
-    if (lstat(path.c_str(), &st) != 0) throw std::runtime_error("no file " + path);
-    row.size = static_cast<uint64_t>(st.st_size);
-    row.dev = st.st_dev;
-    row.ino = st.st_ino;
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        throw std::runtime_error("no file " + path);
+    row.size = sx.stx_size;
+    row.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    row.ino = sx.stx_ino;
+    row.link = S_ISLNK(sx.stx_mode);
+    if (sx.stx_mask & STATX_BTIME)
+        row.birthNs = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
     return row;
 }
 
