@@ -100,6 +100,9 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         if (running && !running->load(std::memory_order_relaxed)) break;
         auto& row = files[i];
         if (!row.ticked) continue;
+        // Ticked again after an earlier failure: that reason no longer stands.
+        row.failure = DisposalFailure::None;
+        row.failureErrno = 0;
         if (config.skip) {
             int dir = folders.Open(row.folder);
             if (dir < 0 || IsProtectedFile(dir, row.name, uidMin)) continue;
