@@ -189,6 +189,7 @@ void CleanPage::clearClick() {
     running_ = true;
     const uint64_t generation = ++generation_;
     auto rows = std::make_shared<FoundRows>(model->Lend());
+    lent_ = rows;
     std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = form_->trashMounts;
     worker_ = std::thread([this, generation, rows, config = config_, mounts = std::move(mounts)] {
         tarnwell::CleanCounters counters;
@@ -228,6 +229,7 @@ void CleanPage::CleanProgress(uint64_t generation, int32_t position, int32_t max
 void CleanPage::CleanFinished(uint64_t generation, FoundRows& rows, const tarnwell::CleanCounters& counters) {
     if (generation != generation_) return;
     if (worker_.joinable()) worker_.join();
+    lent_.reset();
     form_->filesPage->filesModel->Restore(std::move(rows));
     last_ = counters;
     form_->run.ProcessedCount = counters.processedCount;
@@ -243,4 +245,8 @@ void CleanPage::StopAndWait() {
     if (!cleaning_) return;
     ++generation_;  // the worker's last calls find nothing to do
     cleaning_ = false;
+    // The worker is gone: the rows it left (those not reached, those that failed)
+    // go back to the list, which stays consistent for whatever runs next.
+    if (lent_ && form_) form_->filesPage->filesModel->Restore(std::move(*lent_));
+    lent_.reset();
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "clean/cleaner.h"
@@ -82,5 +83,6 @@ private:
     std::atomic<bool> running_{false};
     uint64_t generation_ = 0;
     bool cleaning_ = false;
+    std::shared_ptr<FoundRows> lent_;  // the list's rows while the worker has them
     tarnwell::CleanCounters last_;
 };

@@ -1,0 +1,492 @@
+// A run in the window, offscreen: the scan on its worker (rows, counters, the
+// page's states, Stop, refusals, unreachable places), the clean by each method
+// with its progress window and failures, the Trash measure and the report, a
+// close in the middle of either, and one whole run driven through the pages.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+#include <set>
+
+#include "app/clean_page_ui.h"
+#include "app/files_page_ui.h"
+#include "app/found_files_model_ui.h"
+#include "app/main_window_ui.h"
+#include "app/message_box_ui.h"
+#include "app/result_page_ui.h"
+#include "clean/progress_ui.h"
+#include "controls/ice_button_ui.h"
+#include "locations/location_tree_ui.h"
+#include "platform/paths.h"
+#include "settings/filter_catalogue.h"
+#include "settings/filters_page_ui.h"
+#include "settings/settings.h"
+#include "support/fixture.h"
+
+using namespace tarnwell;
+using tarnwell::test::Exists;
+using tarnwell::test::MakeDir;
+using tarnwell::test::TempDir;
+using tarnwell::test::WriteFile;
+
+namespace {
+
+class Form : public Tmainform {
+public:
+    std::vector<std::string> ticked;
+    void fillpathlist() override { run.SelectedPaths = ticked; }
+};
+
+void Click(TiceBtn* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10)); }
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
+
+// Puts `name` into the home trash as another program would.
+void Trashed(const std::string& name, size_t bytes) {
+    WriteFile(HomeTrash() + "/files/" + name, std::string(bytes, 'x'));
+    WriteFile(HomeTrash() + "/info/" + name + ".trashinfo",
+              "[Trash Info]\nPath=/elsewhere/" + name + "\nDeletionDate=2026-01-01T00:00:00\n");
+}
+
+// Files for one folder: name -> size.
+void Files(const std::string& folder, std::initializer_list<std::pair<const char*, size_t>> files) {
+    for (const auto& [name, size] : files) WriteFile(folder + "/" + name, std::string(size, 'j'));
+}
+
+struct Row {
+    QString file, path, size;
+    Qt::CheckState check;
+};
+
+Row RowAt(const FoundFilesModel* m, int r) {
+    return {m->index(r, 0).data().toString(), m->index(r, 1).data().toString(), m->index(r, 2).data().toString(),
+            m->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>()};
+}
+
+}  // namespace
+
+class RunTest : public QObject {
+    Q_OBJECT
+
+    std::vector<QString> boxes;
+
+    // The window on the Files page, the places and masks given.
+    std::unique_ptr<Form> OnFilesPage(std::vector<std::string> places, std::vector<std::string> masks) {
+        auto form = std::make_unique<Form>();
+        form->trashMounts.emplace();  // the home trash only: never another file system's
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) qWarning("window not exposed");
+        std::vector<FilterEntry> rows;
+        for (auto& m : masks) rows.push_back({m, "test", true});
+        form->filtersPage->SetEntries(rows);
+        form->ticked = std::move(places);
+        Click(form->next);
+        Click(form->next);
+        if (form->main->currentIndex() != kFilesPage) qWarning("not on the Files page");
+        return form;
+    }
+    static void Scan(Form& form) {
+        form.filesPage->scan->click();
+        QTRY_VERIFY(!form.filesPage->Scanning());
+    }
+    static void Clean(Form& form) {
+        form.cleanPage->clear->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.cleanPage->Cleaning(), 20000);
+    }
+    static int FindRow(const FoundFilesModel* m, const QString& file) {
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString() == file) return r;
+        return -1;
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void init() {
+        boxes.clear();
+        // Every test starts from the default options and catalogue.
+        QFile::remove(Q(SettingsStorePath()));
+        QFile::remove(Q(LocalAppDataPath() + "/filters.dat"));
+        QDir(Q(HomeTrash())).removeRecursively();
+        ui::SetMessageBoxHook([this](QMessageBox::Icon, const QString&, const QString& text) { boxes.push_back(text); });
+    }
+
+    // Rows in the order found with their three texts and ticks, the counters in
+    // the status strip, and the page switched off during the walk and on after it.
+    void scanFillsTheListInBatches() {
+        TempDir tree;
+        Files(tree.path(), {{"top.tmp", 1023}, {"~old.tmp", 2047}, {"bad\xff.tmp", 0}, {"keep.txt", 5}});
+        Files(tree / "sub", {{"deep.tmp", 1536000}});
+        auto form = OnFilesPage({tree.path()}, {"*.tmp", "~*.*"});
+        FilesPage* page = form->filesPage;
+
+        page->scan->click();
+        // Until the worker's end arrives the walk is on: buttons off, navigation ignored.
+        QVERIFY(page->Scanning());
+        QVERIFY(!page->checkallfiles->isEnabled());
+        QVERIFY(!page->uncheckallfiles->isEnabled());
+        QVERIFY(!form->next->Enabled());
+        QVERIFY(!form->back->Enabled());
+        QVERIFY(page->scan->isEnabled() && page->stop->isEnabled());
+        Click(form->next);
+        page->scan->click();  // a second Scan Now! during the walk is refused
+        QTRY_VERIFY(!page->Scanning());
+        QCOMPARE(form->main->currentIndex(), int(kFilesPage));
+
+        const FoundFilesModel* m = page->filesModel;
+        QCOMPARE(m->rowCount(), 5);
+        const QString top = Q(tree.path());
+        // The folder's own files first, grouped by mask; listing order within a mask.
+        std::set<QString> firstMask;
+        for (int r = 0; r < 3; ++r) {
+            firstMask.insert(RowAt(m, r).file);
+            QCOMPARE(RowAt(m, r).path, top);
+            QCOMPARE(RowAt(m, r).check, Qt::Checked);
+        }
+        QCOMPARE(firstMask, (std::set<QString>{"top.tmp", "~old.tmp", QString("bad") + QChar(0xFFFD) + ".tmp"}));
+        QCOMPARE(RowAt(m, 3).file, QString("~old.tmp"));
+        QCOMPARE(RowAt(m, 3).size, QString("1Kb"));
+        QCOMPARE(RowAt(m, 4).file, QString("deep.tmp"));
+        QCOMPARE(RowAt(m, 4).path, top + "/sub");
+        QCOMPARE(RowAt(m, 4).size, QString("1500Kb"));
+        QCOMPARE(RowAt(m, FindRow(m, "top.tmp")).size, QString("0Kb"));
+
+        QCOMPARE(form->Panels0->text(), QString("Finished!"));
+        QCOMPARE(form->Panels1->text(), QString("Files found: 5"));
+        QCOMPARE(form->Panels2->text(), QString("Files size: 1,505.00Kb"));
+        QCOMPARE(form->run.FilesFound, 5);
+        QCOMPARE(form->run.FoundBytes, int64_t(1023 + 2 * 2047 + 1536000));
+        QVERIFY(form->run.ScanDone);
+        QVERIFY(form->run.ScanRunning);  // only Stop clears it
+        QVERIFY(page->checkallfiles->isEnabled() && page->uncheckallfiles->isEnabled());
+        QVERIFY(form->next->Enabled() && form->back->Enabled());
+
+        // Ticks: one row by its box, then all of them.
+        auto* model = page->filesModel;
+        QVERIFY(model->setData(model->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(RowAt(m, 1).check, Qt::Unchecked);
+        page->uncheckallfiles->click();
+        for (int r = 0; r < 5; ++r) QCOMPARE(RowAt(m, r).check, Qt::Unchecked);
+        page->checkallfiles->click();
+        for (int r = 0; r < 5; ++r) QCOMPARE(RowAt(m, r).check, Qt::Checked);
+
+        // A second walk starts from an empty list and zero counters.
+        Scan(*form);
+        QCOMPARE(m->rowCount(), 5);
+        QCOMPARE(form->Panels1->text(), QString("Files found: 5"));
+        QVERIFY(boxes.empty());
+    }
+
+    // A place that cannot be opened is named in the status; the others are walked.
+    void unreachablePlaceIsShownAndTheRestWalked() {
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 1}});
+        const std::string gone = tree / "removed-since";
+        auto form = OnFilesPage({gone, tree.path()}, {"*.tmp"});
+        Scan(*form);
+        QCOMPARE(form->filesPage->filesModel->rowCount(), 1);
+        QCOMPARE(form->Panels0->text(), "Finished! Cannot open: " + Q(gone));
+        QVERIFY(form->Panels0->toolTip().contains("No such file or directory"));
+        QVERIFY(form->run.ScanDone);
+        QVERIFY(form->next->Enabled());
+    }
+
+    void stopBeforeAnyWalk() {
+        auto form = OnFilesPage({"/nonexistent-place"}, {"*.tmp"});
+        QVERIFY(!form->run.ScanDone);
+        form->filesPage->stop->click();
+        QVERIFY(form->run.ScanDone);
+        QVERIFY(!form->run.ScanRunning);
+        QCOMPARE(form->filesPage->filesModel->rowCount(), 0);
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), int(kCleanPage));
+        QVERIFY(boxes.empty());
+    }
+
+    // Stop ends the walk early: the place's own files are listed, its sub-folders
+    // mostly not, and the page comes back as after a finished walk.
+    void stopEndsTheWalk() {
+        TempDir tree;
+        Files(tree.path(), {{"first.tmp", 1}});
+        for (int i = 0; i < 3000; ++i) Files(tree / ("d" + std::to_string(i)), {{"x.tmp", 1}});
+        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        FilesPage* page = form->filesPage;
+        page->scan->click();
+        page->stop->click();
+        QVERIFY(!form->run.ScanRunning);
+        QTRY_VERIFY(!page->Scanning());
+        QVERIFY(form->run.ScanDone);
+        QCOMPARE(form->Panels0->text(), QString("Finished!"));
+        QVERIFY(page->checkallfiles->isEnabled());
+        QVERIFY(form->next->Enabled() && form->back->Enabled());
+        const int rows = page->filesModel->rowCount();
+        QVERIFY(FindRow(page->filesModel, "first.tmp") == 0);
+        QVERIFY2(rows < 3001, qPrintable(QString("%1 rows: the walk was not stopped").arg(rows)));
+        QCOMPARE(form->run.FilesFound, rows);
+    }
+
+    void cleanByEachMethod_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("junkFolderExists");
+        QTest::newRow("delete") << int(kDeletePermanently) << true;
+        QTest::newRow("trash") << int(kMoveToRecycleBin) << true;
+        QTest::newRow("junk folder") << int(kMoveToFolder) << true;
+        QTest::newRow("junk folder missing") << int(kMoveToFolder) << false;
+    }
+    // Ticked files go by the method and their rows with them; an unticked row
+    // stays; a failed disposal keeps its row, unticked and marked with the reason.
+    // The progress window shows over the window while the clean runs, and input
+    // that would disturb it is refused.
+    void cleanByEachMethod() {
+        QFETCH(int, method);
+        QFETCH(bool, junkFolderExists);
+        TempDir tree, junkParent;
+        Files(tree.path(), {{"a.tmp", 2048}, {"b.tmp", 1024}});
+        Files(tree / "sub", {{"c.tmp", 4096}});
+        const std::string junk = junkParent / "junk";
+        if (junkFolderExists) MakeDir(junk);
+
+        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        Scan(*form);
+        FoundFilesModel* m = form->filesPage->filesModel;
+        QCOMPARE(m->rowCount(), 3);
+        m->setData(m->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);  // sub/c.tmp
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), int(kCleanPage));
+        CleanPage* page = form->cleanPage;
+        (method == kDeletePermanently ? page->fdelete : method == kMoveToRecycleBin ? page->frecycle : page->ffolder)
+            ->click();
+        form->config.folder = junk;
+        page->skipfiles->setChecked(false);  // the test's files belong to whoever runs it, maybe root
+        page->recycle->setChecked(false);
+
+        page->clear->click();
+        QVERIFY(page->Cleaning());
+        Tprogress* progress = form->progress;
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->windowTitle(), QString("Progress..."));
+        QCOMPARE(progress->size(), QSize(227, 76));
+        QVERIFY(!(progress->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY((progress->frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <= 2);
+        QVERIFY(!progress->isModal());
+        // Refused until the clean ends: options, Clean Now!, navigation, ticks, Scan Now!.
+        for (QWidget* w : std::initializer_list<QWidget*>{page->clear, page->fdelete, page->frecycle, page->ffolder,
+                                                          page->recycle, page->skipfiles, page->folderpath})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        QVERIFY(!form->next->Enabled() && !form->back->Enabled());
+        QVERIFY(!m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+        form->filesPage->scanClick();
+        QVERIFY(!form->filesPage->Scanning());
+        Click(form->back);
+        QCOMPARE(form->main->currentIndex(), int(kCleanPage));
+        page->clearClick();  // a second Clean Now!
+        progress->reject();  // Escape or a close from the window manager
+        QVERIFY(progress->isVisible());
+
+        QTRY_VERIFY(!page->Cleaning());
+        QVERIFY(form->run.CleanDone);
+        QVERIFY(progress->isHidden());
+        QCOMPARE(progress->ProgressBar->maximum(), 2);
+        QCOMPARE(progress->ProgressBar->value(), 2);
+        QVERIFY(page->clear->isEnabled() && page->fdelete->isEnabled());
+        QVERIFY(form->next->Enabled());
+        QVERIFY(Exists(tree / "sub/c.tmp"));
+
+        const bool ok = junkFolderExists;
+        QCOMPARE(form->run.ProcessedCount, ok ? 2 : 0);
+        QCOMPARE(form->run.ProcessedKB, uint64_t(ok ? 3 : 0));
+        if (ok) {
+            QCOMPARE(m->rowCount(), 1);
+            QCOMPARE(RowAt(m, 0).file, QString("c.tmp"));
+            QCOMPARE(RowAt(m, 0).check, Qt::Unchecked);
+            for (const char* name : {"a.tmp", "b.tmp"}) {
+                QVERIFY(!Exists(tree / name));
+                QCOMPARE(Exists(HomeTrash() + "/files/" + name), method == kMoveToRecycleBin);
+                QCOMPARE(Exists(junk + "/" + name), method == kMoveToFolder);
+            }
+        } else {
+            QCOMPARE(m->rowCount(), 3);
+            for (int r = 0; r < 2; ++r) {
+                QVERIFY(Exists(tree / RowAt(m, r).file.toStdString()));
+                QCOMPARE(RowAt(m, r).check, Qt::Unchecked);
+                QVERIFY(m->index(r, 1).data(Qt::ToolTipRole).toString().startsWith("The junk folder does not exist"));
+                QVERIFY(m->index(r, 0).data(Qt::ForegroundRole).isValid());
+                QVERIFY(m->index(r, 0).data(Qt::DecorationRole).isValid());
+            }
+            QVERIFY(!m->index(2, 0).data(Qt::ForegroundRole).isValid());
+        }
+
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), int(kResultPage));
+        QString expected = "Report for folders: \n*********************\n" + Q(tree.path()) +
+                           "\n*********************\n";
+        expected += ok ? "Junk files processed total: 2\nJunk files size total: 3 KB\n"
+                       : "Junk files processed total: 0\nJunk files size total: 0 KB\nJunk files not processed: 2\n";
+        expected += method == kDeletePermanently  ? "All Junk files permanently deleted\n"
+                    : method == kMoveToRecycleBin ? "All Junk files moved to Recycle Bin\n"
+                                                  : "All Junk files moved to " + Q(junk) + "\n";
+        QCOMPARE(form->resultPage->Memo1->toPlainText(), expected);
+        QVERIFY(boxes.empty());
+    }
+
+    // The Trash is measured on the way to the Clean page and emptied before this
+    // run's files go into it; the report names the size measured before the clean.
+    void trashMeasuredEmptiedAndReported() {
+        Trashed("old.bin", 5 * 1024);
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 3 * 1024}});
+        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        CleanPage* page = form->cleanPage;
+        QCOMPARE(page->recycle->text(), QString("Clean Recycle Bin"));
+        Scan(*form);
+        Click(form->next);
+        QTRY_COMPARE(page->recycle->text(), QString("Clean Recycle Bin : 5 KBytes"));
+        QCOMPARE(form->run.RecycleBinText, std::string("5 KBytes"));
+        page->frecycle->click();
+        page->recycle->setChecked(true);
+        page->skipfiles->setChecked(false);
+        Clean(*form);
+        QVERIFY(!Exists(HomeTrash() + "/files/old.bin"));
+        QVERIFY(Exists(HomeTrash() + "/files/a.tmp"));
+
+        Click(form->next);
+        QVERIFY(form->resultPage->Memo1->toPlainText().endsWith(
+            "All Junk files moved to Recycle Bin\nRecycle Bin cleared: 5 KBytes\n"));
+        // Written anew on each arrival: what the user typed is gone, the options now hold.
+        form->resultPage->Memo1->setPlainText("typed");
+        Click(form->back);
+        page->recycle->setChecked(false);
+        Click(form->next);
+        QVERIFY(form->resultPage->Memo1->toPlainText().startsWith("Report for folders: \n"));
+        QVERIFY(form->resultPage->Memo1->toPlainText().endsWith("All Junk files moved to Recycle Bin\n"));
+
+        // Measured again on the next pass: now this run's file is in the Trash.
+        Click(form->back);
+        Click(form->back);
+        Click(form->next);
+        QTRY_COMPARE(page->recycle->text(), QString("Clean Recycle Bin : 3 KBytes"));
+    }
+
+    // A close in the middle of a walk or a clean stops it, waits for it and then
+    // runs the close sequence; nothing it sent afterwards reaches the list.
+    void closeDuringWork_data() {
+        QTest::addColumn<bool>("clean");
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("close during scan") << false << false;
+        QTest::newRow("destroy during scan") << false << true;
+        QTest::newRow("close during clean") << true << false;
+        QTest::newRow("destroy during clean") << true << true;
+    }
+    void closeDuringWork() {
+        QFETCH(bool, clean);
+        QFETCH(bool, destroy);
+        TempDir tree;
+        for (int i = 0; i < 2000; ++i) Files(tree / ("d" + std::to_string(i % 40)), {{("f" + std::to_string(i) + ".tmp").c_str(), 1}});
+        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        if (clean) {
+            Scan(*form);
+            QCOMPARE(form->filesPage->filesModel->rowCount(), 2000);
+            Click(form->next);
+            form->cleanPage->clear->click();
+            QVERIFY(form->cleanPage->Cleaning());
+        } else {
+            form->filesPage->scan->click();
+            QVERIFY(form->filesPage->Scanning());
+        }
+        if (destroy) {
+            form.reset();
+            QCoreApplication::processEvents();  // queued batches of the gone page are dropped
+            return;
+        }
+        form->close();
+        QVERIFY(!form->filesPage->Scanning());
+        QVERIFY(!form->cleanPage->Cleaning());
+        QVERIFY(form->progress->isHidden());
+        QVERIFY(Exists(SettingsStorePath()));  // the close sequence ran
+        const int rows = form->filesPage->filesModel->rowCount();
+        QTest::qWait(50);
+        QCOMPARE(form->filesPage->filesModel->rowCount(), rows);
+        if (clean) {
+            // The rows not reached came back to the list; every file still there has one.
+            QVERIFY(!form->filesPage->filesModel->lent());
+            int present = 0;
+            for (int i = 0; i < 2000; ++i)
+                present += Exists(tree / ("d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".tmp"));
+            QCOMPARE(rows, present);
+        }
+    }
+
+    // The whole road with the real window: a folder ticked in the tree, the default
+    // masks, the walk, a method, the clean and the report.
+    void wholeRun() {
+        TempDir drive;
+        Files(drive / "junk", {{"x.tmp", 1500}, {"y.bak", 10}, {"z.txt", 10}});
+        Files(drive / "other", {{"w.tmp", 1}});
+        auto form = std::make_unique<Tmainform>();
+        form->trashMounts.emplace();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->VDT1->setDrives({AddSlash(drive.path())});
+        LocationModel* tree = form->VDT1->locationModel();
+        const QModelIndex root = tree->index(0, 0);
+        form->VDT1->expand(root);
+        QTRY_VERIFY(tree->childrenRead(root));
+        QModelIndex junkNode;
+        for (int r = 0; r < tree->rowCount(root); ++r)
+            if (tree->record(tree->index(r, 0, root))->ItemPath == drive / "junk") junkNode = tree->index(r, 0, root);
+        QVERIFY(junkNode.isValid());
+        QVERIFY(tree->setData(junkNode, Qt::Checked, Qt::CheckStateRole));
+
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), int(kFiltersPage));
+        Click(form->next);  // the default masks as they are
+        QCOMPARE(form->main->currentIndex(), int(kFilesPage));
+        Click(form->next);  // refused before a scan
+        QCOMPARE(boxes, std::vector<QString>{"Please click \"Scan Now!\" button to search junk files."});
+        boxes.clear();
+        QTest::mouseClick(form->filesPage->scan, Qt::LeftButton);
+        QTRY_VERIFY(form->run.ScanDone);
+        const FoundFilesModel* m = form->filesPage->filesModel;
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(FindRow(m, "x.tmp") >= 0 && FindRow(m, "y.bak") >= 0, true);
+
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), int(kCleanPage));
+        QTRY_VERIFY(form->cleanPage->recycle->text().startsWith("Clean Recycle Bin : "));
+        QTest::mouseClick(form->cleanPage->fdelete, Qt::LeftButton, {}, QPoint(5, 9));
+        QCOMPARE(form->config.method, int(kDeletePermanently));
+        if (form->cleanPage->skipfiles->isChecked())  // root owns the files: they would count as the system's
+            QTest::mouseClick(form->cleanPage->skipfiles, Qt::LeftButton, {}, QPoint(5, 8));
+        QVERIFY(!form->config.skip);
+        QTest::mouseClick(form->cleanPage->clear, Qt::LeftButton);
+        QTRY_VERIFY(form->run.CleanDone);
+        QCOMPARE(m->rowCount(), 0);
+        QVERIFY(!Exists(drive / "junk/x.tmp") && !Exists(drive / "junk/y.bak"));
+        QVERIFY(Exists(drive / "junk/z.txt") && Exists(drive / "other/w.tmp"));
+
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), int(kResultPage));
+        QCOMPARE(form->resultPage->Memo1->toPlainText(),
+                 "Report for folders: \n*********************\n" + Q(drive / "junk") +
+                     "\n*********************\nJunk files processed total: 2\nJunk files size total: 1 KB\n"
+                     "All Junk files permanently deleted\nRecycle Bin cleared: 0 KBytes\n");
+        QVERIFY(boxes.empty());
+        Click(form->exitbutton);
+        QVERIFY(!form->isVisible());
+    }
+};
+
+QTEST_MAIN(RunTest)
+#include "run_ui_test.moc"
