@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -109,7 +112,11 @@ public:
         auto now = std::chrono::steady_clock::now();
         if (position != maximum && now - last_ < std::chrono::milliseconds(50)) return;
         last_ = now;
-        std::fprintf(stderr, "\r\033[KCleaning %d of %d", position, maximum);
+        ShowText("Cleaning " + std::to_string(position) + " of " + std::to_string(maximum));
+    }
+    void ShowText(const std::string& text) {
+        if (!on_) return;
+        std::fprintf(stderr, "\r\033[K%s", text.c_str());
         std::fflush(stderr);
         shown_ = true;
     }
@@ -185,7 +192,19 @@ int RunClean(const std::vector<std::string>& args) {
     }
 
     FoundFiles files;
-    ScanResult scanned = ScanAll(places, MaskSet(masks), files);
+    ScanResult scanned;
+    {
+        CleanProgressLine line;
+        ScanCallbacks cb;
+        cb.interval = std::chrono::milliseconds(100);
+        cb.rows = [&](FoundFiles& rows) {
+            if (files.empty()) files.swap(rows);
+            else std::move(rows.begin(), rows.end(), std::back_inserter(files));
+        };
+        cb.progress = [&](const ScanStatus& s) { line.ShowText(FilesFoundText(s.filesFound)); };
+        std::atomic<bool> running{true};
+        scanned = Scan(places, MaskSet(masks), running, cb);
+    }
     for (const auto& u : scanned.unreachable) Complain("cannot open " + u.path + ": " + std::strerror(u.error));
 
     std::string recycleBinText;

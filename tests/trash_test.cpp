@@ -267,6 +267,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TopCase{"OwnTrashBelongsToAnother", "mkdir .Trash-0 && chown 65534 .Trash-0", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A full file system: the .trashinfo cannot be written, so the file stays where it
+// is and the claimed name is given back.
+TEST(Trash, FullFileSystemKeepsTheFile) {
+    TempDir dir;
+    auto top = dir / "top";
+    test::MakeDir(top);
+    int rc = test::WithTmpfs(top, "64k", [&] {
+        test::WriteFile(top + "/a.tmp", "junk");
+        auto row = RowFor(top + "/a.tmp");
+        test::MakeDir(top + "/.Trash-0/files");
+        test::MakeDir(top + "/.Trash-0/info");
+        chmod((top + "/.Trash-0").c_str(), 0700);
+        test::Shell("dd if=/dev/zero of='" + top + "/filler' bs=4k count=100 2>/dev/null");
+        Trash trash;
+        FolderCache folders;
+        auto result = trash.SendToRecycleBin(folders, row);
+        if (result.failure != DisposalFailure::NoSpace) return 1;
+        if (test::ReadFile(top + "/a.tmp") != "junk") return 2;
+        std::string left;
+        test::Shell("ls -A '" + top + "/.Trash-0/info' '" + top + "/.Trash-0/files'", &left);
+        return left.find("a.tmp") == std::string::npos ? 0 : 3;
+    });
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+    EXPECT_EQ(rc, 0);
+}
+
 // A file that cannot be trashed stays, and leaves no claimed .trashinfo behind.
 TEST(Trash, RefusedFileStaysAndLeavesNoInfo) {
     if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
