@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -53,10 +54,15 @@ struct Level {
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
+    bool measured = true;  // dev/ino from fstat, not taken over from the listing
     size_t pathLen = 0;
-    std::string children;  // sub-folders still to enter: names, each ended by '\0'
-    size_t next = 0;       // offset of the next one in `children`
+    // Sub-folders still to enter: per folder its inode number as listed (8 bytes),
+    // then its name ended by '\0'.
+    std::string children;
+    size_t next = 0;  // offset of the next one in `children`
 };
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 class Walker {
 public:
@@ -92,7 +98,7 @@ private:
             return;
         }
         path_ = place;
-        stack_.push_back(Level{fd, st.st_dev, st.st_ino, path_.size(), {}, 0});
+        stack_.push_back(Level{fd, st.st_dev, st.st_ino, true, path_.size(), {}, 0});
         ListFolder(stack_.back());
         MaybeFlush();
         while (!stack_.empty()) {
@@ -101,10 +107,12 @@ private:
                 Pop();
                 continue;
             }
-            const char* name = top.children.c_str() + top.next;
+            uint64_t ino;
+            std::memcpy(&ino, top.children.data() + top.next, sizeof ino);
+            const char* name = top.children.c_str() + top.next + sizeof ino;
             size_t nameLen = std::strlen(name);
-            top.next += nameLen + 1;
-            Enter(top, std::string_view(name, nameLen));
+            top.next += sizeof ino + nameLen + 1;
+            Enter(top, std::string_view(name, nameLen), static_cast<ino_t>(ino));
         }
     }
 
@@ -127,26 +135,64 @@ private:
         return v;
     }
 
-    // `name` is followed by a '\0' in the parent's list.
-    void Enter(Level& parent, std::string_view name) {
-        int fd = ::openat(parent.fd, name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || (st.st_dev != parent.dev && IsVirtual(fd, st.st_dev))) {
-            ::close(fd);
-            return;
+    // Opens a sub-folder; `sameMount` tells that it lies on the parent's mount, which
+    // the kernel checks for free with RESOLVE_NO_XDEV where openat2 exists.
+    int OpenChild(int parentFd, const char* name, bool& sameMount) {
+        sameMount = false;
+        if (useOpenat2_) {
+            open_how how{};
+            how.flags = kDirFlags;
+            how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+            long fd = ::syscall(SYS_openat2, parentFd, name, &how, sizeof how);
+            if (fd >= 0) {
+                sameMount = true;
+                return static_cast<int>(fd);
+            }
+            if (errno == ENOSYS || errno == EPERM) useOpenat2_ = false;  // old kernel or a filter
+            if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP) return -1;
         }
-        for (const Level& l : stack_)
-            if (l.ino == st.st_ino && l.dev == st.st_dev) {
+        return ::openat(parentFd, name, kDirFlags);
+    }
+
+    // `name` is followed by a '\0' in the parent's list; `listedIno` is its inode
+    // number from the listing.
+    void Enter(Level& parent, std::string_view name, ino_t listedIno) {
+        bool sameMount;
+        int fd = OpenChild(parent.fd, name.data(), sameMount);
+        if (fd < 0) return;
+        Level level{fd, parent.dev, listedIno, false, 0, {}, 0};
+        if (!sameMount) {
+            // Another mount: measure it, keep out of virtual file systems and out of
+            // folders already open further up (a bind mount inside itself). Within one
+            // mount folders cannot form a loop.
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || (st.st_dev != parent.dev && IsVirtual(fd, st.st_dev))) {
                 ::close(fd);
                 return;
             }
+            for (const Level& l : stack_)
+                if (l.ino == st.st_ino && l.dev == st.st_dev) {
+                    ::close(fd);
+                    return;
+                }
+            level.dev = st.st_dev;
+            level.ino = st.st_ino;
+            level.measured = true;
+        }
         if (path_.empty() || path_.back() != '/') path_ += '/';
         path_ += name;
-        stack_.push_back(Level{fd, st.st_dev, st.st_ino, path_.size(), {}, 0});
+        level.pathLen = path_.size();
+        stack_.push_back(std::move(level));
         if (stack_.size() > kOpenLevels + 1) {
             Level& far = stack_[stack_.size() - kOpenLevels - 2];
             if (far.fd >= 0) {
+                // Its identity must be exact to know it again through "..".
+                struct stat st {};
+                if (!far.measured && ::fstat(far.fd, &st) == 0) {
+                    far.dev = st.st_dev;
+                    far.ino = st.st_ino;
+                    far.measured = true;
+                }
                 ::close(far.fd);
                 far.fd = -1;
             }
@@ -170,13 +216,14 @@ private:
     // child's "..", else by path; only when it is still the same folder.
     void Reopen(Level& level, int childFd) {
         int fd = childFd >= 0 ? ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        // A level that gave its descriptor away was measured first (see Enter).
         struct stat st {};
         if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != level.dev || st.st_ino != level.ino)) {
             ::close(fd);
             fd = -1;
         }
         if (fd < 0) {
-            fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            fd = ::open(path_.c_str(), kDirFlags);
             if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != level.dev || st.st_ino != level.ino)) {
                 ::close(fd);
                 fd = -1;
@@ -214,14 +261,19 @@ private:
                 if (name[0] == '.') continue;
                 size_t len = std::strlen(name);
                 unsigned char type = d->d_type;
+                uint64_t ino = d->d_ino;
                 if (type == DT_UNKNOWN) {
                     struct stat st {};
                     if (::fstatat(level.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
                     type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+                    ino = st.st_ino;
                 }
                 std::string_view nv(name, len);
                 if (type == DT_DIR) {
-                    if (!ContainsUpperAscii(nv, "RECYCLER")) level.children.append(name, len + 1);
+                    if (!ContainsUpperAscii(nv, "RECYCLER")) {
+                        level.children.append(reinterpret_cast<const char*>(&ino), sizeof ino);
+                        level.children.append(name, len + 1);
+                    }
                     continue;
                 }
                 if (type != DT_REG && type != DT_LNK) continue;
@@ -292,6 +344,7 @@ private:
     std::chrono::steady_clock::time_point lastFlush_;
     std::vector<platform::MountInfo> mounts_;
     bool mountsRead_ = false;
+    bool useOpenat2_ = true;
     std::vector<std::pair<dev_t, bool>> virtualByDev_;
 };
 
