@@ -90,20 +90,23 @@ void Encode(uint32_t c, std::string& out) {
 // Upper-cases `name` into `out` and notes which bytes occur (by their low six bits),
 // a cheap filter for masks that need certain characters.
 void FoldInto(std::string_view name, std::string& out, uint64_t& present) {
-    out.clear();
-    present = 0;
+    out.resize(name.size());
+    char* o = out.data();
+    uint64_t seen = 0;
     size_t i = 0;
     for (; i < name.size(); ++i) {
         auto b = static_cast<unsigned char>(name[i]);
         if (b >= 0x80) break;
-        if (b >= 'a' && b <= 'z') b -= 32;
-        out += static_cast<char>(b);
-        present |= uint64_t{1} << (b & 63);
+        if (static_cast<unsigned>(b - 'a') < 26u) b = static_cast<unsigned char>(b - 32);
+        o[i] = static_cast<char>(b);
+        seen |= uint64_t{1} << (b & 63);
     }
-    if (i == name.size()) return;
-    size_t start = out.size();
-    while (i < name.size()) Encode(Upper(Decode(name, i)), out);
-    for (size_t k = start; k < out.size(); ++k) present |= uint64_t{1} << (static_cast<unsigned char>(out[k]) & 63);
+    if (i < name.size()) {
+        out.resize(i);
+        while (i < name.size()) Encode(Upper(Decode(name, i)), out);
+        for (unsigned char c : out) seen |= uint64_t{1} << (c & 63);
+    }
+    present = seen;
 }
 
 // Up to seven bytes and their count packed into one word; a table keyed by it needs
@@ -259,6 +262,11 @@ struct MaskSet::Impl {
     uint64_t exactFirst[4] = {0, 0, 0, 0};
     size_t exactMaxLen = 0;
 
+    void AddPrefix(std::string prefix, uint32_t index) {
+        Note(prefixFirst, prefix[0]);
+        prefixes.emplace_back(std::move(prefix), index);
+    }
+
     void AddExact(std::string key, uint32_t index) {
         auto b = static_cast<unsigned char>(key[0]);
         exactFirst[b >> 6] |= uint64_t{1} << (b & 63);
@@ -266,6 +274,18 @@ struct MaskSet::Impl {
         exact[Keep(std::move(key))].push_back(index);
     }
     std::vector<std::pair<std::string, uint32_t>> prefixes, suffixes;
+    // First bytes of the prefixes and last bytes of the suffixes, to skip both lists
+    // for most names.
+    uint64_t prefixFirst[4] = {0, 0, 0, 0}, suffixLast[4] = {0, 0, 0, 0};
+
+    static void Note(uint64_t (&bits)[4], char c) {
+        auto b = static_cast<unsigned char>(c);
+        bits[b >> 6] |= uint64_t{1} << (b & 63);
+    }
+    static bool Noted(const uint64_t (&bits)[4], char c) {
+        auto b = static_cast<unsigned char>(c);
+        return (bits[b >> 6] >> (b & 63)) & 1;
+    }
     std::vector<uint32_t> all;
     std::vector<General> general;
 
@@ -301,8 +321,10 @@ struct MaskSet::Impl {
             std::string suffix = Bytes(t, 1, n);
             if (suffix[0] == '.' && suffix.find('.', 1) == std::string::npos && suffix.size() <= 8)
                 ext.Add(Pack(std::string_view(suffix).substr(1)), index);
-            else
+            else {
+                Note(suffixLast, suffix.back());
                 suffixes.emplace_back(std::move(suffix), index);
+            }
             return;
         }
         // "prefix*", and "prefix*.*", which takes any rest as well.
@@ -311,13 +333,13 @@ struct MaskSet::Impl {
             if (n >= 3 && t[n - 2].kind == Tok::DosDot && t[n - 3].kind == Tok::DosStar) lit = n - 3;
             if (litRun(0, lit)) {
                 if (lit == 0) all.push_back(index);
-                else prefixes.emplace_back(Bytes(t, 0, lit), index);
+                else AddPrefix(Bytes(t, 0, lit), index);
                 return;
             }
             // "name.*": the name alone, or the name followed by a dot and anything.
             if (n >= 3 && t[n - 2].kind == Tok::DosDot && litRun(0, n - 2)) {
                 std::string p = Bytes(t, 0, n - 2);
-                prefixes.emplace_back(p + ".", index);
+                AddPrefix(p + ".", index);
                 AddExact(std::move(p), index);
                 return;
             }
@@ -370,10 +392,12 @@ bool MaskSet::Match(std::string_view name, MaskMatch& out) const {
         if (size_t dot = f.rfind('.'); dot != std::string::npos && f.size() - dot - 1 <= 7)
             if (const auto* hits = m.ext.Find(Pack(fv.substr(dot + 1))))
                 for (uint32_t i : *hits) set(i);
-    for (const auto& [p, i] : m.prefixes)
-        if (fv.starts_with(p)) set(i);
-    for (const auto& [s, i] : m.suffixes)
-        if (fv.ends_with(s)) set(i);
+    if (Impl::Noted(m.prefixFirst, f[0]))
+        for (const auto& [p, i] : m.prefixes)
+            if (fv.starts_with(p)) set(i);
+    if (Impl::Noted(m.suffixLast, f.back()))
+        for (const auto& [s, i] : m.suffixes)
+            if (fv.ends_with(s)) set(i);
     bool decoded = false;
     for (const General& g : m.general) {
         if ((g.required & present) != g.required) continue;
