@@ -239,6 +239,8 @@ private:
         uint64_t size;
         uint64_t dev;
         uint64_t ino;
+        int64_t birthNs;
+        bool link;
     };
     struct Hit {
         uint32_t mask;
@@ -280,12 +282,16 @@ private:
                 if (!masks_.Match(nv, match_) || ContainsUpperAscii(nv, "DATA.BAK")) continue;
                 struct statx sx {};
                 if (::statx(level.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                            STATX_TYPE | STATX_SIZE | STATX_INO, &sx) != 0)
+                            STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BTIME, &sx) != 0)
                     continue;  // gone since it was listed
                 if (!S_ISREG(sx.stx_mode) && !S_ISLNK(sx.stx_mode)) continue;
                 auto index = static_cast<uint32_t>(files_.size());
+                int64_t birth = (sx.stx_mask & STATX_BTIME)
+                                    ? static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
+                                    : 0;
                 files_.push_back(File{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(len), sx.stx_size,
-                                      makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino});
+                                      makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, birth,
+                                      S_ISLNK(sx.stx_mode)});
                 names_.append(name, len);
                 match_.ForEach([&](size_t m) { hits_.push_back(Hit{static_cast<uint32_t>(m), index}); });
             }
@@ -302,6 +308,8 @@ private:
             row.size = f.size;
             row.dev = f.dev;
             row.ino = f.ino;
+            row.birthNs = f.birthNs;
+            row.link = f.link;
             pending_.push_back(std::move(row));
             ++result_.filesFound;
             result_.foundBytes += f.size;

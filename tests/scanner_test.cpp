@@ -91,6 +91,12 @@ TEST(Scanner, OrderAndRules) {
     ASSERT_EQ(lstat(files[0].fullPath().c_str(), &st), 0);
     EXPECT_EQ(files[0].ino, st.st_ino);
     EXPECT_EQ(files[0].dev, st.st_dev);
+    EXPECT_FALSE(files[0].link);
+    struct statx sx {};
+    if (statx(AT_FDCWD, files[0].fullPath().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME)) {
+        EXPECT_EQ(files[0].birthNs, int64_t{sx.stx_btime.tv_sec} * 1000000000 + sx.stx_btime.tv_nsec);
+    }
 }
 
 TEST(Scanner, DriveRootKeepsItsSlash) {
@@ -121,6 +127,7 @@ TEST(Scanner, LinksAreListedNeverFollowed) {
         struct stat st {};
         ASSERT_EQ(lstat(f.fullPath().c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_TRUE(f.link);
         EXPECT_EQ(f.size, static_cast<uint64_t>(st.st_size));  // the link's own size
     }
 }
