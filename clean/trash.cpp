@@ -235,7 +235,8 @@ Trash::Dir* Trash::HomeTrash(int& err) {
         homeErr_ = err = path.empty() ? ENOENT : errno;
         return nullptr;
     }
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The user may have put their own Trash elsewhere through a link; it is theirs.
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         homeErr_ = err = errno;
         return nullptr;
@@ -358,21 +359,23 @@ std::vector<std::string> UserTrashFolders(const std::vector<platform::MountInfo>
     std::vector<std::string> out;
     std::set<std::pair<dev_t, ino_t>> seen;
     uid_t uid = geteuid();
-    auto add = [&](const std::string& path) {
+    auto add = [&](const std::string& path, bool follow) {
         struct stat st{};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) return;
+        if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != uid)
+            return;
         if (seen.insert({st.st_dev, st.st_ino}).second) out.push_back(path);
     };
     std::string home = HomeTrashPath();
-    if (!home.empty()) add(home);
+    if (!home.empty()) add(home, true);
     std::string id = std::to_string(uid);
     for (const auto& m : mounts) {
         if (platform::IsVirtualFileSystem(m.fstype)) continue;
         int topFd = open(m.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (topFd < 0) continue;
-        if (SharedTrashUsable(topFd)) add(JoinPath(m.target, ".Trash/" + id));
+        if (SharedTrashUsable(topFd)) add(JoinPath(m.target, ".Trash/" + id), false);
         close(topFd);
-        add(JoinPath(m.target, ".Trash-" + id));
+        add(JoinPath(m.target, ".Trash-" + id), false);
     }
     return out;
 }
@@ -386,7 +389,8 @@ std::vector<std::string> FoldersOf(const std::vector<platform::MountInfo>* mount
 uint64_t MeasureTrashBytes(const std::vector<platform::MountInfo>* mounts) {
     uint64_t total = 0;
     for (const auto& folder : FoldersOf(mounts)) {
-        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int follow = folder == HomeTrashPath() ? 0 : O_NOFOLLOW;
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
         if (fd < 0) continue;
         int files = OpenDir(fd, "files");
         close(fd);
@@ -403,7 +407,9 @@ std::string MeasureRecycleBin(const std::vector<platform::MountInfo>* mounts) {
 
 EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
     EmptyOutcome out;
-    int fd = open(trashFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Only the home trash may be reached through a link of the user's own.
+    int follow = trashFolder == HomeTrashPath() ? 0 : O_NOFOLLOW;
+    int fd = open(trashFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
     if (fd < 0) return out;
     int files = OpenDir(fd, "files");
     int info = OpenDir(fd, "info");

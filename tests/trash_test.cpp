@@ -191,6 +191,25 @@ TEST(Trash, MeasuresAndEmptiesWhatTrashCliTrashed) {
     EXPECT_EQ(MeasureRecycleBin(&kNoMounts), "0 KBytes");
 }
 
+// A home Trash the user moved elsewhere through a link is still theirs.
+TEST(Trash, HomeTrashThroughALinkIsUsed) {
+    ForgetHomeTrash();
+    TempDir dir;
+    test::MakeDir(dir / "elsewhere");
+    test::MakeLink(dir / "elsewhere", HomeTrash());
+    test::WriteFile(dir / "a.tmp", std::string(2048, 'a'));
+    {
+        Trash trash;
+        FolderCache folders;
+        ASSERT_TRUE(trash.SendToRecycleBin(folders, RowFor(dir / "a.tmp")).ok());
+    }
+    EXPECT_TRUE(test::Exists(dir / "elsewhere/files/a.tmp"));
+    EXPECT_EQ(MeasureRecycleBin(&kNoMounts), "2 KBytes");
+    EmptyRecycleBin(&kNoMounts);
+    EXPECT_FALSE(test::Exists(dir / "elsewhere/files/a.tmp"));
+    ForgetHomeTrash();
+}
+
 // A trashed folder made read-only inside is still emptied.
 TEST(Trash, EmptiesReadOnlyFoldersAndOrphans) {
     ForgetHomeTrash();
