@@ -162,6 +162,25 @@ TEST(Cleaner, SecondRunCountsOnlyItsOwnFiles) {
     EXPECT_TRUE(rows.empty());
 }
 
+// Cleared from another thread (the window closing): the rows not reached stay ticked.
+TEST(Cleaner, StopsBeforeTheNextRowWhenTold) {
+    TempDir dir;
+    FoundFiles rows;
+    for (const char* name : {"a", "b", "c"}) {
+        test::WriteFile(dir / name, "x");
+        rows.push_back(test::RowFor(dir / name));
+    }
+    std::atomic<bool> running{true};
+    Config config;
+    auto counters = CleanFoundFiles(
+        rows, config, [&](int32_t pos, int32_t) { running = pos < 1; }, nullptr, &kNoMounts, &running);
+    EXPECT_EQ(counters.processedCount, 1);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].ticked && rows[1].ticked);
+    EXPECT_TRUE(test::Exists(dir / "b"));
+    EXPECT_TRUE(test::Exists(dir / "c"));
+}
+
 // The Trash is emptied before this run's files go into it, also when none is ticked.
 TEST(Cleaner, EmptiesTheTrashFirstThenTrashesThisRun) {
     TempDir dir;
