@@ -88,7 +88,9 @@ TEST_P(CleanScenario, CountsRemovesAndKeepsRows) {
     std::vector<std::string> left;
     for (const auto& r : rows) {
         left.push_back((r.failure != DisposalFailure::None ? "!" : "") + r.name);
-        if (r.failure != DisposalFailure::None) EXPECT_FALSE(r.ticked) << r.name;
+        if (r.failure != DisposalFailure::None) {
+            EXPECT_FALSE(r.ticked) << r.name;
+        }
     }
     EXPECT_EQ(left, s.remaining);
     int32_t ticked = 0;
@@ -101,7 +103,9 @@ TEST_P(CleanScenario, CountsRemovesAndKeepsRows) {
     for (const auto& f : s.files) {
         bool stayed = false;
         for (const auto& r : rows) stayed |= r.name == f.name;
-        if (f.kind != "vanished") EXPECT_EQ(test::Exists(src + "/" + f.name), stayed) << f.name;
+        if (f.kind != "vanished") {
+            EXPECT_EQ(test::Exists(src + "/" + f.name), stayed) << f.name;
+        }
     }
 }
 

@@ -91,9 +91,13 @@ TEST_P(DisposalRace, ActsOnlyOnTheEntryFound) {
         EXPECT_EQ(test::ReadFile(file + "/inside"), "inside");
     } else {
         EXPECT_EQ(test::ReadFile(file), left);
-        if (left == "precious") EXPECT_EQ(test::ReadFile(src + "/precious"), "precious");
+        if (left == "precious") {
+            EXPECT_EQ(test::ReadFile(src + "/precious"), "precious");
+        }
     }
-    if (method == Method::Junk) EXPECT_EQ(test::Exists(junk + "/a.tmp"), result.ok());
+    if (method == Method::Junk) {
+        EXPECT_EQ(test::Exists(junk + "/a.tmp"), result.ok());
+    }
 }
 
 std::string CaseName(const std::tuple<Method, Race>& param) {
@@ -134,7 +138,9 @@ TEST(Disposal, FoundLinkIsDisposedOfAsTheLink) {
         ASSERT_TRUE(Dispose(method, RowFor(dir / "src/l.tmp"), dir / "junk").ok());
         EXPECT_FALSE(test::Exists(dir / "src/l.tmp"));
         EXPECT_EQ(test::ReadFile(dir / "precious"), "precious");
-        if (method == Method::Junk) EXPECT_EQ(LinkTarget(dir / "junk/l.tmp"), dir / "precious");
+        if (method == Method::Junk) {
+            EXPECT_EQ(LinkTarget(dir / "junk/l.tmp"), dir / "precious");
+        }
     }
 }
 
