@@ -1,11 +1,10 @@
 #include "scan/mask_set.h"
 
 #include <locale.h>
-#include <unordered_map>
 #include <wctype.h>
 
 #include <algorithm>
-#include <deque>
+#include <cstring>
 
 namespace tarnwell {
 
@@ -161,6 +160,55 @@ private:
     unsigned shift_ = 60;
 };
 
+// Whole names of any length: a fingerprint of the first and last eight bytes and the
+// length finds the candidate, a full compare confirms it.
+class NameTable {
+public:
+    void Add(std::string key, uint32_t index) {
+        for (auto& e : entries_)
+            if (e.key == key) {
+                e.masks.push_back(index);
+                return;
+            }
+        entries_.push_back({Fingerprint(key), std::move(key), {index}});
+        size_t size = 16;
+        while (size < entries_.size() * 4) size *= 2;
+        slots_.assign(size, -1);
+        for (size_t e = 0; e < entries_.size(); ++e) {
+            size_t i = entries_[e].fp & (size - 1);
+            while (slots_[i] >= 0) i = (i + 1) & (size - 1);
+            slots_[i] = static_cast<int32_t>(e);
+        }
+    }
+    const std::vector<uint32_t>* Find(std::string_view key) const {
+        if (slots_.empty()) return nullptr;
+        const uint64_t fp = Fingerprint(key);
+        for (size_t i = fp & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            int32_t e = slots_[i];
+            if (e < 0) return nullptr;
+            const Entry& en = entries_[static_cast<size_t>(e)];
+            if (en.fp == fp && en.key == key) return &en.masks;
+        }
+    }
+
+private:
+    static uint64_t Fingerprint(std::string_view s) {
+        uint64_t head = 0, tail = 0;
+        size_t n = std::min<size_t>(s.size(), 8);
+        std::memcpy(&head, s.data(), n);
+        std::memcpy(&tail, s.data() + s.size() - n, n);
+        uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ s.size();
+        return h ^ (h >> 29);
+    }
+    struct Entry {
+        uint64_t fp;
+        std::string key;
+        std::vector<uint32_t> masks;
+    };
+    std::vector<Entry> entries_;
+    std::vector<int32_t> slots_;
+};
+
 enum class Tok : uint8_t { Lit, Star, DosStar, Qm, DosDot };
 struct Token {
     Tok kind;
@@ -255,24 +303,14 @@ std::string FoldCase(std::string_view name) {
 
 struct MaskSet::Impl {
     std::vector<std::string> masks;
-    std::deque<std::string> keys;  // owns the text the tables point into
-    std::unordered_map<std::string_view, std::vector<uint32_t>> exact;
+    NameTable exact;
     PackedTable ext;  // extensions of up to seven bytes
-    // Cheap tests before the exact-name lookup: possible first bytes and lengths.
-    uint64_t exactFirst[4] = {0, 0, 0, 0};
-    size_t exactMaxLen = 0;
-
     void AddPrefix(std::string prefix, uint32_t index) {
         Note(prefixFirst, prefix[0]);
         prefixes.emplace_back(std::move(prefix), index);
     }
 
-    void AddExact(std::string key, uint32_t index) {
-        auto b = static_cast<unsigned char>(key[0]);
-        exactFirst[b >> 6] |= uint64_t{1} << (b & 63);
-        exactMaxLen = std::max(exactMaxLen, key.size());
-        exact[Keep(std::move(key))].push_back(index);
-    }
+    void AddExact(std::string key, uint32_t index) { exact.Add(std::move(key), index); }
     std::vector<std::pair<std::string, uint32_t>> prefixes, suffixes;
     // First bytes of the prefixes and last bytes of the suffixes, to skip both lists
     // for most names.
@@ -288,8 +326,6 @@ struct MaskSet::Impl {
     }
     std::vector<uint32_t> all;
     std::vector<General> general;
-
-    std::string_view Keep(std::string s) { return keys.emplace_back(std::move(s)); }
 
     static std::string Bytes(const std::vector<Token>& toks, size_t from, size_t to) {
         std::string s;
@@ -384,10 +420,8 @@ bool MaskSet::Match(std::string_view name, MaskMatch& out) const {
     const std::string_view fv = f;
 
     for (uint32_t i : m.all) set(i);
-    if (auto b = static_cast<unsigned char>(f[0]);
-        f.size() <= m.exactMaxLen && ((m.exactFirst[b >> 6] >> (b & 63)) & 1))
-        if (auto it = m.exact.find(fv); it != m.exact.end())
-            for (uint32_t i : it->second) set(i);
+    if (const auto* hits = m.exact.Find(fv))
+        for (uint32_t i : *hits) set(i);
     if (!m.ext.empty())
         if (size_t dot = f.rfind('.'); dot != std::string::npos && f.size() - dot - 1 <= 7)
             if (const auto* hits = m.ext.Find(Pack(fv.substr(dot + 1))))
