@@ -97,7 +97,8 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     QFont bold = clear->font();
     bold.setBold(true);
     clear->setFont(bold);
-    clear->setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 0, 0); }"));
+    clear->setStyleSheet(
+        QStringLiteral("QPushButton { color: rgb(200, 0, 0); } QPushButton:disabled { color: rgb(150, 110, 110); }"));
 
     setTabOrder(fdelete, frecycle);
     setTabOrder(frecycle, ffolder);

@@ -115,6 +115,7 @@ void FilesPage::scanClick() {
     const uint64_t generation = ++generation_;
     worker_ = std::thread([this, generation, places = run.SelectedPaths, masks = std::move(masks)] {
         ScanResult result;
+        ScanStatus last;
         try {
             const MaskSet set(masks);
             auto pending = std::make_shared<FoundFiles>();
@@ -129,6 +130,7 @@ void FilesPage::scanClick() {
             };
             // The scanner calls this with every batch and at most once per interval.
             cb.progress = [&](const ScanStatus& status) {
+                last = status;
                 auto batch = std::exchange(pending, std::make_shared<FoundFiles>());
                 QMetaObject::invokeMethod(
                     this, [this, generation, batch, status] { ScanBatch(generation, *batch, status); },
@@ -141,6 +143,8 @@ void FilesPage::scanClick() {
             result = Scan(places, set, running_, cb);
         } catch (const std::exception&) {
             // Out of memory and the like: the walk ends with what it had sent.
+            result.filesFound = last.filesFound;
+            result.foundBytes = last.foundBytes;
             result.stopped = true;
         }
         QMetaObject::invokeMethod(

@@ -4,6 +4,8 @@
 //   files_page_bench ROOT [MASK]...      (default mask "*"; run with a Release build)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 

@@ -237,6 +237,47 @@ private slots:
         QCOMPARE(form->run.FilesFound, rows);
     }
 
+    // Rows stay in order across the list's chunks, through batches of any size
+    // and a round trip to a worker and back.
+    void listKeepsOrderAcrossChunks() {
+        FoundFilesModel m;
+        auto folder = std::make_shared<const FoundFolder>(FoundFolder{"/x"});
+        const int total = int(FoundRows::kChunk) * 2 + 7;
+        for (int done = 0, size = 1; done < total; size = size * 3 + 1) {
+            FoundFiles batch;
+            for (int i = done; i < std::min(total, done + size); ++i) {
+                FoundFileEntry e;
+                e.name = std::to_string(i);
+                e.folder = folder;
+                e.size = uint64_t(i) * 1024;
+                batch.push_back(std::move(e));
+            }
+            done += int(batch.size());
+            m.Append(batch);
+            QVERIFY(batch.empty());
+        }
+        auto check = [&] {
+            QCOMPARE(m.rowCount(), total);
+            for (int r : {0, int(FoundRows::kChunk) - 1, int(FoundRows::kChunk), total - 1}) {
+                QCOMPARE(RowAt(&m, r).file, QString::number(r));
+                QCOMPARE(RowAt(&m, r).size, QString::number(r) + "Kb");
+                QCOMPARE(RowAt(&m, r).path, QString("/x"));
+            }
+        };
+        check();
+        FoundRows lent = m.Lend();
+        QCOMPARE(m.rowCount(), total);  // the view keeps its length...
+        QVERIFY(!m.index(0, 0).data().isValid());  // ...but reads nothing meanwhile
+        QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsUserCheckable));
+        FoundFiles all = lent.TakeAll();
+        QCOMPARE(all.size(), size_t(total));
+        QCOMPARE(all[FoundRows::kChunk].name, std::to_string(FoundRows::kChunk));
+        m.Restore(FoundRows::From(std::move(all)));
+        check();
+        m.SetAllTicked(false);
+        QCOMPARE(RowAt(&m, total - 1).check, Qt::Unchecked);
+    }
+
     void cleanByEachMethod_data() {
         QTest::addColumn<int>("method");
         QTest::addColumn<bool>("junkFolderExists");
