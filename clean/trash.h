@@ -1,5 +1,5 @@
 #pragma once
-// The Trash of the freedesktop.org Trash specification 1.0: the home trash under
+// The Trash as freedesktop.org defines it (Trash 1.0): the home trash under
 // $XDG_DATA_HOME/Trash and the top-directory trashes of other mounted file systems.
 #include <sys/types.h>
 

@@ -1,6 +1,7 @@
 // tarnwell-cli clean, trash-size and empty-trash: disposal without the window.
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/progress_line.h"
 
 #include <unistd.h>
 
@@ -102,35 +103,6 @@ const char* MethodWords(int32_t method) {
     }
 }
 
-// A progress line on stderr when it is a terminal, at most every 50 ms.
-class CleanProgressLine {
-public:
-    CleanProgressLine() : on_(isatty(STDERR_FILENO) == 1) {}
-    ~CleanProgressLine() { Clear(); }
-    void Show(int32_t position, int32_t maximum) {
-        if (!on_) return;
-        auto now = std::chrono::steady_clock::now();
-        if (position != maximum && now - last_ < std::chrono::milliseconds(50)) return;
-        last_ = now;
-        ShowText("Cleaning " + std::to_string(position) + " of " + std::to_string(maximum));
-    }
-    void ShowText(const std::string& text) {
-        if (!on_) return;
-        std::fprintf(stderr, "\r\033[K%s", text.c_str());
-        std::fflush(stderr);
-        shown_ = true;
-    }
-    void Clear() {
-        if (shown_) std::fputs("\r\033[K", stderr);
-        shown_ = false;
-    }
-
-private:
-    bool on_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point last_{};
-};
-
 }  // namespace
 
 int RunClean(const std::vector<std::string>& args) {
@@ -194,14 +166,14 @@ int RunClean(const std::vector<std::string>& args) {
     FoundFiles files;
     ScanResult scanned;
     {
-        CleanProgressLine line;
+        ProgressLine line;
         ScanCallbacks cb;
         cb.interval = std::chrono::milliseconds(100);
         cb.rows = [&](FoundFiles& rows) {
             if (files.empty()) files.swap(rows);
             else std::move(rows.begin(), rows.end(), std::back_inserter(files));
         };
-        cb.progress = [&](const ScanStatus& s) { line.ShowText(FilesFoundText(s.filesFound)); };
+        cb.progress = [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); };
         std::atomic<bool> running{true};
         scanned = Scan(places, MaskSet(masks), running, cb);
     }
@@ -220,8 +192,8 @@ int RunClean(const std::vector<std::string>& args) {
 
     CleanCounters counters;
     {
-        CleanProgressLine line;
-        counters = CleanFoundFiles(files, config, [&](int32_t pos, int32_t max) { line.Show(pos, max); });
+        ProgressLine line;
+        counters = CleanFoundFiles(files, config, [&](int32_t pos, int32_t max) { line.Show("Cleaning " + std::to_string(pos) + " of " + std::to_string(max), pos == max); });
     }
     for (const auto& row : files)
         if (row.failure != DisposalFailure::None)

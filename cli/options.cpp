@@ -23,7 +23,7 @@ std::vector<std::string> ParsedArgs::Values(std::string_view name) const {
     return out;
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& spec) {
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options) {
     ParsedArgs out;
     bool optionsDone = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -49,7 +49,7 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
                 inlineValue = true;
             }
         const OptionSpec* known = nullptr;
-        for (const auto& s : spec)
+        for (const auto& s : options)
             if (s.name == name) known = &s;
         if (!known) throw UsageError("unknown option '" + name + "'");
         if (known->takesValue && !inlineValue) {

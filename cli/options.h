@@ -34,10 +34,10 @@ struct ParsedArgs {
     std::vector<std::string> Values(std::string_view name) const;
 };
 
-// Accepts the options of `spec` ("--name VALUE" and "--name=VALUE" for those that
+// Accepts the `options` ("--name VALUE" and "--name=VALUE" for those that
 // take a value), --help/-h, and "--" before operands that begin with '-'.
 // Throws UsageError for an unknown option or a missing value.
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& spec);
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
 
 // The masks of --mask, else every mask of the user's filter catalogue (filters.dat,
 // created with the defaults when missing). Problems with the catalogue are told on

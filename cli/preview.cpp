@@ -1,6 +1,7 @@
 // tarnwell-cli preview: what a scan would find, touching nothing.
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/progress_line.h"
 
 #include "platform/error.h"
 #include "scan/scanner.h"
@@ -9,7 +10,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace tarnwell::cli {
@@ -48,31 +48,6 @@ const char kPreviewHelp[] =
     "EXAMPLES\n"
     "    tarnwell-cli preview ~\n"
     "    tarnwell-cli preview --mask '*.bak' --mask '*.old' --paths-only -0 /srv | xargs -0 ls -l\n";
-
-// One line on a terminal, rewritten in place.
-class ProgressLine {
-public:
-    ProgressLine() : on_(::isatty(STDERR_FILENO) == 1) {}
-    ~ProgressLine() { Clear(); }
-    void Show(const ScanStatus& s) {
-        if (!on_) return;
-        winsize ws{};
-        size_t width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
-        std::string line = FilesFoundText(s.filesFound) + "  " + Printable(s.folder);
-        if (line.size() >= width) line.resize(width - 1);
-        std::fprintf(stderr, "\r\033[K%s", line.c_str());
-        std::fflush(stderr);
-        shown_ = true;
-    }
-    void Clear() {
-        if (shown_) std::fputs("\r\033[K", stderr);
-        shown_ = false;
-    }
-
-private:
-    bool on_;
-    bool shown_ = false;
-};
 
 }  // namespace
 
@@ -122,7 +97,7 @@ int RunPreview(const std::vector<std::string>& args) {
         }
         if (::isatty(STDOUT_FILENO)) std::fflush(stdout);
     };
-    cb.progress = [&](const ScanStatus& s) { progress.Show(s); };
+    cb.progress = [&](const ScanStatus& s) { progress.Show(FilesFoundText(s.filesFound) + "  " + Printable(s.folder)); };
     cb.unreachable = [&](const UnreachablePlace& u) {
         progress.Clear();
         Complain("cannot open " + u.path + ": " + std::strerror(u.error));
