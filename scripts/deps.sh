@@ -2,6 +2,7 @@
 # exactly how to when we are not root.
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config libmount-dev qt6-base-dev libgl-dev"
 TEST_PACKAGES="libgtest-dev libgmock-dev trash-cli xvfb xauth xdotool util-linux"
+FUZZ_PACKAGES="clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev python3"
 
 ensure_packages() {
