@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <unordered_map>
+#include <utility>
 
 #include "clean/disposal.h"
 #include "clean/trash.h"
@@ -95,6 +97,21 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
 
     // Rows disposed of are marked here and dropped in one pass after the loop.
     std::vector<bool> gone(files.size(), false);
+    // A file is listed more than once when two masks match it or when a folder is
+    // walked again under a ticked parent. Once its first row has disposed of it, the
+    // later rows are done too: not vanished, not protected, not a failure.
+    struct IdentityHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& id) const {
+            return std::hash<uint64_t>{}(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
+        }
+    };
+    std::unordered_map<std::pair<uint64_t, uint64_t>, size_t, IdentityHash> disposed;
+    auto disposedBefore = [&](const FoundFileEntry& row) {
+        auto it = disposed.find({row.dev, row.ino});
+        if (it == disposed.end()) return false;
+        const auto& first = files[it->second];  // rows move only after the loop
+        return first.name == row.name && first.birthNs == row.birthNs && first.folderPath() == row.folderPath();
+    };
     int32_t handled = 0;
     for (size_t i = 0; i < files.size() && handled < ticked && known; ++i) {
         if (running && !running->load(std::memory_order_relaxed)) break;
@@ -103,15 +120,18 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         // Ticked again after an earlier failure: that reason no longer stands.
         row.failure = DisposalFailure::None;
         row.failureErrno = 0;
-        if (config.skip) {
-            int dir = folders.Open(row.folder);
-            if (dir < 0 || IsProtectedFile(dir, row.name, uidMin)) continue;
-        }
         DisposalResult result;
-        switch (config.method) {
-            case kDeletePermanently: result = DeleteFoundFile(folders, row); break;
-            case kMoveToRecycleBin: result = trash->SendToRecycleBin(folders, row); break;
-            default: result = MoveToJunkFolder(folders, row, config.folder); break;
+        if (!disposedBefore(row)) {
+            if (config.skip) {
+                int dir = folders.Open(row.folder);
+                if (dir < 0 || IsProtectedFile(dir, row.name, uidMin)) continue;
+            }
+            switch (config.method) {
+                case kDeletePermanently: result = DeleteFoundFile(folders, row); break;
+                case kMoveToRecycleBin: result = trash->SendToRecycleBin(folders, row); break;
+                default: result = MoveToJunkFolder(folders, row, config.folder); break;
+            }
+            if (result.ok()) disposed.emplace(std::make_pair(row.dev, row.ino), i);
         }
         ++handled;
         if (result.ok()) {

@@ -26,7 +26,8 @@ using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
 // ticked row by config.method, top to bottom. Rows disposed of are removed (in
 // one pass at the end, the rest keep their order); a row whose disposal failed
 // stays, unticked, with the reason in `failure`/`failureErrno`; skipped and
-// unticked rows stay as they were. A method other than delete, Trash or junk
+// unticked rows stay as they were. Later rows of a file already disposed of in
+// this run are counted and removed with it. A method other than delete, Trash or junk
 // folder touches nothing. Sets `cleanDone` when given. `trashMounts`: the file
 // systems whose trashes are emptied besides the home trash (all mounted ones when null).
 // `running`, when given and cleared, ends the loop after the file in hand; the

@@ -19,6 +19,7 @@ using test::TempDir;
 
 const std::vector<platform::MountInfo> kNoMounts;  // the home trash alone
 std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
+void ForgetHomeTrash() { test::Shell("rm -rf '" + HomeTrash() + "'"); }
 
 // One file of a scenario. `kind`: plain, readonly, system (owned by root),
 // immutable, vanished (gone after the scan).
@@ -232,6 +233,49 @@ TEST(Cleaner, UnreadableAttributesMeanSkip) {
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(test::Exists(dir / "closed/a.tmp"));
+}
+
+// A file listed twice (two masks; a folder walked again under a ticked parent,
+// which gives its rows a folder record of their own) goes with its first row; the
+// second row is counted and removed, not kept as vanished or reported as failed.
+// A hard link of the same name in another folder is a file of its own.
+TEST(Cleaner, FileListedTwiceIsDisposedOfOnce) {
+    for (int32_t method : {kDeletePermanently, kMoveToRecycleBin, kMoveToFolder}) {
+        for (bool skip : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "method " << method << (skip ? ", skipping" : ""));
+            TempDir dir;
+            test::MakeDir(dir / "junk");
+            test::WriteFile(dir / "a/~old.tmp", std::string(2048, 'x'));
+            test::MakeDir(dir / "b");
+            ASSERT_EQ(link((dir / "a/~old.tmp").c_str(), (dir / "b/~old.tmp").c_str()), 0);
+            if (test::IsRoot()) test::Shell("chown 65534 '" + dir / "a/~old.tmp" + "'");
+            auto first = test::RowFor(dir / "a/~old.tmp");
+            auto again = first;
+            again.folder = std::make_shared<const FoundFolder>(FoundFolder{dir / "a"});
+            FoundFiles rows{first, test::RowFor(dir / "b/~old.tmp"), again};
+            Config config;
+            config.method = method;
+            config.skip = skip;
+            config.recycle = false;
+            config.folder = dir / "junk";
+            std::vector<int32_t> positions;
+            auto counters = CleanFoundFiles(
+                rows, config, [&](int32_t pos, int32_t) { positions.push_back(pos); }, nullptr, &kNoMounts);
+            EXPECT_EQ(counters.notProcessed, method == kMoveToFolder ? 1 : 0);
+            EXPECT_EQ(counters.processedCount, method == kMoveToFolder ? 2 : 3);
+            EXPECT_EQ(counters.processedKB, method == kMoveToFolder ? 4u : 6u);
+            EXPECT_EQ(positions.back(), 3);
+            EXPECT_FALSE(test::Exists(dir / "a/~old.tmp"));
+            // The junk folder already holds that name from a/: b's link stays, as a failure.
+            ASSERT_EQ(rows.size(), method == kMoveToFolder ? 1u : 0u);
+            if (!rows.empty()) {
+                EXPECT_EQ(rows[0].folderPath(), dir / "b");
+                EXPECT_EQ(rows[0].failure, DisposalFailure::TargetExists);
+            }
+            EXPECT_EQ(test::Exists(dir / "b/~old.tmp"), method == kMoveToFolder);
+            ForgetHomeTrash();
+        }
+    }
 }
 
 TEST(Cleaner, UidMinFromLoginDefs) {
