@@ -412,6 +412,9 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
     int fd = open(trashFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
     if (fd < 0) return out;
     int files = OpenDir(fd, "files");
+    // files/ there but not to be opened (a link, no rights): its entries stay, so their
+    // .trashinfo files must stay too.
+    int filesErr = files < 0 && errno != ENOENT ? errno : 0;
     int info = OpenDir(fd, "info");
     auto note = [&](int err) {
         if (err == 0) {
@@ -426,7 +429,7 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
             if (n.size() <= kInfoSuffix.size() || n.compare(n.size() - kInfoSuffix.size(), kInfoSuffix.size(), kInfoSuffix) != 0)
                 return;
             std::string name = n.substr(0, n.size() - kInfoSuffix.size());
-            int err = files >= 0 ? RemoveTree(files, name, 0) : 0;
+            int err = files >= 0 ? RemoveTree(files, name, 0) : filesErr;
             if (err == 0 && unlinkat(info, n.c_str(), 0) != 0 && errno != ENOENT) err = errno;
             note(err);
         });

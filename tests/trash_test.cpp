@@ -224,6 +224,22 @@ TEST(Trash, EmptiesReadOnlyFoldersAndOrphans) {
     EXPECT_FALSE(test::Exists(HomeTrash() + "/info/ro.trashinfo"));
 }
 
+// files/ swapped for a link: nothing behind it is touched, and the .trashinfo
+// files stay with the entries they describe.
+TEST(Trash, FilesFolderThatIsALinkIsNotFollowed) {
+    ForgetHomeTrash();
+    TempDir dir;
+    test::WriteFile(dir / "elsewhere/a", "precious");
+    test::WriteFile(HomeTrash() + "/info/a.trashinfo", "[Trash Info]\nPath=/a\nDeletionDate=2020-01-01T00:00:00\n");
+    test::MakeLink(dir / "elsewhere", HomeTrash() + "/files");
+    EXPECT_EQ(MeasureTrashBytes(&kNoMounts), 0u);
+    auto outcome = EmptyRecycleBin(&kNoMounts);
+    EXPECT_EQ(outcome.failed, 1u);
+    EXPECT_EQ(test::ReadFile(dir / "elsewhere/a"), "precious");
+    EXPECT_TRUE(test::Exists(HomeTrash() + "/info/a.trashinfo"));
+    ForgetHomeTrash();
+}
+
 // Top-directory trashes, in a tmpfs of our own: which folder is used, and the Path
 // relative to the top directory.
 struct TopCase {
