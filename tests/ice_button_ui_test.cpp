@@ -177,6 +177,19 @@ private slots:
         QCOMPARE(up.count(), 1);
     }
 
+    void quickClickThenLeaveEndsAtRest() {
+        // Pointer in, pressed and released before the first fade tick, then out.
+        Fixture f;
+        Enter(f.btn);
+        QTest::mouseClick(f.btn, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(f.btn->FadeLevel(), 100);
+        QCOMPARE(f.btn->ShownPicture(), f.hover);
+        Leave(f.btn);
+        for (int i = 0; i < 20 && f.btn->FadeTimer().isActive(); ++i) f.btn->FadeTick();
+        QVERIFY(!f.btn->FadeTimer().isActive());
+        QCOMPARE(f.btn->ShownPicture(), f.rest);
+    }
+
     void pressMoveOffReleaseIsNoClick() {
         Fixture f;
         QSignalSpy clicked(f.btn, &TiceBtn::clicked), left(f.btn, &TiceBtn::mouseLeave);
