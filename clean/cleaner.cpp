@@ -44,10 +44,16 @@ uint32_t SystemUidMin() {
 }
 
 bool IsProtectedFile(int dirFd, const std::string& name, uint32_t uidMin) {
-    struct stat st{};
-    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    if (!(st.st_mode & S_IWUSR) || st.st_uid < uidMin) return true;
-    if (!S_ISREG(st.st_mode)) return false;  // not the file found: disposal reports it
+    struct statx sx{};
+    if (statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0 ||
+        (sx.stx_mask & (STATX_TYPE | STATX_MODE | STATX_UID)) != (STATX_TYPE | STATX_MODE | STATX_UID))
+        return true;
+    if (!(sx.stx_mode & S_IWUSR) || sx.stx_uid < uidMin) return true;
+    if (!S_ISREG(sx.stx_mode)) return false;  // not the file found: disposal reports it
+    // Most file systems report the two flags with the stat itself: no open, and a
+    // file without read permission is judged like any other. The rest are asked.
+    constexpr uint64_t kLocked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    if ((sx.stx_attributes_mask & kLocked) == kLocked) return (sx.stx_attributes & kLocked) != 0;
     int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return true;
     int flags = 0;

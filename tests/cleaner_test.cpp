@@ -235,6 +235,27 @@ TEST(Cleaner, UnreadableAttributesMeanSkip) {
     EXPECT_TRUE(test::Exists(dir / "closed/a.tmp"));
 }
 
+// A file its owner may write but not read has attributes all the same: the skip
+// rule lets it go.
+TEST(Cleaner, WriteOnlyFileIsNotSkipped) {
+    if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
+    TempDir dir;
+    test::WriteFile(dir / "open/a.tmp", "x");
+    test::Shell("chown -R 65534 '" + dir / "open" + "'");
+    chmod((dir / "open/a.tmp").c_str(), 0200);
+    test::LetOthersThrough(dir.path());
+    auto row = test::RowFor(dir / "open/a.tmp");
+    int rc = test::RunAsNobody([&] {
+        FoundFiles rows{row};
+        Config config;
+        config.skip = true;
+        auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+        return counters.processedCount == 1 && rows.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(test::Exists(dir / "open/a.tmp"));
+}
+
 // A file listed twice (two masks; a folder walked again under a ticked parent,
 // which gives its rows a folder record of their own) goes with its first row; the
 // second row is counted and removed, not kept as vanished or reported as failed.
