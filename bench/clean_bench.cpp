@@ -67,11 +67,18 @@ FoundFiles Rows(const std::vector<std::string>& paths) {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-double CleanerRun(const std::vector<std::string>& paths, int32_t method) {
+// As root every file would count as the system's and be skipped: give them away.
+void GiveAway(const std::vector<std::string>& paths) {
+    if (geteuid() != 0) return;
+    for (const auto& p : paths) chown(p.c_str(), 65534, 65534);
+}
+
+double CleanerRun(const std::vector<std::string>& paths, int32_t method, bool skip = false) {
+    if (skip) GiveAway(paths);
     FoundFiles rows = Rows(paths);
     Config config;
     config.method = method;
-    config.skip = false;
+    config.skip = skip;
     config.recycle = false;
     auto t = Clock::now();
     auto c = CleanFoundFiles(rows, config, [](int32_t, int32_t) {});
@@ -118,13 +125,16 @@ int main(int argc, char** argv) {
     int count = argc > 3 ? std::atoi(argv[3]) : 0;
     if (mode == "delete") {
         if (!count) count = 100000;
-        double ours = 1e9, plain = 1e9;
+        double ours = 1e9, skipping = 1e9, plain = 1e9;
         for (int round = 0; round < 3; ++round) {
             ours = std::min(ours, CleanerRun(MakeFiles(scratch + "/a", count, 1000, false), kDeletePermanently));
+            skipping = std::min(skipping,
+                                CleanerRun(MakeFiles(scratch + "/a", count, 1000, false), kDeletePermanently, true));
             plain = std::min(plain, UnlinkLoop(MakeFiles(scratch + "/a", count, 1000, false)));
         }
-        std::printf("delete %d files: cleaner %.3f s, unlink loop %.3f s, ratio %.2f\n", count, ours, plain,
-                    ours / plain);
+        std::printf("delete %d files: cleaner %.3f s, with the skip rule %.3f s, unlink loop %.3f s, "
+                    "ratio %.2f (%.2f with the skip rule)\n",
+                    count, ours, skipping, plain, ours / plain, skipping / plain);
     } else if (mode == "trash") {
         if (!count) count = 10000;
         double ours = CleanerRun(MakeFiles(scratch + "/t", count, 1000, false), kMoveToRecycleBin);
