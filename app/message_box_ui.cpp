@@ -10,12 +10,21 @@ MessageBoxHook& Hook() {
     return hook;
 }
 
+// The box belongs over the program's window even when no window of ours has the
+// focus (a start-up error, a desktop that does not activate windows).
+QWidget* Owner() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window) return w;
+    return nullptr;
+}
+
 void Show(QMessageBox::Icon icon, const QString& title, const QString& text) {
     if (Hook()) {
         Hook()(icon, title, text);
         return;
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(icon, title, text, QMessageBox::Ok, Owner());
     box.exec();
 }
 
