@@ -424,6 +424,7 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
             if (!out.firstErr) out.firstErr = err;
         }
     };
+    std::set<std::string> stayed;  // tried once already: neither tried nor counted again
     if (info >= 0) {
         ForEachEntry(info, [&](const std::string& n) {
             if (n.size() <= kInfoSuffix.size() || n.compare(n.size() - kInfoSuffix.size(), kInfoSuffix.size(), kInfoSuffix) != 0)
@@ -431,12 +432,15 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
             std::string name = n.substr(0, n.size() - kInfoSuffix.size());
             int err = files >= 0 ? RemoveTree(files, name, 0) : filesErr;
             if (err == 0 && unlinkat(info, n.c_str(), 0) != 0 && errno != ENOENT) err = errno;
+            if (err != 0) stayed.insert(name);
             note(err);
         });
     }
     if (files >= 0) {
         // Entries without a .trashinfo are still the user's trash.
-        ForEachEntry(files, [&](const std::string& n) { note(RemoveTree(files, n, 0)); });
+        ForEachEntry(files, [&](const std::string& n) {
+            if (!stayed.count(n)) note(RemoveTree(files, n, 0));
+        });
         std::string sizesPath = JoinPath(trashFolder, "directorysizes");
         std::string sizes;
         if (platform::ReadWholeFile(sizesPath, sizes)) {

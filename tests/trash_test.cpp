@@ -240,6 +240,29 @@ TEST(Trash, FilesFolderThatIsALinkIsNotFollowed) {
     ForgetHomeTrash();
 }
 
+// An entry the user may not remove stays with its .trashinfo, and counts once.
+TEST(Trash, EntryThatCannotBeRemovedStaysWithItsInfo) {
+    if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
+    TempDir dir;
+    auto trash = dir / "nobody-data/Trash";
+    test::WriteFile(trash + "/files/rootdir/inner", "root's");  // owned by root, inside nobody's trash
+    test::WriteFile(trash + "/info/rootdir.trashinfo", "[Trash Info]\nPath=/rootdir\nDeletionDate=2020-01-01T00:00:00\n");
+    test::WriteFile(trash + "/files/plain", "x");
+    test::WriteFile(trash + "/info/plain.trashinfo", "[Trash Info]\nPath=/plain\nDeletionDate=2020-01-01T00:00:00\n");
+    test::Shell("chown 65534 " + Quote(dir / "nobody-data") + " " + Quote(trash) + " " + Quote(trash + "/files") +
+                " " + Quote(trash + "/info") + " " + Quote(trash + "/files/plain") + " " +
+                Quote(trash + "/info/plain.trashinfo") + " " + Quote(trash + "/info/rootdir.trashinfo"));
+    test::LetOthersThrough(dir.path());
+    int rc = test::RunAsNobody([&] {
+        auto outcome = EmptyTrashFolder(trash);
+        return outcome.removed == 1 && outcome.failed == 1 && outcome.firstErr == EACCES ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(test::Exists(trash + "/files/rootdir/inner"));
+    EXPECT_TRUE(test::Exists(trash + "/info/rootdir.trashinfo"));
+    EXPECT_FALSE(test::Exists(trash + "/files/plain"));
+}
+
 // Top-directory trashes, in a tmpfs of our own: which folder is used, and the Path
 // relative to the top directory.
 struct TopCase {
