@@ -196,7 +196,6 @@ std::string TrashName(const std::string& name, uint64_t n) {
 }
 
 struct Trash::Dir {
-    std::string top;  // the folder Path= lines are relative to; empty for the home trash
     int filesFd = -1, infoFd = -1;
     uint64_t dev = 0;
     std::unordered_map<std::string, uint64_t> nextNumber;  // per name: where the last search ended
@@ -264,7 +263,6 @@ Trash::Dir* Trash::TopTrash(const std::string& top, int& err) {
         return nullptr;
     }
     auto dir = std::make_unique<Dir>();
-    dir->top = top;
     std::string uid = std::to_string(uid_);
     int trashFd = -1;
     if (SharedTrashUsable(topFd)) {
