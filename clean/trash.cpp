@@ -93,8 +93,8 @@ int RemoveTree(int dirFd, const std::string& name, int depth) {
     if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISDIR(st.st_mode)) return EPERM;
     if (depth > 256) return ELOOP;
-    // A folder trashed read-only must still be emptied.
-    if ((st.st_mode & 0700) != 0700) fchmodat(dirFd, name.c_str(), (st.st_mode & 07777) | 0700, 0);
+    // A folder trashed read-only must still be emptied; a link swapped in meanwhile is not followed.
+    if ((st.st_mode & 0700) != 0700) fchmodat(dirFd, name.c_str(), (st.st_mode & 07777) | 0700, AT_SYMLINK_NOFOLLOW);
     int fd = OpenDir(dirFd, name.c_str());
     if (fd < 0) return errno;
     int err = 0;
