@@ -1,5 +1,6 @@
 #include "app/files_page_ui.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -165,7 +166,9 @@ void FilesPage::ShowCounters(uint32_t filesFound, uint64_t foundBytes) {
 void FilesPage::ScanBatch(uint64_t generation, FoundFiles& rows, const ScanStatus& status) {
     if (generation != generation_) return;
     filesModel->Append(rows);
-    form_->Panels0->setText(Shown(status.folder));
+    // A deep folder is cut in the middle: its start says where, its end what.
+    QLabel* cell = form_->Panels0;
+    cell->setText(cell->fontMetrics().elidedText(Shown(status.folder), Qt::ElideMiddle, cell->width()));
     ShowCounters(status.filesFound, status.foundBytes);
 }
 
