@@ -11,6 +11,7 @@
 #include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 
 #include "clean/cleaner.h"
@@ -81,12 +82,13 @@ const char kEmptyTrashHelp[] =
 
 bool OnTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1; }
 
-// 0: go ahead; otherwise the exit status to end with.
-int Confirm(const ParsedArgs& args, const std::string& command, const std::string& question) {
+// 0: go ahead; otherwise the exit status to end with. The question is made only
+// when it is asked: it may have to measure the Trash.
+int Confirm(const ParsedArgs& args, const std::string& command, const std::function<std::string()>& question) {
     if (args.Has("--yes") || args.Has("-y")) return 0;
     if (!OnTerminal())
         return ReportUsageError(command, "not on a terminal: nothing done; give --yes to go ahead without asking");
-    std::fprintf(stderr, "%s [y/N] ", question.c_str());
+    std::fprintf(stderr, "%s [y/N] ", question().c_str());
     std::fflush(stderr);
     std::string answer;
     if (!std::getline(std::cin, answer)) answer.clear();
@@ -187,7 +189,7 @@ int RunClean(const std::vector<std::string>& args) {
         if (config.method == kMoveToFolder) question += " " + Printable(config.folder);
         if (config.recycle) question += ", after emptying the Trash (" + recycleBinText + ")";
         question += ". Go ahead?";
-        if (int rc = Confirm(parsed, "clean", question)) return rc;
+        if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
     }
 
     CleanCounters counters;
@@ -239,7 +241,7 @@ int RunEmptyTrash(const std::vector<std::string>& args) {
         return ReportUsageError("empty-trash", e.what());
     }
     if (int rc = Confirm(parsed, "empty-trash",
-                         "Remove everything in the Trash (" + MeasureRecycleBin() + ") permanently?"))
+                         [] { return "Remove everything in the Trash (" + MeasureRecycleBin() + ") permanently?"; }))
         return rc;
     EmptyOutcome outcome = EmptyRecycleBin();
     if (outcome.failed > 0) {
