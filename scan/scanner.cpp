@@ -166,7 +166,14 @@ private:
             // folders already open further up (a bind mount inside itself). Within one
             // mount folders cannot form a loop.
             struct stat st {};
-            if (::fstat(fd, &st) != 0 || (st.st_dev != parent.dev && IsVirtual(fd, st.st_dev))) {
+            if (::fstat(fd, &st) != 0) {
+                ::close(fd);
+                return;
+            }
+            // Levels still carry the listing's inode number, which overlayfs and btrfs
+            // subvolumes give otherwise than fstat; the compare below needs exact ones.
+            for (Level& l : stack_) Measure(l);
+            if (st.st_dev != parent.dev && IsVirtual(fd, st.st_dev)) {
                 ::close(fd);
                 return;
             }
@@ -186,19 +193,21 @@ private:
         if (stack_.size() > kOpenLevels + 1) {
             Level& far = stack_[stack_.size() - kOpenLevels - 2];
             if (far.fd >= 0) {
-                // Its identity must be exact to know it again through "..".
-                struct stat st {};
-                if (!far.measured && ::fstat(far.fd, &st) == 0) {
-                    far.dev = st.st_dev;
-                    far.ino = st.st_ino;
-                    far.measured = true;
-                }
+                Measure(far);  // to know it again through ".."
                 ::close(far.fd);
                 far.fd = -1;
             }
         }
         ListFolder(stack_.back());
         MaybeFlush();
+    }
+
+    static void Measure(Level& level) {
+        struct stat st {};
+        if (level.measured || level.fd < 0 || ::fstat(level.fd, &st) != 0) return;
+        level.dev = st.st_dev;
+        level.ino = st.st_ino;
+        level.measured = true;
     }
 
     void Pop() {

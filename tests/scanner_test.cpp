@@ -223,29 +223,41 @@ TEST(Scanner, VirtualFileSystemsAreNotWalked) {
     EXPECT_TRUE(res.unreachable.empty());
 }
 
-// A bind mount of a folder inside itself: the walk must not go round again.
+// A bind mount of a folder inside itself: the walk must not go round again, also on
+// overlayfs, whose listings give folders other inode numbers than fstat does.
 TEST(Scanner, FolderAlreadyOpenIsNotEnteredAgain) {
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to bind-mount in a private mount namespace";
-    TempDir t;
-    const std::string r = t / "r";
-    WriteFile(r + "/a.tmp");
-    MakeDir(r + "/sub/loop");
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(r.c_str(), (r + "/sub/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
-            _exit(77);
-        FoundFiles files;
-        Walk({r}, {"*.tmp"}, files);
-        _exit(Rows(files) == std::vector<std::string>{r + "|a.tmp"} ? 0 : 1);
+    for (bool overlay : {false, true}) {
+        TempDir t;
+        const std::string r = overlay ? t / "merged" : t / "r";
+        // "a" in both layers: the listing gives the upper one's inode number, fstat the lower one's.
+        for (const char* d : {"lower", "upper/a", "work", "merged", "r"}) MakeDir(t / d);
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                _exit(77);
+            if (overlay) {
+                // Layers on different file systems, as with a tmpfs lower layer.
+                const std::string opts = "lowerdir=" + t / "lower" + ",upperdir=" + t / "upper" + ",workdir=" + t / "work";
+                if (mount("none", (t / "lower").c_str(), "tmpfs", 0, nullptr) != 0) _exit(77);
+                MakeDir(t / "lower/a/loop");
+                if (mount("overlay", r.c_str(), "overlay", 0, opts.c_str()) != 0) _exit(77);
+            }
+            WriteFile(r + "/a/a.tmp");
+            MakeDir(r + "/a/loop");
+            if (mount((r + "/a").c_str(), (r + "/a/loop").c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(77);
+            FoundFiles files;
+            Walk({r}, {"*.tmp"}, files);
+            _exit(Rows(files) == std::vector<std::string>{r + "/a|a.tmp"} ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << (overlay ? "no overlayfs here" : "no mount namespace here");
+        EXPECT_EQ(WEXITSTATUS(status), 0) << (overlay ? "overlayfs" : "plain folder");
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Scanner, UnreadableFolderPassedSilently) {
