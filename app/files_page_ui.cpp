@@ -56,16 +56,10 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
 
     FECaptionPanel2 = new CaptionPanel(QStringLiteral("Actions"), this);
     FECaptionPanel2->setGeometry(400, 8, 113, 249);
-    auto button = [&](const char* name, const char* text, int y) {
-        auto* b = new QPushButton(QString::fromLatin1(text), FECaptionPanel2);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(22, y, 75, 25);
-        return b;
-    };
-    checkallfiles = button("checkallfiles", "Check All", 40);
-    uncheckallfiles = button("uncheckallfiles", "Clear All", 72);
-    scan = button("scan", "Scan Now!", 120);
-    stop = button("stop", "Stop", 152);
+    checkallfiles = FECaptionPanel2->AddButton("checkallfiles", QStringLiteral("Check All"), 40);
+    uncheckallfiles = FECaptionPanel2->AddButton("uncheckallfiles", QStringLiteral("Clear All"), 72);
+    scan = FECaptionPanel2->AddButton("scan", QStringLiteral("Scan Now!"), 120);
+    stop = FECaptionPanel2->AddButton("stop", QStringLiteral("Stop"), 152);
     QFont bold = scan->font();
     bold.setBold(true);
     scan->setFont(bold);

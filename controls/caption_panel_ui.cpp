@@ -2,9 +2,17 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
 
 CaptionPanel::CaptionPanel(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QPushButton* CaptionPanel::AddButton(const char* name, const QString& text, int y) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(22, y, 75, 25);
+    return b;
 }
 
 void CaptionPanel::paintEvent(QPaintEvent*) {

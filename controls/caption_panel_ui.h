@@ -4,11 +4,15 @@
 #include <QString>
 #include <QWidget>
 
+class QPushButton;
+
 class CaptionPanel : public QWidget {
 public:
     static constexpr int kBarHeight = 22;
     explicit CaptionPanel(const QString& caption, QWidget* parent = nullptr);
     const QString& caption() const { return caption_; }
+    // A push button of the pages' action panels: 75 x 25 at x 22, `y` from the top.
+    QPushButton* AddButton(const char* name, const QString& text, int y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -46,16 +46,10 @@ FiltersPage::FiltersPage(Taddfilter* addfilter, QWidget* parent) : QWidget(paren
 
     FECaptionPanel1 = new CaptionPanel(QStringLiteral("Actions"), this);
     FECaptionPanel1->setGeometry(400, 8, 113, 249);
-    auto button = [&](const char* name, const char* text, int y) {
-        auto* b = new QPushButton(QString::fromLatin1(text), FECaptionPanel1);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(22, y, 75, 25);
-        return b;
-    };
-    addfil = button("addfil", "Add filter", 40);
-    delfilter = button("delfilter", "Delete filter", 72);
-    checkall = button("checkall", "Check All", 120);
-    clearall = button("clearall", "Clear All", 152);
+    addfil = FECaptionPanel1->AddButton("addfil", QStringLiteral("Add filter"), 40);
+    delfilter = FECaptionPanel1->AddButton("delfilter", QStringLiteral("Delete filter"), 72);
+    checkall = FECaptionPanel1->AddButton("checkall", QStringLiteral("Check All"), 120);
+    clearall = FECaptionPanel1->AddButton("clearall", QStringLiteral("Clear All"), 152);
     connect(addfil, &QPushButton::clicked, this, [this] { addfilClick(); });
     connect(delfilter, &QPushButton::clicked, this, [this] { delfilterClick(); });
     connect(checkall, &QPushButton::clicked, this, [this] { checkallClick(); });
