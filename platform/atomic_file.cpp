@@ -57,11 +57,16 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
 
 bool ReadWholeFile(const std::string& path, std::string& out, size_t limit) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO put where a settings file belongs must not hang the start.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int saved = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        int saved = errno;
+        if (S_ISDIR(st.st_mode))
+            saved = EISDIR;
+        else if (st.st_mode != 0)
+            saved = EINVAL;  // a device, FIFO or socket is not a file we read
         ::close(fd);
         errno = saved;
         return false;

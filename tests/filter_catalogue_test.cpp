@@ -143,15 +143,24 @@ TEST_F(Catalogue, WriteFailuresNameTheFile) {
 }
 
 TEST_F(Catalogue, AnUnreadableFileIsLeftAlone) {
-    test::MakeDir(file() + "/inside");
-    std::vector<FilterEntry> filters;
-    std::string notice;
-    auto bound = LoadFilterCatalogue(filters, notice);
-    EXPECT_NE(notice.find("cannot be read"), std::string::npos) << notice;
-    EXPECT_EQ(filters.size(), 49u);
-    EXPECT_FALSE(bound.writable);
-    SaveFilterCatalogue(bound, filters);
-    EXPECT_TRUE(test::Exists(file() + "/inside"));
+    test::MakeDir(dir / "data");
+    struct Case { std::string make, kind; };
+    for (const auto& c : {Case{"mkdir '" + file() + "' && touch '" + file() + "/inside'", "directory\n"},
+                          Case{"mkfifo '" + file() + "'", "fifo\n"}}) {  // must not block the start
+        ASSERT_EQ(test::Shell(c.make), 0) << c.make;
+        std::vector<FilterEntry> filters;
+        std::string notice;
+        auto bound = LoadFilterCatalogue(filters, notice);
+        EXPECT_NE(notice.find("cannot be read"), std::string::npos) << c.kind << notice;
+        EXPECT_EQ(filters.size(), 49u) << c.kind;
+        EXPECT_FALSE(bound.writable) << c.kind;
+        SaveFilterCatalogue(bound, filters);
+        std::string kind;
+        test::Shell("stat -c %F '" + file() + "'", &kind);
+        EXPECT_EQ(kind, c.kind) << "left as it is";
+        EXPECT_FALSE(test::Exists(file() + ".bad")) << c.kind;
+        test::Shell("rm -rf '" + file() + "'");
+    }
 }
 
 TEST_F(Catalogue, NoDataFolderMeansDefaultsThatAreNotKept) {

@@ -2,6 +2,7 @@
 #include "platform/paths.h"
 #include "support/fixture.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -77,4 +78,23 @@ TEST(AtomicFile, FullDiskKeepsOldFile) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a tmpfs here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(AtomicFile, ReadsOnlyRegularFiles) {
+    test::TempDir dir;
+    std::string out = "stale";
+    ASSERT_TRUE(platform::ReadWholeFile(dir / "missing", out) == false && errno == ENOENT);
+    test::MakeDir(dir / "folder");
+    EXPECT_FALSE(platform::ReadWholeFile(dir / "folder", out));
+    EXPECT_EQ(errno, EISDIR);
+    // Nobody writes into this FIFO: a blocking open would never return.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    errno = ENOENT;
+    EXPECT_FALSE(platform::ReadWholeFile(dir / "fifo", out));
+    EXPECT_EQ(errno, EINVAL) << "not taken for a missing file";
+    test::WriteFile(dir / "big", std::string(100, 'x'));
+    EXPECT_FALSE(platform::ReadWholeFile(dir / "big", out, 99));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(platform::ReadWholeFile(dir / "big", out, 100));
+    EXPECT_EQ(out.size(), 100u);
 }
