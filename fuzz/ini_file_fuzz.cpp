@@ -1,6 +1,7 @@
 // Any bytes parse; the parsed sections and keys survive a rewrite of the file and a
-// rebuild through Write, and erasing a section leaves none of its keys.
+// rebuild through Write (one by one or all at once), and erasing a section leaves none of its keys.
 #include "platform/ini_file.h"
+#include "platform/text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& key : first.Keys(section))
             if (auto value = first.Read(section, key)) rebuilt.Write(section, key, *value);
     }
+    // Writing lines of the input one by one or all at once gives the same file.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::string_view line : tarnwell::platform::SplitLines(bytes.substr(0, 4096))) {
+        size_t eq = line.find('=');
+        if (eq != std::string_view::npos && eq > 0 && line[0] != '[' && line[0] != ';')
+            pairs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    IniFile one = first, all = first;
+    for (const auto& [key, value] : pairs) one.Write("filters", key, value);
+    all.WriteAll("filters", pairs);
+    if (one.Serialize() != all.Serialize()) std::abort();
     View want = Contents(first, true);
     std::erase_if(want, [](const auto& s) { return s.second.empty(); });
     if (Contents(IniFile::Parse(rebuilt.Serialize()), true) != want) std::abort();

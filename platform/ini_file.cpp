@@ -2,9 +2,30 @@
 
 #include "platform/text.h"
 
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace tarnwell::platform {
 
 namespace {
+// Names looked up without regard to case, as views into the lines: sets of them keep a
+// large file linear without copying every name (a hostile filters.dat of a million keys
+// must not stall the start).
+struct NoCaseHash {
+    size_t operator()(std::string_view s) const {
+        size_t h = 14695981039346656037ull;
+        for (char c : s) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+        return h;
+    }
+};
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return EqualNoCase(a, b); }
+};
+using NameSet = std::unordered_set<std::string_view, NoCaseHash, NoCaseEqual>;
+template <class Key>
+using NameMap = std::unordered_map<Key, size_t, NoCaseHash, NoCaseEqual>;
+
 std::string OneLine(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -60,26 +81,28 @@ bool IniFile::InSection(size_t headerIndex, std::string_view section) const {
 
 std::vector<std::string> IniFile::Sections() const {
     std::vector<std::string> names;
-    for (const auto& line : lines_) {
-        if (line.kind != Kind::kSection) continue;
-        bool seen = false;
-        for (const auto& n : names) seen = seen || EqualNoCase(n, line.name);
-        if (!seen) names.push_back(line.name);
-    }
+    NameSet seen;
+    for (const auto& line : lines_)
+        if (line.kind == Kind::kSection && seen.insert(line.name).second) names.push_back(line.name);
     return names;
 }
 
 std::vector<std::string> IniFile::Keys(std::string_view section) const {
     std::vector<std::string> keys;
+    for (auto& entry : Entries(section)) keys.push_back(std::move(entry.first));
+    return keys;
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> IniFile::Entries(std::string_view section) const {
+    std::vector<std::pair<std::string, std::optional<std::string>>> entries;
+    NameSet seen;
     bool inside = false;
     for (const auto& line : lines_) {
         if (line.kind == Kind::kSection) inside = EqualNoCase(line.name, section);
-        if (!inside || line.kind != Kind::kKey) continue;
-        bool seen = false;
-        for (const auto& k : keys) seen = seen || EqualNoCase(k, line.name);
-        if (!seen) keys.push_back(line.name);
+        if (inside && line.kind == Kind::kKey && seen.insert(line.name).second)
+            entries.emplace_back(line.name, line.value);
     }
-    return keys;
+    return entries;
 }
 
 std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
@@ -92,40 +115,66 @@ std::optional<std::string> IniFile::Read(std::string_view section, std::string_v
 }
 
 void IniFile::Write(std::string_view section, std::string_view key, std::string_view value) {
-    std::string k = OneLine(key), v = OneLine(value);
-    bool inside = false;
-    size_t firstSection = lines_.size();
+    WriteAll(section, {{std::string(key), std::string(value)}});
+}
+
+void IniFile::WriteAll(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries) {
+    constexpr size_t npos = std::string::npos;
+    // The first key line of each name in the section; new lines go after the last
+    // non-blank line of the section's first header, so blank lines before the next
+    // header stay there.
+    NameMap<std::string_view> existing;  // views into lines_, which keeps its size until the end
+    size_t firstSection = npos, insertAt = npos;
+    bool inside = false, inFirst = false;
     for (size_t i = 0; i < lines_.size(); ++i) {
-        Line& line = lines_[i];
+        const Line& line = lines_[i];
         if (line.kind == Kind::kSection) {
             inside = EqualNoCase(line.name, section);
-            if (inside && firstSection == lines_.size()) firstSection = i;
-        } else if (inside && line.kind == Kind::kKey && EqualNoCase(line.name, k)) {
-            line.value = v;
-            line.raw = line.name + "=" + v;
-            return;
+            inFirst = inside && firstSection == npos;
+            if (inFirst) firstSection = insertAt = i;
+            continue;
         }
+        if (inFirst && !Trim(line.raw).empty()) insertAt = i;
+        if (inside && line.kind == Kind::kKey) existing.try_emplace(line.name, i);
     }
-    Line added;
-    added.kind = Kind::kKey;
-    added.raw = k + "=" + v;
-    added.name = std::string(Trim(k));
-    added.value = std::string(Trim(v));
-    if (firstSection != lines_.size()) {
-        // after the section's last non-blank line, so blank lines before the next header stay there
-        size_t last = firstSection;
-        for (size_t j = firstSection + 1; j < lines_.size() && lines_[j].kind != Kind::kSection; ++j)
-            if (!Trim(lines_[j].raw).empty()) last = j;
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), std::move(added));
-        return;
+
+    std::vector<Line> added;
+    NameMap<std::string> addedAt;  // copies: the added lines move as the vector grows
+    for (const auto& [key, value] : entries) {
+        const std::string k = OneLine(key), v = OneLine(value);
+        const std::string name(Trim(k));
+        Line* line = nullptr;
+        if (auto it = existing.find(name); it != existing.end())
+            line = &lines_[it->second];
+        else if (auto at = addedAt.find(name); at != addedAt.end())
+            line = &added[at->second];
+        if (line) {
+            // in place: the key keeps its spelling
+            line->value = std::string(Trim(v));
+            line->raw = line->name + "=" + v;
+            continue;
+        }
+        addedAt.emplace(name, added.size());
+        Line fresh;
+        fresh.kind = Kind::kKey;
+        fresh.raw = k + "=" + v;
+        fresh.name = name;
+        fresh.value = std::string(Trim(v));
+        added.push_back(std::move(fresh));
     }
-    if (!lines_.empty() && !Trim(lines_.back().raw).empty()) lines_.push_back(Line{});
-    Line header;
-    header.kind = Kind::kSection;
-    header.name = std::string(Trim(OneLine(section)));
-    header.raw = "[" + header.name + "]";
-    lines_.push_back(std::move(header));
-    lines_.push_back(std::move(added));
+    if (added.empty()) return;
+
+    if (firstSection == npos) {
+        if (!lines_.empty() && !Trim(lines_.back().raw).empty()) lines_.push_back(Line{});
+        Line header;
+        header.kind = Kind::kSection;
+        header.name = std::string(Trim(OneLine(section)));
+        header.raw = "[" + header.name + "]";
+        lines_.push_back(std::move(header));
+        insertAt = lines_.size() - 1;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt + 1), std::make_move_iterator(added.begin()),
+                  std::make_move_iterator(added.end()));
 }
 
 void IniFile::EraseSection(std::string_view section) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnwell::platform {
@@ -24,6 +25,8 @@ public:
     // Distinct names, in file order, spelled as first met.
     std::vector<std::string> Sections() const;
     std::vector<std::string> Keys(std::string_view section) const;
+    // Keys(section), each with what Read gives for it, in one pass.
+    std::vector<std::pair<std::string, std::optional<std::string>>> Entries(std::string_view section) const;
 
     // The value of the first matching key of the section (several sections of one
     // name count as one). nullopt when the key is missing or its line holds no '='.
@@ -35,6 +38,8 @@ public:
     // must not start with '[' or ';' (callers encode such names);
     // line ends in key or value are written as spaces so that the file keeps its lines.
     void Write(std::string_view section, std::string_view key, std::string_view value);
+    // The same as one Write per entry, in order, but in one pass over the file.
+    void WriteAll(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries);
 
     // Removes every section of that name with all its lines.
     void EraseSection(std::string_view section);

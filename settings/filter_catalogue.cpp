@@ -134,7 +134,9 @@ void WriteDefaultFilters(const std::string& path) {
     std::string existing;
     platform::ReadWholeFile(path, existing, kFileLimit);
     auto ini = platform::IniFile::Parse(existing);
-    for (const auto& row : DefaultFilters()) ini.Write(kSection, row.mask, row.description);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& row : DefaultFilters()) rows.emplace_back(row.mask, row.description);
+    ini.WriteAll(kSection, rows);
     if (!platform::WriteFileAtomically(path, ini.Serialize())) throw Error(Format("Unable to write to %s", path));
 }
 
@@ -203,9 +205,8 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters, std::
     }
 
     auto ini = platform::IniFile::Parse(bytes);
-    for (const auto& key : ini.Keys(kSection)) {
-        filters.push_back(FilterEntry{KeyToMask(key), ini.Read(kSection, key).value_or("Error"), true});
-    }
+    for (auto& [key, value] : ini.Entries(kSection))
+        filters.push_back(FilterEntry{KeyToMask(key), std::move(value).value_or("Error"), true});
     file.original = std::move(bytes);
     file.writable = true;
     return file;
@@ -222,7 +223,10 @@ void SaveFilterCatalogue(FilterCatalogueFile& file, const std::vector<FilterEntr
     if (!file.writable) return;
     auto ini = platform::IniFile::Parse(file.original);
     ini.EraseSection(kSection);
-    for (const auto& row : filters) ini.Write(kSection, MaskToKey(row.mask), row.description);
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.reserve(filters.size());
+    for (const auto& row : filters) rows.emplace_back(MaskToKey(row.mask), row.description);
+    ini.WriteAll(kSection, rows);
     std::string bytes = ini.Serialize();
     std::string folder = file.path.substr(0, file.path.rfind('/'));
     if (!platform::MakeFolders(folder) || !platform::WriteFileAtomically(file.path, bytes))

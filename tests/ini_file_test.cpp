@@ -69,3 +69,23 @@ TEST(IniFile, WriteIntoAnEmptyFileOrEmptySection) {
     EXPECT_EQ(bare.Serialize(), "[filters]\r\na=\r\n\r\n[next]\r\n");
     EXPECT_EQ(Read(IniFile::Parse(bare.Serialize()), "filters"), (Rows{{"a", ""}}));
 }
+
+TEST(IniFile, WriteAllIsOneWritePerEntry) {
+    const std::string text = "; head\r\n[filters]\r\n*.bak=old\r\n\r\n[other]\r\nx=y\r\n[FILTERS]\r\n*.tmp=T\r\n";
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"*.TMP", "in the second header"}, {"*.new", "appended"}, {"*.NEW", "replaces the appended"},
+        {"*.bak", "in place"},             {" *.sp ", " v "},     {"*.SP", "same key"}};
+    for (const char* section : {"filters", "fresh"}) {
+        auto one = IniFile::Parse(text), all = IniFile::Parse(text);
+        for (const auto& [k, v] : rows) one.Write(section, k, v);
+        all.WriteAll(section, rows);
+        EXPECT_EQ(all.Serialize(), one.Serialize()) << section;
+    }
+    auto all = IniFile::Parse(text);
+    all.WriteAll("filters", rows);
+    EXPECT_EQ(all.Serialize(), "; head\r\n[filters]\r\n*.bak=in place\r\n*.new=replaces the appended\r\n*.sp=same key\r\n"
+                               "\r\n[other]\r\nx=y\r\n[FILTERS]\r\n*.tmp=in the second header\r\n");
+    EXPECT_EQ(Read(IniFile::Parse(all.Serialize()), "filters"),
+              (Rows{{"*.bak", "in place"}, {"*.new", "replaces the appended"}, {"*.sp", "same key"},
+                    {"*.tmp", "in the second header"}}));
+}
