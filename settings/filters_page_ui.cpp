@@ -101,6 +101,8 @@ void FiltersPage::delfilterClick() {
     const auto selected = filters->selectedItems();
     if (selected.isEmpty()) return;
     delete selected.first();
+    // The view would select the next row: a second press must not take it too.
+    filters->clearSelection();
 }
 
 void FiltersPage::TickAll(bool ticked) {

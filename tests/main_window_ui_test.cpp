@@ -368,6 +368,8 @@ private slots:
         page->delfilter->click();
         QCOMPARE(list->topLevelItemCount(), 50);
         QCOMPARE(list->topLevelItem(0)->text(0), QString("*.~*"));
+        page->delfilter->click();  // a second press takes no neighbour along
+        QCOMPARE(list->topLevelItemCount(), 50);
 
         page->clearall->click();
         QVERIFY(!page->AnyTicked());
