@@ -112,6 +112,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         }
     };
     std::unordered_map<std::pair<uint64_t, uint64_t>, size_t, IdentityHash> disposed;
+    disposed.reserve(static_cast<size_t>(ticked));
     auto disposedBefore = [&](const FoundFileEntry& row) {
         auto it = disposed.find({row.dev, row.ino});
         if (it == disposed.end()) return false;
