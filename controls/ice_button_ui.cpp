@@ -116,7 +116,7 @@ void TiceBtn::pointerEntered() {
         display(Shown::Down);
     } else {
         fadeStep_ = 10;
-        fadeTimer_.start();
+        startFade();
     }
     emit mouseEnter();
 }
@@ -125,8 +125,14 @@ void TiceBtn::pointerLeft() {
     if (!supported_ || !mouseInside_) return;
     mouseInside_ = false;
     fadeStep_ = -10;
-    fadeTimer_.start();
+    startFade();
     emit mouseLeave();
+}
+
+// A reversal mid-fade keeps the running timer's beat: restarting it would hold back
+// the next frame, and a pointer jittering on the border would stall the fade.
+void TiceBtn::startFade() {
+    if (!fadeTimer_.isActive()) fadeTimer_.start();
 }
 
 void TiceBtn::enterEvent(QEnterEvent*) { pointerEntered(); }

@@ -88,6 +88,7 @@ private:
     void display(Shown what);
     void pointerEntered();
     void pointerLeft();
+    void startFade();
     QImage normalised(const QImage& picture) const;
 
     bool mouseInside_ = false;

@@ -145,6 +145,19 @@ private slots:
         QCOMPARE(f.btn->FadeTimer().isActive(), running);
     }
 
+    // Turning back mid-fade keeps the timer's beat rather than restarting it: the next
+    // frame is due no later than it was (restarted, it would be a full 40 ms away).
+    void reversalKeepsTheRunningTimer() {
+        Fixture f;
+        Enter(f.btn);
+        QTest::qSleep(20);
+        Leave(f.btn);
+        Enter(f.btn);
+        QVERIFY(f.btn->FadeTimer().isActive());
+        QCOMPARE(f.btn->FadeStep(), 10);
+        QVERIFY2(f.btn->FadeTimer().remainingTime() < 30, qPrintable(QString::number(f.btn->FadeTimer().remainingTime())));
+    }
+
     void timerDrivesTheFadeAndStops() {
         Fixture f;
         Enter(f.btn);
