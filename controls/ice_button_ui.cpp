@@ -100,9 +100,9 @@ void TiceBtn::FadeTick() {
     if (fadeLevel_ > 100 || fadeLevel_ < 0) {
         fadeLevel_ = std::clamp(fadeLevel_, 0, 100);
         fadeTimer_.stop();
-        // A click before the fade-in got going shows PicUp at level 100: without
-        // this the fade-out has no frame to draw and the hover look would stay.
-        if (fadeLevel_ == 100 && shown_ == Shown::Hover) display(Shown::Rest);
+        // A press or click before the fade-in got going shows PicDown or PicUp at level
+        // 100: without this the fade-out has no frame to draw and that look would stay.
+        if (fadeLevel_ == 100 && shown_ != Shown::Rest) display(Shown::Rest);
         return;
     }
     BlendPictures(fadeFrame_, picUp_, pic_, fadeLevel_);

@@ -203,6 +203,19 @@ private slots:
         QCOMPARE(f.btn->ShownPicture(), f.rest);
     }
 
+    void quickPressDraggedOffEndsAtRest() {
+        // Pointer in, pressed before the first fade tick, dragged off and released there.
+        Fixture f;
+        Enter(f.btn);
+        QTest::mousePress(f.btn, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(f.btn->ShownPicture(), f.down);
+        QTest::mouseMove(f.btn, QPoint(150, 10));
+        QTest::mouseRelease(f.btn, Qt::LeftButton, {}, QPoint(150, 10));
+        for (int i = 0; i < 20 && f.btn->FadeTimer().isActive(); ++i) f.btn->FadeTick();
+        QVERIFY(!f.btn->FadeTimer().isActive());
+        QCOMPARE(f.btn->ShownPicture(), f.rest);
+    }
+
     void pressMoveOffReleaseIsNoClick() {
         Fixture f;
         QSignalSpy clicked(f.btn, &TiceBtn::clicked), left(f.btn, &TiceBtn::mouseLeave);
