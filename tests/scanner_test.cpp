@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -32,13 +33,12 @@ std::vector<std::string> Rows(const FoundFiles& files) {
 
 // The names in the order a listing of `dir` gives them (the walk keeps that order).
 std::vector<std::string> InListingOrder(const std::string& dir, std::vector<std::string> names) {
-    std::vector<std::string> listing;
+    std::map<std::string, size_t> pos;
     if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) listing.push_back(e->d_name);
+        while (dirent* e = readdir(d)) pos.emplace(e->d_name, pos.size());
         closedir(d);
     }
-    auto pos = [&](const std::string& n) { return std::find(listing.begin(), listing.end(), n) - listing.begin(); };
-    std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return pos(a) < pos(b); });
+    std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return pos[a] < pos[b]; });
     return names;
 }
 
@@ -97,6 +97,24 @@ TEST(Scanner, OrderAndRules) {
         (sx.stx_mask & STATX_BTIME)) {
         EXPECT_EQ(files[0].birthNs, int64_t{sx.stx_btime.tv_sec} * 1000000000 + sx.stx_btime.tv_nsec);
     }
+}
+
+// A folder whose listing takes several reads: the mask order still holds over the
+// whole folder, not per read.
+TEST(Scanner, MaskOrderSpansTheWholeListing) {
+    TempDir t;
+    std::vector<std::string> a, b;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string stem = "a_name_long_enough_to_fill_the_listing_buffer_" + std::to_string(i);
+        (i % 2 ? a : b).push_back(stem + (i % 2 ? ".a" : ".b"));
+        WriteFile(t / (i % 2 ? a : b).back());
+    }
+    FoundFiles files;
+    Walk({t.path()}, {"*.b", "*.a"}, files);
+    std::vector<std::string> expect;
+    Append(expect, t.path(), InListingOrder(t.path(), b));
+    Append(expect, t.path(), InListingOrder(t.path(), a));
+    EXPECT_EQ(Rows(files), expect);
 }
 
 TEST(Scanner, DriveRootKeepsItsSlash) {
