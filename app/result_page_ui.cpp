@@ -13,5 +13,6 @@ ResultPage::ResultPage(QWidget* parent) : QWidget(parent) {
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Many selected places push the counts below the fold: the bar shows there is more.
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
