@@ -181,7 +181,7 @@ QVariant LocationModel::data(const QModelIndex& index, int role) const {
         if (column == kPathColumn && d.ClosedIcon >= 0) return icon(d.ClosedIcon);
         return {};
     case Qt::CheckStateRole:
-        if (column == kPathColumn) return node->check;
+        if (column == kPathColumn && !node->link) return node->check;
         return {};
     case Qt::ForegroundRole:
         if (d.ShellFlags & kCompressed) return QColor(0, 0, 255);
@@ -205,7 +205,7 @@ void LocationModel::emitSubtreeChanged(Node* node) {
 
 bool LocationModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     Node* node = initNode(nodeOf(index));
-    if (!node || role != Qt::CheckStateRole || index.column() != kPathColumn) return false;
+    if (!node || node->link || role != Qt::CheckStateRole || index.column() != kPathColumn) return false;
     // The view proposes the next state; mixed is never a target of a click.
     const Qt::CheckState state =
         static_cast<Qt::CheckState>(value.toInt()) == Qt::Unchecked ? Qt::Unchecked : Qt::Checked;
@@ -216,7 +216,7 @@ bool LocationModel::setData(const QModelIndex& index, const QVariant& value, int
         stack.pop_back();
         n->check = state;
         for (auto& child : n->children)
-            if (child->initialised) stack.push_back(child.get());
+            if (child->initialised && !child->link) stack.push_back(child.get());
     }
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(0), {Qt::CheckStateRole});
     emitSubtreeChanged(node);
@@ -225,7 +225,7 @@ bool LocationModel::setData(const QModelIndex& index, const QVariant& value, int
         int ticked = 0, counted = 0;
         bool any = false;
         for (auto& child : up->children) {
-            if (!child->initialised) continue;
+            if (!child->initialised || child->link) continue;
             ++counted;
             if (child->check == Qt::Checked) ++ticked;
             if (child->check != Qt::Unchecked) any = true;
@@ -242,7 +242,8 @@ bool LocationModel::setData(const QModelIndex& index, const QVariant& value, int
 Qt::ItemFlags LocationModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == kPathColumn) f |= Qt::ItemIsUserCheckable;
+    // A link has no box: ticking its parent must not reach through it to another place.
+    if (index.column() == kPathColumn && !nodeOf(index)->link) f |= Qt::ItemIsUserCheckable;
     return f;
 }
 

@@ -7,7 +7,8 @@
 // Check tracking: a click ticks (or, on a ticked box, clears) the node and every
 // descendant that exists and has been initialised; ancestors then show ticked,
 // cleared or mixed from their initialised children. Children created later start
-// cleared and leave their parent's state alone.
+// cleared and leave their parent's state alone. Links to folders have no box and are
+// left out of all of this, so no tick ever reaches through a link to another place.
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QStyledItemDelegate>

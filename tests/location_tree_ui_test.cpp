@@ -244,6 +244,26 @@ private slots:
         QVERIFY(f.tree.fillpathlist().empty());
     }
 
+    // A link to a folder, even one pointing outside the drive, is never ticked or collected.
+    void linksHaveNoBox() {
+        TreeFixture f;
+        TempDir elsewhere;
+        test::MakeDir(f.path("A"));
+        test::MakeLink(elsewhere.path(), f.path("out"));
+        f.show();
+        f.expand(f.top());
+        const QModelIndex out = Child(f.model, f.top(), "out");
+        const QModelIndex a = Child(f.model, f.top(), "A");
+        QVERIFY(!(f.model->flags(out) & Qt::ItemIsUserCheckable));
+        QVERIFY(!out.data(Qt::CheckStateRole).isValid());
+        QVERIFY(!f.model->setData(out, Qt::Checked, Qt::CheckStateRole));
+        f.click(f.top());
+        QCOMPARE(f.tree.fillpathlist(), (Paths{f.root, f.path("A")}));
+        f.click(f.top());
+        f.click(a);
+        QCOMPARE(f.state(f.top()), Qt::Checked);  // the link does not hold its parent mixed
+    }
+
     void uninitialisedChildrenDoNotFollow() {
         TempDir drive;
         test::MakeDir(drive / "A");
