@@ -255,6 +255,7 @@ std::string RegStore::Serialize() const {
             out += "\r\n";
         }
     }
+    out += "\r\n";  // regedit ends the file with an empty line
     return out;
 }
 

@@ -7,6 +7,7 @@
 //   "path"="/opt/tarnwell/"
 //   "method"=dword:00000001
 //   "folder"=hex(2):2f,00,73,00,00,00
+//   (an empty line)
 //
 // Key and value names are matched without regard to ASCII letter case. Values and
 // keys this program does not know are kept as they are when the store is rewritten.

@@ -119,7 +119,7 @@ TEST(RegStore, WritesRegeditTextAndKeepsWhatItDoesNotKnow) {
               "\"extra\"=hex(7):41,00,00,00,00,00\r\n"
               "\"f\"=hex(2):41,00,00,00\r\n"
               "\"method\"=dword:ffffffff\r\n"
-              "\r\n[HKEY_CURRENT_USER\\New]\r\n@=\"d\"\r\n");
+              "\r\n[HKEY_CURRENT_USER\\New]\r\n@=\"d\"\r\n\r\n");
     auto again = RegStore::Parse(store->Serialize());
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *store);

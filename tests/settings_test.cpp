@@ -41,7 +41,7 @@ TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesAllSix) {
     EXPECT_EQ(config.folder, exe + "save");
     EXPECT_EQ(config.method, kMoveToRecycleBin);
     EXPECT_TRUE(config.skip && config.wintemp && config.recycle);
-    EXPECT_EQ(test::ReadFile(store()), kHeader) << "the key exists from the first start on";
+    EXPECT_EQ(test::ReadFile(store()), kHeader + "\r\n") << "the key exists from the first start on";
 
     config.path = "/opt/tarnwell/";
     config.folder = "/srv/junk \"x\"";
@@ -54,7 +54,7 @@ TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesAllSix) {
                                            "\"method\"=dword:00000000\r\n"
                                            "\"skip\"=dword:00000001\r\n"
                                            "\"wintemp\"=dword:00000001\r\n"
-                                           "\"recycle\"=dword:00000000\r\n");
+                                           "\"recycle\"=dword:00000000\r\n\r\n");
     Config again;
     EXPECT_EQ(Load(again), "");
     EXPECT_EQ(again.folder, config.folder);
@@ -117,7 +117,7 @@ TEST_F(Settings, AWrongTypeDefaultsOnlyThatValueAndTheCloseMendsIt) {
     EXPECT_EQ(test::ReadFile(store()), kHeader + "\"path\"=\"" + config.path +
                                            "\"\r\n\"folder\"=\"/junk\"\r\n\"method\"=dword:00000001\r\n"
                                            "\"skip\"=dword:00000000\r\n\"wintemp\"=dword:00000001\r\n"
-                                           "\"recycle\"=dword:00000001\r\n\"other\"=\"kept\"\r\n");
+                                           "\"recycle\"=dword:00000001\r\n\"other\"=\"kept\"\r\n\r\n");
     Config again;
     EXPECT_EQ(Load(again), "");
 }
