@@ -6,7 +6,7 @@
 #include <climits>
 #include <sys/sysmacros.h>
 #include <cerrno>
-#include <charconv>
+#include <cstdio>
 #include <clocale>
 #include <cstring>
 #include <dirent.h>
@@ -386,33 +386,43 @@ ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks,
 std::string FilesFoundText(uint32_t filesFound) { return "Files found: " + std::to_string(filesFound); }
 
 std::string FormatKiloBytes(uint64_t bytes, std::string_view groupSeparator, std::string_view decimalPoint) {
-    double kb = static_cast<double>(bytes) / 1024.0;
-    char buf[64];
-    // Twelve significant digits, as the figure has always been shown.
-    auto r = std::to_chars(buf, buf + sizeof buf, kb, std::chars_format::scientific, 11);
-    double rounded = kb;
-    std::from_chars(buf, r.ptr, rounded, std::chars_format::scientific);
-    if (rounded >= 1e12) {
-        // d.ddddddddddde+XX, trailing zeros of the mantissa dropped.
-        std::string s(buf, r.ptr);
-        size_t e = s.find('e');
-        std::string mant = s.substr(0, e);
-        int exp = std::stoi(s.substr(e + 1));
-        while (!mant.empty() && mant.back() == '0') mant.pop_back();
-        if (!mant.empty() && mant.back() == '.') mant.pop_back();
-        if (size_t dot = mant.find('.'); dot != std::string::npos) mant.replace(dot, 1, decimalPoint);
-        return mant + "E" + std::to_string(exp);
+    // bytes / 1024 written out exactly: the whole KiB, then ten decimals, as
+    // 1/1024 = 0.0009765625. Rounding the digits, not a double, keeps halves going
+    // up (128 bytes are 0.13 KiB).
+    char frac[16];
+    std::snprintf(frac, sizeof frac, "%010llu", static_cast<unsigned long long>(bytes % 1024 * 9765625));
+    std::string digits = std::to_string(bytes / 1024) + frac;
+    size_t whole = digits.size() - 10;
+    // Two decimals, but no more than twelve significant digits in all.
+    const size_t keep = std::min<size_t>(whole + 2, 12);
+    const bool up = digits[keep] >= '5';
+    digits.resize(keep);
+    for (size_t i = keep; up && i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            break;
+        }
+        digits[i] = '0';
+        if (i == 0) {
+            digits.insert(digits.begin(), '1');
+            ++whole;
+        }
     }
-    r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 2);
-    std::string fixed(buf, r.ptr);
-    size_t dot = fixed.find('.');
-    std::string whole = fixed.substr(0, dot), out;
-    for (size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) out += groupSeparator;
-        out += whole[i];
+    if (whole > 12) {
+        // d.ddddddddddd, trailing zeros dropped: "4.50359962737E15".
+        std::string mant = digits.substr(0, 12);
+        while (mant.size() > 1 && mant.back() == '0') mant.pop_back();
+        if (mant.size() > 1) mant.insert(1, decimalPoint);
+        return mant + "E" + std::to_string(whole - 1);
+    }
+    std::string out;
+    for (size_t i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0) out += groupSeparator;
+        out += digits[i];
     }
     out += decimalPoint;
-    out += fixed.substr(dot + 1);
+    out += digits.substr(whole);
+    out.resize(out.size() + (whole + 2 - digits.size()), '0');
     return out;
 }
 
