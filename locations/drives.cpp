@@ -51,11 +51,18 @@ std::pair<unsigned, unsigned> BlockDeviceOf(const platform::MountInfo& m) {
     if (m.source.rfind("/dev/", 0) != 0 || ::stat(m.source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return {0, 0};
     return {major(st.st_rdev), minor(st.st_rdev)};
 }
+
+bool IsFolder(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 }  // namespace
 
 std::vector<std::string> FixedDrivesFrom(const std::vector<platform::MountInfo>& table,
-                                         bool (*isFixedDisk)(unsigned, unsigned)) {
+                                         bool (*isFixedDisk)(unsigned, unsigned),
+                                         bool (*isFolder)(const std::string&)) {
     if (!isFixedDisk) isFixedDisk = IsFixedDisk;
+    if (!isFolder) isFolder = IsFolder;
     std::vector<std::string> roots;
     std::set<std::pair<unsigned, unsigned>> seen;
     // "/" always comes first, whatever backs it (a container's overlay included).
@@ -76,9 +83,10 @@ std::vector<std::string> FixedDrivesFrom(const std::vector<platform::MountInfo>&
     for (const auto& m : table) {
         if (m.target == "/" || platform::IsVirtualFileSystem(m.fstype) || m.fstype == "squashfs") continue;
         if (m.root != "/" && mountedWhole.count({m.major, m.minor})) continue;  // a bind mount of part of it
-        if (!seen.insert({m.major, m.minor}).second) continue;
+        // Only local disks are looked at on disk, so no network share is waited for.
         auto [major, minor] = BlockDeviceOf(m);
-        if (!isFixedDisk(major, minor)) continue;
+        if (!isFixedDisk(major, minor) || !isFolder(m.target)) continue;
+        if (!seen.insert({m.major, m.minor}).second) continue;
         if (!targets.insert(m.target).second) continue;
         roots.push_back(AddSlash(m.target));
     }

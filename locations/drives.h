@@ -13,9 +13,11 @@ namespace tarnwell {
 // Drive roots with their trailing '/' ("/", "/home/").
 std::vector<std::string> EnumerateFixedDrives();
 // The same rule over a given table; `isFixedDisk` says whether a major:minor is a
-// local non-removable block device (the default reads /sys/dev/block).
+// local non-removable block device (the default reads /sys/dev/block), `isFolder`
+// whether a mount point is a folder (containers mount single files from the disk).
 std::vector<std::string> FixedDrivesFrom(const std::vector<platform::MountInfo>& table,
-                                         bool (*isFixedDisk)(unsigned major, unsigned minor) = nullptr);
+                                         bool (*isFixedDisk)(unsigned major, unsigned minor) = nullptr,
+                                         bool (*isFolder)(const std::string& path) = nullptr);
 bool IsFixedDisk(unsigned major, unsigned minor);
 
 // Total and free bytes of the file system at `root` (statvfs f_blocks and f_bfree

@@ -31,7 +31,18 @@ TEST(Drives, FixedDrivesFromMountTable) {
         m(0, 50, "/", "/net/share", "nfs4"),  m(259, 3, "/", "/data two", "xfs"),
     };
     auto fixed = [](unsigned major, unsigned) { return major == 254 || major == 259; };
-    EXPECT_EQ(FixedDrivesFrom(table, fixed), (std::vector<std::string>{"/", "/home/", "/data two/"}));
+    auto folder = [](const std::string&) { return true; };
+    EXPECT_EQ(FixedDrivesFrom(table, fixed, folder), (std::vector<std::string>{"/", "/home/", "/data two/"}));
+
+    // In a container the disk is not mounted whole: single files (/etc/hosts) and
+    // folders are bound from it. Only a folder can be a drive.
+    std::vector<platform::MountInfo> container = {
+        m(0, 50, "/", "/", "overlay"),
+        m(254, 1, "/var/lib/docker/containers/c/hosts", "/etc/hosts", "ext4"),
+        m(254, 1, "/srv/data", "/data", "ext4"),
+    };
+    auto notHosts = [](const std::string& path) { return path != "/etc/hosts"; };
+    EXPECT_EQ(FixedDrivesFrom(container, fixed, notHosts), (std::vector<std::string>{"/", "/data/"}));
 }
 
 // btrfs reports an anonymous device; its source names the disk.
@@ -54,7 +65,8 @@ TEST(Drives, FileSystemsOnAnonymousDevicesUseTheirSource) {
         m(42, "/", "/media/stick", "/dev/../" + usbNode), m(43, "/", "/lost", "/dev/no-such-disk"),
     };
     auto fixed = [](unsigned major, unsigned) { return major == 259; };
-    EXPECT_EQ(FixedDrivesFrom(table, fixed), (std::vector<std::string>{"/", "/data/"}));
+    auto folder = [](const std::string&) { return true; };
+    EXPECT_EQ(FixedDrivesFrom(table, fixed, folder), (std::vector<std::string>{"/", "/data/"}));
 }
 
 TEST(Drives, RealMachineHasRootFirstWithSpace) {
