@@ -203,11 +203,14 @@ std::optional<RegStore> RegStore::Parse(std::string_view bytes, std::string* why
         if (rest.empty() || rest.front() != '=') return fail("line " + lineNo + " cannot be read");
         if (!current) return fail("line " + lineNo + " holds a value outside any key");
         std::string data(Trim(rest.substr(1)));
-        // Long binary data continues on the next line after a trailing backslash.
+        // Long binary data continues on the next line after a trailing backslash; one on
+        // the last line continues nothing. Trimmed as it grows, so that a rewrite reads
+        // back the same data.
         if (StartsNoCase(data, "hex")) {
             while (!data.empty() && data.back() == '\\') {
                 data.pop_back();
                 if (i + 1 < lines.size()) data += Trim(lines[++i]);
+                data = std::string(Trim(data));
             }
         }
         RegValue parsed = ReadData(data);

@@ -66,6 +66,7 @@ TEST(RegStore, WrongOrBrokenDataIsAWrongTypeNotAParseFailure) {
                    Case{"\"path\"=hex(2):41,00,4", false},      // odd byte count
                    Case{"\"path\"=hex(2):00,d8,41,00", false},  // unpaired surrogate
                    Case{"\"path\"=hex(2):1ff", false},
+                   Case{"\"path\"=hex:41,\t\\", false},     // continued past the last line
                    Case{"\"path\"=-", false},
                    Case{"\"path\"=", false}}) {
         auto store = RegStore::Parse(File(std::string(c.line) + "\r\n"));
