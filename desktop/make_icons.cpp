@@ -1,5 +1,6 @@
 // Writes the program's icon as PNG files for the desktop's icon theme:
-// make_icons <folder> writes <folder>/<n>x<n>/apps/tarnwell.png for 16, 32, 48.
+// make_icons <folder> writes <folder>/<n>x<n>/apps/tarnwell.png for 16 to 256: the
+// menus and launchers of today ask for the large ones.
 #include <QDir>
 #include <QGuiApplication>
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     const QString root = QString::fromLocal8Bit(argv[1]);
-    for (int size : {16, 32, 48}) {
+    for (int size : {16, 32, 48, 64, 128, 256}) {
         const QString dir = QStringLiteral("%1/%2x%2/apps").arg(root).arg(size);
         if (!QDir().mkpath(dir) || !tarnwell::ui::ProgramIcon(size).save(dir + QStringLiteral("/tarnwell.png"))) {
             std::fprintf(stderr, "make_icons: cannot write %s\n", qPrintable(dir));
