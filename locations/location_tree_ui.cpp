@@ -338,6 +338,15 @@ void LocationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (pathColumn && tree_->isExpanded(index) && rec->OpenIcon >= 0) opt.icon = model->icon(rec->OpenIcon);
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
+    if (pathColumn && !(opt.features & QStyleOptionViewItem::HasCheckIndicator)) {
+        // A link has no box: its background still fills the cell, but its icon and name
+        // stay in line with those of its siblings.
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        QStyleOptionViewItem boxed = opt;
+        boxed.features |= QStyleOptionViewItem::HasCheckIndicator;
+        opt.rect.setLeft(opt.rect.left() + style->subElementRect(QStyle::SE_ItemViewItemDecoration, &boxed, widget).left() -
+                         style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget).left());
+    }
     QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     const QString text = opt.text;
     opt.text.clear();
