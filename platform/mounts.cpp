@@ -58,7 +58,10 @@ bool IsVirtualFileSystem(std::string_view t) {
     static constexpr std::string_view kVirtual[] = {
         "proc",   "sysfs",     "devtmpfs",  "devpts",     "cgroup",   "cgroup2",    "securityfs", "debugfs",
         "tracefs", "configfs", "fusectl",   "pstore",     "bpf",      "mqueue",     "hugetlbfs",  "autofs",
-        "binfmt_misc", "efivarfs", "selinuxfs", "rpc_pipefs", "nsfs", "ramfs", "devfs", "usbfs"};
+        "binfmt_misc", "efivarfs", "selinuxfs", "rpc_pipefs", "nsfs", "ramfs", "devfs", "usbfs",
+        // The desktop's FUSE views: remote shares (gvfs) and a second view of the
+        // user's own files (the document portal). Walking them is slow or doubles rows.
+        "fuse.gvfsd-fuse", "fuse.gvfs-fuse-daemon", "fuse.portal"};
     for (auto v : kVirtual)
         if (t == v) return true;
     return false;

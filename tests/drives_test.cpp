@@ -94,5 +94,7 @@ TEST(Mounts, TableAndMountPoint) {
     auto table = platform::ReadMountTable();
     ASSERT_FALSE(table.empty());
     EXPECT_TRUE(platform::IsVirtualFileSystem("proc"));
+    EXPECT_TRUE(platform::IsVirtualFileSystem("fuse.portal"));
     EXPECT_FALSE(platform::IsVirtualFileSystem("ext4"));
+    EXPECT_FALSE(platform::IsVirtualFileSystem("fuseblk"));
 }
