@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -93,6 +94,8 @@ bool ReadWholeFile(const std::string& path, std::string& out, size_t limit) {
     ::close(fd);
     return true;
 }
+
+std::string ReadFailureText(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
 
 bool PathExists(const std::string& path) {
     struct stat st{};

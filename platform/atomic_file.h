@@ -13,6 +13,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view data);
 // Reads a whole regular file. False (errno set) when it cannot be opened or read,
 // or when it is larger than `limit` bytes (errno EFBIG).
 bool ReadWholeFile(const std::string& path, std::string& out, size_t limit = 64u << 20);
+// Why ReadWholeFile failed with `err`, for a message: the system's text, or
+// "not a regular file" for a FIFO, device or socket.
+std::string ReadFailureText(int err);
 
 // True when something exists at the path (a dangling link counts).
 bool PathExists(const std::string& path);

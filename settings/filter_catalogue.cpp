@@ -162,7 +162,7 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters, std::
         } else if (err != ENOENT && err != ENOTDIR) {
             // Not ours to replace: it may be fine and only out of reach for now.
             filters = Defaults();
-            notice = file.path + " cannot be read (" + std::strerror(err) +
+            notice = file.path + " cannot be read (" + platform::ReadFailureText(err) +
                      "); the default filters are used and the file is left as it is";
             return file;
         }

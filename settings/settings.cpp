@@ -34,7 +34,7 @@ StoreState ReadStore(const std::string& path, RegStore& store, std::string& why)
             why = "it is larger than 1 MiB";
             return StoreState::kUnparsable;
         }
-        why = std::strerror(errno);
+        why = platform::ReadFailureText(errno);
         return StoreState::kUnreadable;
     }
     auto parsed = RegStore::Parse(bytes, &why);

@@ -144,14 +144,14 @@ TEST_F(Catalogue, WriteFailuresNameTheFile) {
 
 TEST_F(Catalogue, AnUnreadableFileIsLeftAlone) {
     test::MakeDir(dir / "data");
-    struct Case { std::string make, kind; };
-    for (const auto& c : {Case{"mkdir '" + file() + "' && touch '" + file() + "/inside'", "directory\n"},
-                          Case{"mkfifo '" + file() + "'", "fifo\n"}}) {  // must not block the start
+    struct Case { std::string make, kind, why; };
+    for (const auto& c : {Case{"mkdir '" + file() + "' && touch '" + file() + "/inside'", "directory\n", "Is a directory"},
+                          Case{"mkfifo '" + file() + "'", "fifo\n", "not a regular file"}}) {  // must not block the start
         ASSERT_EQ(test::Shell(c.make), 0) << c.make;
         std::vector<FilterEntry> filters;
         std::string notice;
         auto bound = LoadFilterCatalogue(filters, notice);
-        EXPECT_NE(notice.find("cannot be read"), std::string::npos) << c.kind << notice;
+        EXPECT_NE(notice.find("cannot be read (" + c.why + ")"), std::string::npos) << c.kind << notice;
         EXPECT_EQ(filters.size(), 49u) << c.kind;
         EXPECT_FALSE(bound.writable) << c.kind;
         SaveFilterCatalogue(bound, filters);
