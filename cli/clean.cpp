@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <iterator>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -55,7 +56,8 @@ const char kCleanHelp[] =
     "    0  every file found was disposed of\n"
     "    1  some files could not be disposed of, a PATH could not be walked, or the\n"
     "       question was answered no\n"
-    "    2  the command line was wrong, or --yes is missing without a terminal\n";
+    "    2  the command line was wrong, or --yes is missing without a terminal\n"
+    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n";
 
 const char kTrashSizeHelp[] =
     "NAME\n"
@@ -96,6 +98,31 @@ int Confirm(const ParsedArgs& args, const std::string& command, const std::funct
     std::fputs("Nothing done.\n", stderr);
     return 1;
 }
+
+// Ctrl-C or a TERM during the walk or the clean ends it after the file in hand, so
+// nothing is left half-moved; between the two (at the question) they act as usual.
+std::atomic<bool> gRunning{true};
+extern "C" void StopOnSignal(int) { gRunning.store(false); }
+
+class StopOnInterrupt {
+public:
+    StopOnInterrupt() {
+        struct sigaction sa {};
+        sa.sa_handler = StopOnSignal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGINT, &sa, &oldInt_);
+        ::sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~StopOnInterrupt() {
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    StopOnInterrupt(const StopOnInterrupt&) = delete;
+    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
 
 const char* MethodWords(int32_t method) {
     switch (method) {
@@ -176,8 +203,12 @@ int RunClean(const std::vector<std::string>& args) {
             else std::move(rows.begin(), rows.end(), std::back_inserter(files));
         };
         cb.progress = [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); };
-        std::atomic<bool> running{true};
-        scanned = Scan(places, MaskSet(masks), running, cb);
+        StopOnInterrupt stop;
+        scanned = Scan(places, MaskSet(masks), gRunning, cb);
+    }
+    if (!gRunning) {
+        Complain("interrupted during the scan; nothing was disposed of");
+        return 130;
     }
     for (const auto& u : scanned.unreachable) Complain("cannot open " + u.path + ": " + std::strerror(u.error));
 
@@ -195,8 +226,14 @@ int RunClean(const std::vector<std::string>& args) {
     CleanCounters counters;
     {
         ProgressLine line;
-        counters = CleanFoundFiles(files, config, [&](int32_t pos, int32_t max) { line.Show("Cleaning " + std::to_string(pos) + " of " + std::to_string(max), pos == max); });
+        StopOnInterrupt stop;
+        auto progress = [&](int32_t pos, int32_t max) {
+            line.Show("Cleaning " + std::to_string(pos) + " of " + std::to_string(max), pos == max);
+        };
+        counters = CleanFoundFiles(files, config, progress, nullptr, nullptr, &gRunning);
     }
+    bool interrupted = !gRunning;
+    if (interrupted) Complain("interrupted; the files not reached were left as they are");
     for (const auto& row : files)
         if (row.failure != DisposalFailure::None)
             Complain("not disposed of: " + Printable(row.fullPath()) + ": " +
@@ -210,6 +247,7 @@ int RunClean(const std::vector<std::string>& args) {
     report.recycleBinText = recycleBinText;
     for (const auto& line : WriteReport(report, config)) std::printf("%s\n", Printable(line).c_str());
     if (std::fflush(stdout) != 0) return 1;
+    if (interrupted) return 130;
     return counters.notProcessed > 0 || !scanned.unreachable.empty() ? 1 : 0;
 }
 
