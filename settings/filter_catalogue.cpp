@@ -155,6 +155,7 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters, std::
     file.path = JoinPath(folder, "filters.dat");
 
     std::string bytes, why;
+    bool missing = false;  // a dangling link counts as missing too
     if (!platform::ReadWholeFile(file.path, bytes, kFileLimit)) {
         int err = errno;
         if (err == EFBIG) {
@@ -166,6 +167,7 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters, std::
                      "); the default filters are used and the file is left as it is";
             return file;
         }
+        missing = err != EFBIG;
     } else {
         why = Unreadable(bytes);
     }
@@ -182,7 +184,7 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters, std::
                  " and the default filters are used";
     }
 
-    if (!why.empty() || !platform::PathExists(file.path)) {
+    if (!why.empty() || missing) {
         file.writable = true;  // the close writes the list even when the defaults could not be
         if (!platform::MakeFolders(folder)) {
             if (filters.empty()) filters = Defaults();

@@ -45,6 +45,16 @@ TEST_F(Catalogue, FirstStartCreatesTheDefaultFileInOrder) {
     EXPECT_TRUE(expected.starts_with("[filters]\r\n*.tmp=Temporary files\r\n*.~*=Temporary files\r\n"));
 }
 
+TEST_F(Catalogue, ADanglingLinkIsAMissingFile) {
+    test::MakeLink(dir / "nowhere", file());
+    std::vector<FilterEntry> filters;
+    std::string notice;
+    LoadFilterCatalogue(filters, notice);
+    EXPECT_EQ(notice, "");
+    EXPECT_EQ(AsRows(filters), AsRows(DefaultFilters()));
+    EXPECT_EQ(test::ReadFile(file()).substr(0, 11), "[filters]\r\n");
+}
+
 TEST_F(Catalogue, ReadsWhatIsThereAndKeepsIt) {
     struct Case { const char* name; std::string text; Rows rows; };
     const std::string big(1 << 20, 'x');
