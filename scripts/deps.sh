@@ -1,6 +1,6 @@
 # Sourced by the other scripts: installs the Debian packages a step needs, or says
 # exactly how to when we are not root.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config libmount-dev qt6-base-dev libgl-dev"
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config libmount-dev qt6-base-dev libgl-dev xdg-utils"
 TEST_PACKAGES="libgtest-dev libgmock-dev trash-cli xvfb xauth xdotool util-linux"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev python3"
