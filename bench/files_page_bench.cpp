@@ -22,23 +22,10 @@
 #include "app/message_box_ui.h"
 #include "controls/ice_button_ui.h"
 #include "settings/filters_page_ui.h"
+#include "bench/memory.h"
 
 namespace {
 
-long HeapInUse() {
-    struct mallinfo2 mi = mallinfo2();
-    return static_cast<long>(mi.uordblks + mi.hblkhd);
-}
-
-long RssKiB() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    long pages = 0, rss = 0;
-    if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
-        std::fclose(f);
-    }
-    return rss * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 class Form : public Tmainform {
 public:

@@ -8,22 +8,7 @@
 #include <string>
 
 #include "scan/scanner.h"
-
-namespace {
-long HeapInUse() {
-    struct mallinfo2 mi = mallinfo2();
-    return static_cast<long>(mi.uordblks + mi.hblkhd);
-}
-long RssKiB() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    long pages = 0, rss = 0;
-    if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
-        std::fclose(f);
-    }
-    return rss * (sysconf(_SC_PAGESIZE) / 1024);
-}
-}  // namespace
+#include "bench/memory.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -12,21 +12,12 @@ namespace {
 
 using test::TempDir;
 
-std::string CliPath() {
-    const char* dir = std::getenv("TARNWELL_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/tarnwell-cli";
-}
-
-struct Outcome {
-    int status;
-    std::string out;
-};
+using test::CliPath;
+using Outcome = test::CliOutcome;
 
 // stdin is not a terminal here; stderr is merged into the output.
 Outcome Cli(const std::string& args) {
-    Outcome r;
-    r.status = test::Shell("LC_ALL=C '" + CliPath() + "' " + args + " </dev/null 2>&1", &r.out);
-    return r;
+    return test::RunCli(args, " </dev/null 2>&1");
 }
 
 std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }

@@ -8,22 +8,12 @@ using namespace tarnwell::test;
 
 namespace {
 
-std::string CliPath() {
-    const char* dir = std::getenv("TARNWELL_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/tarnwell-cli";
-}
-
-struct Outcome {
-    int status;
-    std::string out;
-};
+using Outcome = CliOutcome;
 
 // Runs tarnwell-cli with `args` (already quoted for the shell); stderr is merged
 // into the output when `withErrors`.
 Outcome Cli(const std::string& args, bool withErrors = false) {
-    Outcome r;
-    r.status = Shell("LC_ALL=C '" + CliPath() + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null"), &r.out);
-    return r;
+    return RunCli(args, withErrors ? " 2>&1" : " 2>/dev/null");
 }
 
 class CliTest : public ::testing::Test {

@@ -101,4 +101,15 @@ int Shell(const std::string& command, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string CliPath() {
+    const char* dir = std::getenv("TARNWELL_BUILD_DIR");
+    return std::string(dir ? dir : ".") + "/tarnwell-cli";
+}
+
+CliOutcome RunCli(const std::string& args, const std::string& redirect) {
+    CliOutcome r;
+    r.status = Shell("LC_ALL=C '" + CliPath() + "' " + args + redirect, &r.out);
+    return r;
+}
+
 }  // namespace tarnwell::test

@@ -36,4 +36,13 @@ int RunAsNobody(const std::function<int()>& body);
 // Runs a shell command, returns its exit status; output in `out` when given.
 int Shell(const std::string& command, std::string* out = nullptr);
 
+// The built tarnwell-cli, and one run of it in the C locale: `args` are already
+// quoted for the shell, `redirect` says where stdin and stderr go.
+std::string CliPath();
+struct CliOutcome {
+    int status;
+    std::string out;
+};
+CliOutcome RunCli(const std::string& args, const std::string& redirect = " 2>/dev/null");
+
 }  // namespace tarnwell::test
