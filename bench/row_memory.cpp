@@ -27,11 +27,7 @@ int main(int argc, char** argv) {
     const double n = rows.empty() ? 1.0 : static_cast<double>(rows.size());
     std::printf("rows %zu  sizeof(FoundFileEntry) %zu  vector capacity %zu\n", rows.size(),
                 sizeof(tarnwell::FoundFileEntry), rows.capacity());
-    std::printf("as grown: heap per row %.1f bytes (%.1f beyond the name's bytes), RSS per row %.1f bytes\n",
+    std::printf("heap per row %.1f bytes (%.1f beyond the name's bytes), RSS per row %.1f bytes\n",
                 (heap1 - heap0) / n, (heap1 - heap0 - nameBytes) / n, (rss1 - rss0) * 1024.0 / n);
-    rows.shrink_to_fit();
-    long heap2 = HeapInUse();
-    std::printf("without spare capacity: heap per row %.1f bytes (%.1f beyond the name's bytes)\n",
-                (heap2 - heap0) / n, (heap2 - heap0 - nameBytes) / n);
     return 0;
 }

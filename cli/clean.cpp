@@ -196,15 +196,9 @@ int RunClean(const std::vector<std::string>& args) {
     ScanResult scanned;
     {
         ProgressLine line;
-        ScanCallbacks cb;
-        cb.interval = std::chrono::milliseconds(100);
-        cb.rows = [&](FoundFiles& rows) {
-            if (files.empty()) files.swap(rows);
-            else std::move(rows.begin(), rows.end(), std::back_inserter(files));
-        };
-        cb.progress = [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); };
         StopOnInterrupt stop;
-        scanned = Scan(places, MaskSet(masks), gRunning, cb);
+        scanned = ScanAll(places, MaskSet(masks), files, &gRunning,
+                          [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); });
     }
     if (!gRunning) {
         Complain("interrupted during the scan; nothing was disposed of");

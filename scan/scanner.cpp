@@ -373,14 +373,26 @@ ScanResult Scan(const std::vector<std::string>& places, const MaskSet& masks, co
     return walker.Run(places);
 }
 
-ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out) {
-    std::atomic<bool> running{true};
+ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
+                   const std::atomic<bool>* running, std::function<void(const ScanStatus&)> progress) {
+    const std::atomic<bool> always{true};
+    std::vector<FoundFiles> batches;
+    size_t total = 0;
     ScanCallbacks cb;
-    cb.rows = [&out](FoundFiles& rows) {
-        if (out.empty()) out.swap(rows);
-        else std::move(rows.begin(), rows.end(), std::back_inserter(out));
+    cb.rows = [&](FoundFiles& rows) {
+        total += rows.size();
+        batches.push_back(std::move(rows));
     };
-    return Scan(places, masks, running, cb);
+    cb.progress = std::move(progress);
+    ScanResult result = Scan(places, masks, running ? *running : always, cb);
+    out.clear();
+    out.shrink_to_fit();
+    out.reserve(total);
+    for (auto& batch : batches) {
+        std::move(batch.begin(), batch.end(), std::back_inserter(out));
+        FoundFiles().swap(batch);  // give each batch back as soon as it is copied
+    }
+    return result;
 }
 
 std::string FilesFoundText(uint32_t filesFound) { return "Files found: " + std::to_string(filesFound); }

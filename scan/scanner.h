@@ -69,8 +69,12 @@ struct ScanResult {
 ScanResult Scan(const std::vector<std::string>& places, const MaskSet& masks, const std::atomic<bool>& running,
                 const ScanCallbacks& callbacks);
 
-// Convenience: the whole walk into one list.
-ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out);
+// The whole walk into one list, sized to its rows (no spare capacity is kept:
+// a million rows would otherwise carry up to as many again). `running` and
+// `progress` as for Scan, when given.
+ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
+                   const std::atomic<bool>* running = nullptr,
+                   std::function<void(const ScanStatus&)> progress = {});
 
 // The status texts. "Files found: 3".
 std::string FilesFoundText(uint32_t filesFound);
