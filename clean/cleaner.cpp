@@ -45,9 +45,12 @@ uint32_t SystemUidMin() {
 
 bool IsProtectedFile(int dirFd, const std::string& name, uint32_t uidMin) {
     struct statx sx{};
-    if (statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0 ||
-        (sx.stx_mask & (STATX_TYPE | STATX_MODE | STATX_UID)) != (STATX_TYPE | STATX_MODE | STATX_UID))
-        return true;
+    if (statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) return true;
+    return IsProtectedFile(sx, dirFd, name, uidMin);
+}
+
+bool IsProtectedFile(const struct statx& sx, int dirFd, const std::string& name, uint32_t uidMin) {
+    if ((sx.stx_mask & (STATX_TYPE | STATX_MODE | STATX_UID)) != (STATX_TYPE | STATX_MODE | STATX_UID)) return true;
     if (!(sx.stx_mode & S_IWUSR) || sx.stx_uid < uidMin) return true;
     if (!S_ISREG(sx.stx_mode)) return false;  // not the file found: disposal reports it
     // Most file systems report the two flags with the stat itself: no open, and a
@@ -130,8 +133,11 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         DisposalResult result;
         if (!disposedBefore(row)) {
             if (config.skip) {
+                // One read serves the skip rule and the disposal's identity check.
+                struct statx sx{};
                 int dir = folders.Open(row.folder);
-                if (dir < 0 || IsProtectedFile(dir, row.name, uidMin)) continue;
+                if (dir < 0 || folders.StatEntry(row.name, sx) != 0 || IsProtectedFile(sx, dir, row.name, uidMin))
+                    continue;
             }
             switch (config.method) {
                 case kDeletePermanently: result = DeleteFoundFile(folders, row); break;

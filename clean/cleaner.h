@@ -1,6 +1,8 @@
 #pragma once
 // The work of Clean Now! over the list of files found. Plain engine code: the
 // window runs it on a worker thread and hears about it through the callback.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -41,6 +43,8 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
 // belonging to the system (owner uid below `uidMin`, or immutable/append-only).
 // An entry whose attributes cannot be read counts as protected.
 bool IsProtectedFile(int dirFd, const std::string& name, uint32_t uidMin);
+// The same rule from a status already read (type, mode and owner at least).
+bool IsProtectedFile(const struct statx& sx, int dirFd, const std::string& name, uint32_t uidMin);
 
 // UID_MIN of a login.defs text; 1000 when absent or unreadable.
 uint32_t UidMinFromLoginDefs(const std::string& text);

@@ -174,6 +174,26 @@ void FolderCache::Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     folder_.reset();
+    statName_.clear();
+}
+
+int FolderCache::StatEntry(const std::string& name, struct statx& out) {
+    statName_.clear();
+    if (fd_ < 0) return EBADF;
+    if (statx(fd_, name.c_str(), AT_SYMLINK_NOFOLLOW, kIdentityMask | STATX_MODE | STATX_UID, &out) != 0)
+        return errno;
+    stat_ = out;
+    statName_ = name;
+    return 0;
+}
+
+DisposalResult FolderCache::CheckIdentity(const FoundFileEntry& entry) {
+    if (!statName_.empty() && statName_ == entry.name) {
+        statName_.clear();
+        return Matches(stat_, entry);
+    }
+    statName_.clear();
+    return tarnwell::CheckIdentity(fd_, entry);
 }
 
 int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
@@ -203,7 +223,7 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
     int dir = folders.Open(entry.folder);
     if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
                                                            : Failed(errno);
-    auto same = CheckIdentity(dir, entry);
+    auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
     if (unlinkat(dir, entry.name.c_str(), 0) != 0) return Failed(errno);
     return {};
@@ -235,7 +255,7 @@ DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entr
     int dir = folders.Open(entry.folder);
     if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
                                                            : Failed(errno);
-    auto same = CheckIdentity(dir, entry);
+    auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
 
     int err = RenameNoReplace(dir, entry.name, junk.fd, entry.name);

@@ -323,7 +323,7 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
     int dir = folders.Open(entry.folder);
     if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
                                                            : Failed(errno);
-    auto same = CheckIdentity(dir, entry);
+    auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
 
     if (entry.folder != lastFolder_) {
