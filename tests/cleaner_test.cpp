@@ -1,6 +1,8 @@
 #include "clean/cleaner.h"
 
 #include <fcntl.h>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -254,6 +256,29 @@ TEST(Cleaner, WriteOnlyFileIsNotSkipped) {
     });
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(test::Exists(dir / "open/a.tmp"));
+}
+
+// With the skip rule on, one status read serves the rule and the identity check:
+// a file swapped since the scan for one the rule lets through is still refused.
+TEST(Cleaner, SkipRuleReadStillChecksIdentity) {
+    TempDir dir;
+    test::WriteFile(dir / "a.tmp", "found");
+    test::WriteFile(dir / "b.tmp", "kept");
+    auto row = test::RowFor(dir / "a.tmp");
+    ASSERT_EQ(std::rename((dir / "b.tmp").c_str(), (dir / "a.tmp").c_str()), 0);
+    // Owned by an ordinary account, so the rule does not skip it even as root.
+    test::Shell("chown 65534 '" + dir / "a.tmp" + "'");
+    for (int method : {kDeletePermanently, kMoveToRecycleBin}) {
+        FoundFiles rows{row};
+        Config config;
+        config.skip = true;
+        config.method = method;
+        auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+        EXPECT_EQ(counters.processedCount, 0) << method;
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].failure, DisposalFailure::Changed) << method;
+        EXPECT_EQ(test::ReadFile(dir / "a.tmp"), "kept") << method;
+    }
 }
 
 // A file listed twice (two masks; a folder walked again under a ticked parent,
