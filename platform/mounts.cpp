@@ -80,6 +80,18 @@ bool IsVirtualFileSystemMagic(int64_t m) {
     }
 }
 
+std::vector<std::string> PendingAutomounts(const std::vector<MountInfo>& table) {
+    std::vector<std::string> pending;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].fstype != "autofs") continue;
+        bool mounted = false;  // a later mount on the same point is what the trigger brought
+        for (size_t j = i + 1; j < table.size() && !mounted; ++j)
+            mounted = table[j].target == table[i].target && table[j].fstype != "autofs";
+        if (!mounted) pending.push_back(table[i].target);
+    }
+    return pending;
+}
+
 std::string MountPointOf(const std::string& path, uint64_t dev, const std::vector<MountInfo>& table) {
     std::string best = "/";
     size_t bestLen = 0;

@@ -22,6 +22,10 @@ bool IsVirtualFileSystem(std::string_view fstype);
 // The same test for a statfs f_type, for walks that only hold an fd.
 bool IsVirtualFileSystemMagic(int64_t fsMagic);
 
+// Automount points with nothing mounted on them yet: merely opening one mounts it
+// (a network share may stall, a boot partition gets mounted), so walks keep out.
+std::vector<std::string> PendingAutomounts(const std::vector<MountInfo>& table);
+
 // The mount point of the file system that holds `path` (the longest mount target
 // that is a prefix of the path and has the path's device); "/" when none fits.
 std::string MountPointOf(const std::string& path, uint64_t dev, const std::vector<MountInfo>& table);

@@ -69,6 +69,8 @@ public:
     Walker(const MaskSet& masks, const std::atomic<bool>& running, const ScanCallbacks& cb)
         : masks_(masks), running_(running), cb_(cb), buf_(new char[kListBuffer]) {
         lastFlush_ = std::chrono::steady_clock::now();
+        mounts_ = platform::ReadMountTable();
+        automounts_ = platform::PendingAutomounts(mounts_);
     }
     ~Walker() {
         for (Level& l : stack_)
@@ -116,18 +118,14 @@ private:
         }
     }
 
-    // devtmpfs and ramfs share tmpfs's magic number, so the mount table has the last
-    // word; it is read once, when the walk first meets a file system.
+    // devtmpfs and ramfs share tmpfs's magic number, so the mount table (read once,
+    // when the walk starts) has the last word.
     bool IsVirtual(int fd, dev_t dev) {
         for (const auto& [d, v] : virtualByDev_)
             if (d == dev) return v;
         struct statfs sf {};
         bool v = ::fstatfs(fd, &sf) == 0 && platform::IsVirtualFileSystemMagic(static_cast<int64_t>(sf.f_type));
         if (!v) {
-            if (!mountsRead_) {
-                mounts_ = platform::ReadMountTable();
-                mountsRead_ = true;
-            }
             for (const auto& m : mounts_)
                 if (makedev(m.major, m.minor) == dev && platform::IsVirtualFileSystem(m.fstype)) v = true;
         }
@@ -157,6 +155,7 @@ private:
     // `name` is followed by a '\0' in the parent's list; `listedIno` is its inode
     // number from the listing.
     void Enter(Level& parent, std::string_view name, ino_t listedIno) {
+        if (!automounts_.empty() && IsPendingAutomount(name)) return;
         bool sameMount;
         int fd = OpenChild(parent.fd, name.data(), sameMount);
         if (fd < 0) return;
@@ -200,6 +199,15 @@ private:
         }
         ListFolder(stack_.back());
         MaybeFlush();
+    }
+
+    bool IsPendingAutomount(std::string_view name) const {
+        std::string child = path_;
+        if (child.empty() || child.back() != '/') child += '/';
+        child += name;
+        for (const auto& target : automounts_)
+            if (target == child) return true;
+        return false;
     }
 
     static void Measure(Level& level) {
@@ -360,7 +368,7 @@ private:
     ScanResult result_;
     std::chrono::steady_clock::time_point lastFlush_;
     std::vector<platform::MountInfo> mounts_;
-    bool mountsRead_ = false;
+    std::vector<std::string> automounts_;
     bool useOpenat2_ = true;
     std::vector<std::pair<dev_t, bool>> virtualByDev_;
 };
