@@ -184,7 +184,8 @@ std::string TrashName(const std::string& name, uint64_t n) {
         stem = name.substr(0, dot);
         ext = name.substr(dot);
     }
-    std::string suffix = n < 2 ? std::string() : "." + std::to_string(n);
+    std::string suffix;
+    if (n >= 2) suffix.append(".").append(std::to_string(n));
     size_t room = kNameMax - kInfoSuffix.size() - suffix.size() - ext.size();
     if (stem.size() > room) {
         size_t cut = room;

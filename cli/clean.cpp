@@ -211,7 +211,7 @@ int RunClean(const std::vector<std::string>& args) {
     if (!files.empty() || config.recycle) {
         std::string question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
                                std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
-        if (config.method == kMoveToFolder) question += " " + Printable(config.folder);
+        if (config.method == kMoveToFolder) question.append(" ").append(Printable(config.folder));
         if (config.recycle) question += ", after emptying the Trash (" + recycleBinText + ")";
         question += ". Go ahead?";
         if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;

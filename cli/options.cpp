@@ -100,7 +100,9 @@ std::vector<std::string> PlacesFrom(const ParsedArgs& args) {
 }
 
 int ReportUsageError(std::string_view command, std::string_view message) {
-    std::string hint = std::string(kProgram) + (command.empty() ? "" : " " + std::string(command)) + " --help";
+    std::string hint(kProgram);
+    if (!command.empty()) hint.append(" ").append(command);
+    hint += " --help";
     std::fprintf(stderr, "%s: %.*s\nTry '%s' for more information.\n", kProgram, static_cast<int>(message.size()),
                  message.data(), hint.c_str());
     return 2;

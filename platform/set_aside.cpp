@@ -9,7 +9,8 @@ namespace tarnwell::platform {
 
 std::string SetAsideAsBad(const std::string& path) {
     for (int n = 1; n <= 1000; ++n) {
-        std::string target = path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+        std::string target = path + ".bad";
+        if (n != 1) target.append(".").append(std::to_string(n));
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return {};
