@@ -183,14 +183,7 @@ int RunClean(const std::vector<std::string>& args) {
     if (!parsed.Has("--yes") && !parsed.Has("-y") && !OnTerminal())
         return ReportUsageError("clean", "not on a terminal: nothing done; give --yes to go ahead without asking");
     std::vector<std::string> masks;
-    try {
-        masks = MasksFrom(parsed);
-    } catch (const UsageError& e) {
-        return ReportUsageError("clean", e.what());
-    } catch (const Error& e) {
-        Complain(e.what());
-        return 1;
-    }
+    if (int status = MasksOrExitStatus(parsed, "clean", masks)) return status;
 
     FoundFiles files;
     ScanResult scanned;

@@ -63,6 +63,18 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
     return out;
 }
 
+int MasksOrExitStatus(const ParsedArgs& args, std::string_view command, std::vector<std::string>& masks) {
+    try {
+        masks = MasksFrom(args);
+    } catch (const UsageError& e) {
+        return ReportUsageError(command, e.what());
+    } catch (const Error& e) {
+        Complain(e.what());
+        return 1;
+    }
+    return 0;
+}
+
 std::vector<std::string> MasksFrom(const ParsedArgs& args) {
     std::vector<std::string> masks = args.Values(kMaskOption.name);
     if (args.Has(kMaskOption.name)) {

@@ -43,6 +43,9 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
 // created with the defaults when missing). Problems with the catalogue are told on
 // stderr; throws Error when no mask is left to use.
 std::vector<std::string> MasksFrom(const ParsedArgs& args);
+// MasksFrom for `command`, its failures told: 0, or the exit status to end with
+// (2 for a usage error, 1 when no mask could be read).
+int MasksOrExitStatus(const ParsedArgs& args, std::string_view command, std::vector<std::string>& masks);
 
 // The operands as absolute folder paths (as the system reports them when they
 // exist). Throws UsageError when there is none.

@@ -66,14 +66,7 @@ int RunPreview(const std::vector<std::string>& args) {
         return ReportUsageError("preview", e.what());
     }
     std::vector<std::string> masks;
-    try {
-        masks = MasksFrom(parsed);
-    } catch (const UsageError& e) {
-        return ReportUsageError("preview", e.what());
-    } catch (const Error& e) {
-        Complain(e.what());
-        return 1;
-    }
+    if (int status = MasksOrExitStatus(parsed, "preview", masks)) return status;
 
     std::setlocale(LC_NUMERIC, "");
     const NumberSeparators sep = CurrentNumberSeparators();
