@@ -14,6 +14,7 @@
 #include "app/files_page_ui.h"
 #include "app/found_files_model_ui.h"
 #include "app/main_window_ui.h"
+#include "app/message_box_ui.h"
 #include "app/pictures_ui.h"
 #include "clean/progress_ui.h"
 
@@ -175,6 +176,10 @@ void CleanPage::SetCleaning(bool cleaning) {
 
 void CleanPage::clearClick() {
     if (!form_ || cleaning_ || form_->filesPage->Scanning()) return;
+    if (!tarnwell::IsKnownMethod(config_.method)) {
+        tarnwell::ui::ShowInformation(QString::fromStdString(tarnwell::UnknownMethodText(config_.method)));
+        return;
+    }
     // The report shows the Trash as measured before this clean empties it.
     form_->WaitForRecycleBinMeasure();
 

@@ -1,5 +1,7 @@
 #include "app/files_page_ui.h"
 
+#include "clean/cleaner.h"
+
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,7 +110,8 @@ void FilesPage::scanClick() {
     scanning_ = true;
     running_ = true;
     const uint64_t generation = ++generation_;
-    worker_ = std::thread([this, generation, places = run.SelectedPaths, masks = std::move(masks)] {
+    worker_ = std::thread([this, generation, places = run.SelectedPaths, masks = std::move(masks),
+                           keepOut = tarnwell::KeepOutFor(form_->config)] {
         ScanResult result;
         ScanStatus last;
         try {
@@ -116,6 +119,7 @@ void FilesPage::scanClick() {
             auto pending = std::make_shared<FoundFiles>();
             ScanCallbacks cb;
             cb.interval = std::chrono::milliseconds(30);
+            cb.keepOut = keepOut;
             cb.rows = [&](FoundFiles& rows) {
                 if (pending->empty()) {
                     pending->swap(rows);

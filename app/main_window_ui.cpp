@@ -320,6 +320,8 @@ void Tmainform::WriteReport() {
     input.processedKB = run.ProcessedKB;
     input.notProcessed = cleanPage->lastCounters().notProcessed;
     input.recycleBinText = run.RecycleBinText;
+    input.skipped = cleanPage->lastCounters().skipped;
+    input.trashLeft = cleanPage->lastCounters().trashLeft;
     const std::string text = ReportText(tarnwell::WriteReport(input, config));
     resultPage->Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }

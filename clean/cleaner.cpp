@@ -43,28 +43,68 @@ uint32_t SystemUidMin() {
     return value;
 }
 
-bool IsProtectedFile(int dirFd, const std::string& name, uint32_t uidMin) {
+int ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason) {
     struct statx sx{};
-    if (statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) return true;
-    return IsProtectedFile(sx, dirFd, name, uidMin);
+    reason = SkipReason::None;
+    if (statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) return errno;
+    return ProtectionOf(sx, dirFd, name, uidMin, reason);
 }
 
-bool IsProtectedFile(const struct statx& sx, int dirFd, const std::string& name, uint32_t uidMin) {
-    if ((sx.stx_mask & (STATX_TYPE | STATX_MODE | STATX_UID)) != (STATX_TYPE | STATX_MODE | STATX_UID)) return true;
-    if (!(sx.stx_mode & S_IWUSR) || sx.stx_uid < uidMin) return true;
-    if (!S_ISREG(sx.stx_mode)) return false;  // not the file found: disposal reports it
+int ProtectionOf(const struct statx& sx, int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason) {
+    reason = SkipReason::None;
+    if ((sx.stx_mask & (STATX_TYPE | STATX_MODE | STATX_UID)) != (STATX_TYPE | STATX_MODE | STATX_UID)) return EIO;
+    if (!(sx.stx_mode & S_IWUSR)) {
+        reason = SkipReason::ReadOnly;
+        return 0;
+    }
+    if (sx.stx_uid < uidMin) {
+        reason = SkipReason::System;
+        return 0;
+    }
+    if (!S_ISREG(sx.stx_mode)) return 0;  // not the file found: disposal reports it
     // Most file systems report the two flags with the stat itself: no open, and a
     // file without read permission is judged like any other. The rest are asked.
     constexpr uint64_t kLocked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    if ((sx.stx_attributes_mask & kLocked) == kLocked) return (sx.stx_attributes & kLocked) != 0;
+    if ((sx.stx_attributes_mask & kLocked) == kLocked) {
+        if (sx.stx_attributes & kLocked) reason = SkipReason::Immutable;
+        return 0;
+    }
     int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return true;
+    if (fd < 0) {
+        // Unreadable to us: the kernel itself refuses to remove or move an
+        // immutable or append-only file, so disposal will say so if it is one.
+        return errno == EACCES ? 0 : errno;
+    }
     int flags = 0;
     int rc = ioctl(fd, FS_IOC_GETFLAGS, &flags);
     int err = errno;
     close(fd);
-    if (rc != 0) return !(err == ENOTTY || err == EOPNOTSUPP || err == EINVAL);  // no such flags here
-    return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    if (rc != 0) return err == ENOTTY || err == EOPNOTSUPP || err == EINVAL ? 0 : err;  // no such flags here
+    if (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) reason = SkipReason::Immutable;
+    return 0;
+}
+
+std::string SkipReasonText(SkipReason reason) {
+    switch (reason) {
+        case SkipReason::None: return {};
+        case SkipReason::ReadOnly: return "read-only";
+        case SkipReason::System: return "belongs to the system";
+        case SkipReason::Immutable: return "immutable";
+    }
+    return {};
+}
+
+std::vector<std::string> KeepOutFor(const Config& config) {
+    if (config.method == kMoveToFolder && !config.folder.empty()) return {config.folder};
+    return {};
+}
+
+bool IsKnownMethod(int32_t method) {
+    return method == kDeletePermanently || method == kMoveToRecycleBin || method == kMoveToFolder;
+}
+
+std::string UnknownMethodText(int32_t method) {
+    return "Unknown cleaning method " + std::to_string(method) + ": choose one on the Clean page";
 }
 
 std::string DisposalFailureText(DisposalFailure failure, int err) {
@@ -80,6 +120,10 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
         case DisposalFailure::TrashRefused: text = "There is no usable Trash for this file system"; break;
         case DisposalFailure::NoSpace: text = "There is no space left on the target"; break;
         case DisposalFailure::Other: text = "The file could not be disposed of"; break;
+        case DisposalFailure::SwappedKeptAside:
+            text = "The file was replaced by something else just before the move; that other file could not be put "
+                   "back, as its name is taken now, and stays where it was moved";
+            break;
     }
     if (err != 0 && failure != DisposalFailure::Vanished && failure != DisposalFailure::NoRights)
         text += std::string(" (") + std::strerror(err) + ")";
@@ -89,26 +133,33 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
 CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanProgress& progress,
                               bool* cleanDone, const std::vector<platform::MountInfo>* trashMounts,
                               const std::atomic<bool>* running) {
-    if (config.recycle) EmptyRecycleBin(trashMounts);
-
     CleanCounters counters;
+    if (!IsKnownMethod(config.method)) {
+        counters.refused = true;
+        return counters;
+    }
+    if (config.recycle) {
+        EmptyOutcome emptied = EmptyRecycleBin(trashMounts);
+        counters.trashEmptied = true;
+        counters.trashLeft = emptied.failed;
+    }
+
     int32_t ticked = 0;
     for (const auto& row : files)
         if (row.ticked) ++ticked;
     if (progress) progress(0, ticked);
 
-    const bool known = config.method == kDeletePermanently || config.method == kMoveToRecycleBin ||
-                       config.method == kMoveToFolder;
     const uint32_t uidMin = config.skip ? SystemUidMin() : 0;
     FolderCache folders;
     std::unique_ptr<Trash> trash;
-    if (known && config.method == kMoveToRecycleBin) trash = std::make_unique<Trash>();
+    if (config.method == kMoveToRecycleBin) trash = std::make_unique<Trash>();
 
     // Rows disposed of are marked here and dropped in one pass after the loop.
     std::vector<bool> gone(files.size(), false);
     // A file is listed more than once when two masks match it or when a folder is
-    // walked again under a ticked parent. Once its first row has disposed of it, the
-    // later rows are done too: not vanished, not protected, not a failure.
+    // reached twice (walked again under a ticked parent, or through a bind mount).
+    // Once its first row has disposed of it, the later rows are done too: not
+    // vanished, not protected, not a failure.
     struct IdentityHash {
         size_t operator()(const std::pair<uint64_t, uint64_t>& id) const {
             return std::hash<uint64_t>{}(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
@@ -116,33 +167,50 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
     };
     std::unordered_map<std::pair<uint64_t, uint64_t>, size_t, IdentityHash> disposed;
     disposed.reserve(static_cast<size_t>(ticked));
+    auto sameFolder = [](const FoundFolder* a, const FoundFolder* b) {
+        if (!a || !b) return a == b;
+        if (a->dev == 0 && a->ino == 0) return a->path == b->path;
+        return a->dev == b->dev && a->ino == b->ino;
+    };
     auto disposedBefore = [&](const FoundFileEntry& row) {
         auto it = disposed.find({row.dev, row.ino});
         if (it == disposed.end()) return false;
         const auto& first = files[it->second];  // rows move only after the loop
-        return first.name == row.name && first.birthNs == row.birthNs && first.folderPath() == row.folderPath();
+        return first.name == row.name && first.birthNs == row.birthNs &&
+               sameFolder(first.folder.get(), row.folder.get());
     };
     int32_t handled = 0;
-    for (size_t i = 0; i < files.size() && handled < ticked && known; ++i) {
+    for (size_t i = 0; i < files.size() && handled < ticked; ++i) {
         if (running && !running->load(std::memory_order_relaxed)) break;
         auto& row = files[i];
         if (!row.ticked) continue;
-        // Ticked again after an earlier failure: that reason no longer stands.
+        // Ticked again after an earlier failure or skip: that reason no longer stands.
         row.failure = DisposalFailure::None;
         row.failureErrno = 0;
+        row.skipped = SkipReason::None;
         DisposalResult result;
         if (!disposedBefore(row)) {
             if (config.skip) {
                 // One read serves the skip rule and the disposal's identity check.
                 struct statx sx{};
+                SkipReason reason = SkipReason::None;
                 int dir = folders.Open(row.folder);
-                if (dir < 0 || folders.StatEntry(row.name, sx) != 0 || IsProtectedFile(sx, dir, row.name, uidMin))
+                int err = 0;
+                if (dir < 0) result = folders.Failure();
+                else if ((err = folders.StatEntry(row.name, sx)) != 0) result = Failed(err);
+                else if ((err = ProtectionOf(sx, dir, row.name, uidMin, reason)) != 0) result = Failed(err);
+                if (result.ok() && reason != SkipReason::None) {
+                    row.skipped = reason;
+                    ++counters.skipped;
                     continue;
+                }
             }
-            switch (config.method) {
-                case kDeletePermanently: result = DeleteFoundFile(folders, row); break;
-                case kMoveToRecycleBin: result = trash->SendToRecycleBin(folders, row); break;
-                default: result = MoveToJunkFolder(folders, row, config.folder); break;
+            if (result.ok()) {
+                switch (config.method) {
+                    case kDeletePermanently: result = DeleteFoundFile(folders, row); break;
+                    case kMoveToRecycleBin: result = trash->SendToRecycleBin(folders, row); break;
+                    default: result = MoveToJunkFolder(folders, row, config.folder); break;
+                }
             }
             if (result.ok()) disposed.emplace(std::make_pair(row.dev, row.ino), i);
         }

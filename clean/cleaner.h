@@ -18,7 +18,16 @@ struct CleanCounters {
     int32_t processedCount = 0;  // files disposed of
     uint64_t processedKB = 0;    // the sum of their whole kilobytes
     int32_t notProcessed = 0;    // ticked files whose disposal failed
+    int32_t skipped = 0;         // ticked files left alone by the skip rule
+    bool refused = false;        // an unknown method: nothing was touched
+    bool trashEmptied = false;   // the Trash was emptied first
+    uint64_t trashLeft = 0;      // entries that emptying left behind
 };
+
+// Delete, Trash or junk folder.
+bool IsKnownMethod(int32_t method);
+// "Unknown cleaning method 7: choose one on the Clean page"
+std::string UnknownMethodText(int32_t method);
 
 // Called with the bar's position and maximum: first (0, ticked count), then after
 // every file handed to disposal. Called once per file: throttle in the receiver.
@@ -27,10 +36,14 @@ using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
 // Empties the Trash first when config.recycle is set, then disposes of every
 // ticked row by config.method, top to bottom. Rows disposed of are removed (in
 // one pass at the end, the rest keep their order); a row whose disposal failed
-// stays, unticked, with the reason in `failure`/`failureErrno`; skipped and
+// stays, unticked, with the reason in `failure`/`failureErrno` (under the skip
+// rule also a folder that cannot be opened or a status that cannot be read); a
+// row the skip rule left alone stays ticked with its reason in `skipped`;
 // unticked rows stay as they were. Later rows of a file already disposed of in
-// this run are counted and removed with it. A method other than delete, Trash or junk
-// folder touches nothing. Sets `cleanDone` when given. `trashMounts`: the file
+// this run (same name in the same folder, reached twice) are counted and removed
+// with it. A method other than delete, Trash or junk folder is refused: nothing
+// is touched, not even the Trash, and `refused` is set. Otherwise sets
+// `cleanDone` when given. `trashMounts`: the file
 // systems whose trashes are emptied besides the home trash (all mounted ones when null).
 // `running`, when given and cleared, ends the loop after the file in hand; the
 // rows not reached stay as they were.
@@ -39,12 +52,19 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
                               const std::vector<platform::MountInfo>* trashMounts = nullptr,
                               const std::atomic<bool>* running = nullptr);
 
-// The skip rule for a file in `dirFd`: read-only (owner write bit clear) or
-// belonging to the system (owner uid below `uidMin`, or immutable/append-only).
-// An entry whose attributes cannot be read counts as protected.
-bool IsProtectedFile(int dirFd, const std::string& name, uint32_t uidMin);
+// The skip rule for a file in `dirFd`: read-only (owner write bit clear),
+// belonging to the system (owner uid below `uidMin`) or immutable/append-only.
+// Sets `reason` (None when the rule lets the file go) and returns 0, or returns
+// the errno of a status that could not be read.
+int ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
 // The same rule from a status already read (type, mode and owner at least).
-bool IsProtectedFile(const struct statx& sx, int dirFd, const std::string& name, uint32_t uidMin);
+int ProtectionOf(const struct statx& sx, int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
+// "read-only", "belongs to the system", "immutable".
+std::string SkipReasonText(SkipReason reason);
+
+// What a scan for a clean with these options keeps out of besides the Trash: the
+// junk folder when files are to be moved into it.
+std::vector<std::string> KeepOutFor(const Config& config);
 
 // UID_MIN of a login.defs text; 1000 when absent or unreadable.
 uint32_t UidMinFromLoginDefs(const std::string& text);

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -171,7 +172,9 @@ DisposalFailure FailureFromErrno(int err) {
 FolderCache::~FolderCache() { Close(); }
 
 void FolderCache::Close() {
-    if (fd_ >= 0) close(fd_);
+    for (Step& step : chain_)
+        if (step.fd >= 0) close(step.fd);
+    chain_.clear();
     fd_ = -1;
     folder_.reset();
     statName_.clear();
@@ -196,20 +199,84 @@ DisposalResult FolderCache::CheckIdentity(const FoundFileEntry& entry) {
     return tarnwell::CheckIdentity(fd_, entry);
 }
 
-int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
-    if (fd_ >= 0 && folder == folder_) return fd_;
-    Close();
-    if (!folder) {
-        errno = ENOENT;
+namespace {
+// Deep trees keep this many folders of the chain open; the ones further up give
+// their descriptor back and are reached again from the nearest open one.
+constexpr size_t kOpenSteps = 48;
+}  // namespace
+
+// Opens step i of `want` below step i - 1, which is open, and checks it.
+int FolderCache::OpenStep(size_t i, const std::vector<const FoundFolder*>& want) {
+    const FoundFolder& folder = *want[i];
+    int fd;
+    if (i == 0) {
+        // The selected place itself may be reached through links the user chose.
+        std::string path = folder.path.size() > 1 ? RemoveSlash(folder.path) : folder.path;
+        fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        std::string name(folder.name());
+        fd = name.empty() || name.find('/') != std::string::npos
+                 ? (errno = EINVAL, -1)
+                 : openat(chain_[i - 1].fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        int err = errno;
+        failure_ = err == ELOOP || err == ENOTDIR ? DisposalResult{DisposalFailure::Changed, err} : Failed(err);
         return -1;
     }
-    // The folder's own path may pass through links the user chose; its last step is
-    // not followed, so a folder swapped for a link since the scan is refused.
-    const std::string& path = folder->path;
-    std::string open = path.size() > 1 ? RemoveSlash(path) : path;
-    fd_ = ::open(open.empty() ? "/" : open.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd_ < 0) return -1;
-    folder_ = folder;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || st.st_dev != folder.dev || st.st_ino != folder.ino) {
+        close(fd);
+        failure_ = {DisposalFailure::Changed, 0};
+        return -1;
+    }
+    return fd;
+}
+
+int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
+    if (fd_ >= 0 && folder == folder_) return fd_;
+    statName_.clear();
+    failure_ = {};
+    if (!folder) {
+        failure_ = {DisposalFailure::Vanished, ENOENT};
+        return -1;
+    }
+    std::vector<const FoundFolder*> want;
+    for (const FoundFolder* f = folder.get(); f; f = f->parent.get()) want.push_back(f);
+    std::reverse(want.begin(), want.end());
+
+    // Keep what the new folder shares with the last one.
+    size_t common = 0;
+    while (common < chain_.size() && common < want.size() && chain_[common].folder == want[common]) ++common;
+    for (size_t i = common; i < chain_.size(); ++i)
+        if (chain_[i].fd >= 0) close(chain_[i].fd);
+    chain_.resize(common);
+    folder_ = folder;  // keeps the kept steps' folders alive
+    fd_ = -1;
+    size_t from = common;
+    while (from > 0 && chain_[from - 1].fd < 0) --from;
+    for (size_t i = from; i < want.size(); ++i) {
+        if (i < chain_.size() && chain_[i].fd >= 0) continue;
+        int fd = OpenStep(i, want);
+        if (fd < 0) {
+            // The steps from here down are unknown now.
+            for (size_t k = i; k < chain_.size(); ++k)
+                if (chain_[k].fd >= 0) close(chain_[k].fd);
+            chain_.resize(i);
+            folder_.reset();
+            if (chain_.empty()) return -1;
+            // Keep the steps that were checked, for the next row.
+            folder_ = std::shared_ptr<const FoundFolder>(folder, chain_.back().folder);
+            return -1;
+        }
+        if (i < chain_.size()) chain_[i].fd = fd;
+        else chain_.push_back(Step{want[i], fd});
+        if (i >= kOpenSteps && chain_[i - kOpenSteps].fd >= 0) {
+            close(chain_[i - kOpenSteps].fd);
+            chain_[i - kOpenSteps].fd = -1;
+        }
+    }
+    fd_ = chain_.back().fd;
     return fd_;
 }
 
@@ -219,10 +286,17 @@ DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry) {
     return Matches(sx, entry);
 }
 
+DisposalResult CheckArrival(int fromDir, int toDir, const std::string& toName, const FoundFileEntry& entry) {
+    struct statx sx{};
+    if (statx(toDir, toName.c_str(), AT_SYMLINK_NOFOLLOW, kIdentityMask, &sx) == 0 && Matches(sx, entry).ok())
+        return {};
+    if (RenameNoReplace(toDir, toName, fromDir, entry.name) == 0) return {DisposalFailure::Changed, 0};
+    return {DisposalFailure::SwappedKeptAside, 0};
+}
+
 DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry) {
     int dir = folders.Open(entry.folder);
-    if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
-                                                           : Failed(errno);
+    if (dir < 0) return folders.Failure();
     auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
     if (unlinkat(dir, entry.name.c_str(), 0) != 0) return Failed(errno);
@@ -253,13 +327,12 @@ DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entr
         return Failed(err);
     }
     int dir = folders.Open(entry.folder);
-    if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
-                                                           : Failed(errno);
+    if (dir < 0) return folders.Failure();
     auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
 
     int err = RenameNoReplace(dir, entry.name, junk.fd, entry.name);
-    if (err == 0) return {};
+    if (err == 0) return CheckArrival(dir, junk.fd, entry.name, entry);
     if (err != EXDEV) return Failed(err);
 
     // Another file system: copy, then remove the source only once the copy is in place.

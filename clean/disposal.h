@@ -22,16 +22,21 @@ struct DisposalResult {
 DisposalFailure FailureFromErrno(int err);
 inline DisposalResult Failed(int err) { return {FailureFromErrno(err), err}; }
 
-// Keeps the folder of the last row open: rows of one folder come one after
-// another, so a run over them opens it once.
+// Reaches the folders of found files the way the walk did: from the selected place
+// down, one step at a time, never through a link, each step checked to be the very
+// folder the walk saw (a folder swapped for a link or for another folder since the
+// scan, at any level, is refused). The folders on the way to the last row's are
+// kept open: rows come depth first, so a run over them opens each folder once.
 class FolderCache {
 public:
     FolderCache() = default;
     ~FolderCache();
     FolderCache(const FolderCache&) = delete;
     FolderCache& operator=(const FolderCache&) = delete;
-    // The folder's fd (O_DIRECTORY|O_NOFOLLOW), or -1 with errno set.
+    // The folder's fd, or -1: then Failure() tells why.
     int Open(const std::shared_ptr<const FoundFolder>& folder);
+    // Why the last Open failed: Changed when a step was not the folder walked.
+    DisposalResult Failure() const { return failure_; }
     void Close();
 
     // The status of `name` in the open folder (statx, links not followed): type,
@@ -45,8 +50,16 @@ public:
     DisposalResult CheckIdentity(const FoundFileEntry& entry);
 
 private:
-    std::shared_ptr<const FoundFolder> folder_;
+    struct Step {
+        const FoundFolder* folder;
+        int fd;  // -1 once given back (see Open)
+    };
+    int OpenStep(size_t i, const std::vector<const FoundFolder*>& want);
+
+    std::shared_ptr<const FoundFolder> folder_;  // keeps every folder of `chain_` alive
+    std::vector<Step> chain_;                    // the selected place first
     int fd_ = -1;
+    DisposalResult failure_;
     std::string statName_;  // whose status `stat_` holds; empty when none
     struct statx stat_ {};
 };
@@ -55,7 +68,15 @@ private:
 // Vanished when there is no such entry, Changed when it is something else now.
 DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry);
 
-// Removes the file permanently.
+// After the entry's name was moved from `fromDir` to `toName` in `toDir` (same file
+// system): checks that what arrived is the file found. Anything else (swapped in
+// between the check and the move) goes back under its old name without replacing
+// anything: Changed; when that name was taken meanwhile it stays where it arrived:
+// SwappedKeptAside.
+DisposalResult CheckArrival(int fromDir, int toDir, const std::string& toName, const FoundFileEntry& entry);
+
+// Removes the file permanently. The entry is checked just before the unlink; a
+// swap within that instant is the one race left (unlinkat cannot name an inode).
 DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry);
 
 // Moves the file into `junkFolder` (joined with its name by exactly one '/'),

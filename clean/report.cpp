@@ -13,13 +13,18 @@ std::vector<std::string> WriteReport(const ReportInput& input, const Config& con
     lines.push_back("Junk files processed total: " + std::to_string(input.processedCount));
     lines.push_back("Junk files size total: " + std::to_string(input.processedKB) + " KB");
     if (input.notProcessed > 0) lines.push_back("Junk files not processed: " + std::to_string(input.notProcessed));
+    if (input.skipped > 0) lines.push_back("Junk files skipped: " + std::to_string(input.skipped));
     switch (config.method) {
         case kDeletePermanently: lines.push_back("All Junk files permanently deleted"); break;
         case kMoveToRecycleBin: lines.push_back("All Junk files moved to Recycle Bin"); break;
         case kMoveToFolder: lines.push_back("All Junk files moved to " + config.folder); break;
         default: break;
     }
-    if (config.recycle) lines.push_back("Recycle Bin cleared: " + input.recycleBinText);
+    if (config.recycle) {
+        lines.push_back(input.trashLeft > 0
+                            ? "Recycle Bin not fully emptied: " + std::to_string(input.trashLeft) + " items left"
+                            : "Recycle Bin cleared: " + input.recycleBinText);
+    }
     return lines;
 }
 

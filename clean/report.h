@@ -14,6 +14,8 @@ struct ReportInput {
     uint64_t processedKB = 0;
     int32_t notProcessed = 0;  // failed disposals of the last Clean Now!
     std::string recycleBinText;
+    int32_t skipped = 0;       // ticked files the skip rule left alone
+    uint64_t trashLeft = 0;    // entries the last emptying of the Trash left behind
 };
 
 // The report's lines, each without its line break, in order.

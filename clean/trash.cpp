@@ -13,8 +13,13 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/trash_folders.h"
 
 namespace tarnwell {
+
+using platform::HomeTrashPath;
+using platform::SharedTrashUsable;
+using platform::UserTrashFolders;
 
 namespace {
 
@@ -43,13 +48,6 @@ int OwnFolder(int at, const char* name, uid_t uid, int& err) {
         return -1;
     }
     return fd;
-}
-
-// $topdir/.Trash qualifies only as a real folder with the sticky bit.
-bool SharedTrashUsable(int topFd) {
-    struct stat st{};
-    return fstatat(topFd, ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-           (st.st_mode & S_ISVTX);
 }
 
 template <typename F>
@@ -111,11 +109,6 @@ int RemoveTree(int dirFd, const std::string& name, int depth) {
 bool Exists(int dirFd, const std::string& name) {
     struct stat st{};
     return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-std::string HomeTrashPath() {
-    std::string data = platform::DataHome();
-    return data.empty() ? std::string() : JoinPath(data, "Trash");
 }
 
 }  // namespace
@@ -285,7 +278,8 @@ Trash::Dir* Trash::TopTrash(const std::string& top, int& err) {
     return (tops_[top] = std::move(dir)).get();
 }
 
-DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const std::string& name, const std::string& infoPath) {
+DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath) {
+    const std::string& name = entry.name;
     std::string info = TrashInfoText(EncodeTrashPath(infoPath), std::time(nullptr));
     uint64_t& next = trash.nextNumber[name];
     for (int attempts = 0; attempts < 100000; ++attempts) {
@@ -311,8 +305,13 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const std::string& name, c
             done += static_cast<size_t>(w);
         }
         if (close(fd) != 0 && !err) err = errno;
-        if (!err) err = RenameNoReplace(dirFd, name, trash.filesFd, candidate);
-        if (err == 0) return {};
+        if (!err) err = RenameNoReplace(dirFd, entry.name, trash.filesFd, candidate);
+        if (err == 0) {
+            auto arrived = CheckArrival(dirFd, trash.filesFd, candidate, entry);
+            // Put back: nothing of it is left in the Trash. Kept aside: restorable.
+            if (arrived.failure == DisposalFailure::Changed) unlinkat(trash.infoFd, infoName.c_str(), 0);
+            return arrived;
+        }
         unlinkat(trash.infoFd, infoName.c_str(), 0);
         if (err == EEXIST) continue;  // a stray file of that name in files/
         return Failed(err);
@@ -322,15 +321,18 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const std::string& name, c
 
 DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry) {
     int dir = folders.Open(entry.folder);
-    if (dir < 0) return errno == ELOOP || errno == ENOTDIR ? DisposalResult{DisposalFailure::Changed, errno}
-                                                           : Failed(errno);
+    if (dir < 0) return folders.Failure();
     auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
 
     if (entry.folder != lastFolder_) {
-        char* real = realpath(entry.folderPath().c_str(), nullptr);
-        lastReal_ = real ? real : entry.folderPath();
-        free(real);
+        // Where the checked folder really is, links of the selected place resolved.
+        lastReal_ = platform::PathOfOpenFolder(dir);
+        if (lastReal_.empty()) {
+            char* real = realpath(entry.folderPath().c_str(), nullptr);
+            lastReal_ = real ? real : entry.folderPath();
+            free(real);
+        }
         lastFolder_ = entry.folder;
     }
     std::string original = JoinPath(lastReal_, entry.name);
@@ -338,7 +340,7 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
     int err = 0;
     Dir* home = HomeTrash(err);
     if (home && home->dev == entry.dev) {
-        auto moved = MoveInto(*home, dir, entry.name, original);
+        auto moved = MoveInto(*home, dir, entry, original);
         if (moved.err != EXDEV) return moved;  // EXDEV: another mount of the home file system
     }
     if (!mountsRead_) {
@@ -349,34 +351,9 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
     Dir* trash = TopTrash(top, err);
     if (!trash || trash->dev != entry.dev) return {DisposalFailure::TrashRefused, err};
     std::string relative = original.substr(top == "/" ? 1 : top.size() + 1);
-    auto moved = MoveInto(*trash, dir, entry.name, relative);
+    auto moved = MoveInto(*trash, dir, entry, relative);
     if (moved.err == EXDEV) moved.failure = DisposalFailure::TrashRefused;
     return moved;
-}
-
-std::vector<std::string> UserTrashFolders(const std::vector<platform::MountInfo>& mounts) {
-    std::vector<std::string> out;
-    std::set<std::pair<dev_t, ino_t>> seen;
-    uid_t uid = geteuid();
-    auto add = [&](const std::string& path, bool follow) {
-        struct stat st{};
-        if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != uid)
-            return;
-        if (seen.insert({st.st_dev, st.st_ino}).second) out.push_back(path);
-    };
-    std::string home = HomeTrashPath();
-    if (!home.empty()) add(home, true);
-    std::string id = std::to_string(uid);
-    for (const auto& m : mounts) {
-        if (platform::IsVirtualFileSystem(m.fstype)) continue;
-        int topFd = open(m.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (topFd < 0) continue;
-        if (SharedTrashUsable(topFd)) add(JoinPath(m.target, ".Trash/" + id), false);
-        close(topFd);
-        add(JoinPath(m.target, ".Trash-" + id), false);
-    }
-    return out;
 }
 
 namespace {

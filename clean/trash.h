@@ -47,7 +47,7 @@ private:
     struct Dir;
     Dir* HomeTrash(int& err);
     Dir* TopTrash(const std::string& top, int& err);
-    DisposalResult MoveInto(Dir& trash, int dirFd, const std::string& name, const std::string& infoPath);
+    DisposalResult MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath);
 
     uid_t uid_;
     std::string dataHome_;
@@ -61,10 +61,6 @@ private:
     std::shared_ptr<const FoundFolder> lastFolder_;
     std::string lastReal_;
 };
-
-// Every trash folder of this user that exists: the home trash, then the
-// top-directory trashes of the file systems in `mounts`. Each listed once.
-std::vector<std::string> UserTrashFolders(const std::vector<platform::MountInfo>& mounts);
 
 // The bytes held by every trash of this user; a trashed link counts as the link.
 // Without `mounts`, those of this process's mount table.

@@ -95,5 +95,19 @@ bool MakeFolders(const std::string& path) {
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+std::string PathOfOpenFolder(int fd) {
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string out(4096, '\0');
+    ssize_t n = ::readlink(link.c_str(), out.data(), out.size());
+    if (n <= 0 || static_cast<size_t>(n) >= out.size() || out[0] != '/') return {};
+    out.resize(static_cast<size_t>(n));
+    struct stat byPath {}, byFd {};
+    // " (deleted)" and the like: the name no longer leads to the folder.
+    if (::stat(out.c_str(), &byPath) != 0 || ::fstat(fd, &byFd) != 0 || byPath.st_dev != byFd.st_dev ||
+        byPath.st_ino != byFd.st_ino)
+        return {};
+    return out;
+}
+
 }  // namespace platform
 }  // namespace tarnwell

@@ -27,6 +27,9 @@ std::string DataHome();
 std::string ExecutableFolder();
 // Creates the folder and its missing parents (mode 0700 for new ones). False on failure.
 bool MakeFolders(const std::string& path);
+// The path by which the kernel knows an open folder now (links resolved); empty
+// when it cannot tell (no /proc, a folder removed meanwhile).
+std::string PathOfOpenFolder(int fd);
 
 }  // namespace platform
 }  // namespace tarnwell

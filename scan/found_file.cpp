@@ -4,6 +4,14 @@
 
 namespace tarnwell {
 
+std::string_view FoundFolder::name() const {
+    std::string_view whole(path);
+    if (!parent) return whole;
+    size_t from = parent->path.size();
+    if (from < whole.size() && whole[from] == '/') ++from;
+    return whole.substr(from);
+}
+
 const std::string& FoundFileEntry::folderPath() const {
     static const std::string none;
     return folder ? folder->path : none;

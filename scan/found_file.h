@@ -4,14 +4,22 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwell {
 
-// The folder that holds found files: a drive root keeps its '/', a folder has none.
-// Shared by every row of that folder, so a row costs no copy of its path.
+// A folder the scan walked: a drive root keeps its '/', a folder has none. Shared
+// by every row of that folder and by its sub-folders, so a row costs no copy of its
+// path, and disposal can reach it again from the selected place one step at a time,
+// checking each step against what the walk saw.
 struct FoundFolder {
     std::string path;
+    std::shared_ptr<const FoundFolder> parent;  // the folder it was entered from; none for a selected place
+    uint64_t dev = 0, ino = 0;                  // identity when it was walked
+
+    // The last step of `path`, below `parent`; the whole path for a selected place.
+    std::string_view name() const;
 };
 
 // Why a disposal left a row in place.
@@ -26,6 +34,18 @@ enum class DisposalFailure : uint8_t {
     TrashRefused,  // no usable Trash for that file system
     NoSpace,       // the target file system is full
     Other,
+    // The name held another file at the move: what arrived was not the file found
+    // and could not be put back, since its old name was taken meanwhile. It stays
+    // in the Trash (restorable) or in the junk folder.
+    SwappedKeptAside,
+};
+
+// Why the skip rule left a ticked file alone.
+enum class SkipReason : uint8_t {
+    None = 0,
+    ReadOnly,   // the owner's write bit is clear
+    System,     // owned by a system account
+    Immutable,  // immutable or append-only
 };
 
 struct FoundFileEntry {
@@ -37,6 +57,7 @@ struct FoundFileEntry {
     bool link = false;                          // a symbolic link, listed as itself
     bool ticked = true;
     DisposalFailure failure = DisposalFailure::None;
+    SkipReason skipped = SkipReason::None;      // left alone by the last clean's skip rule
     int failureErrno = 0;                       // errno behind `failure`, when there was one
 
     // Whole KiB followed directly by "Kb": "0Kb" for 1,023 bytes, "12Kb" for 12,800.

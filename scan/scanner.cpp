@@ -1,6 +1,8 @@
 #include "scan/scanner.h"
 
 #include "platform/mounts.h"
+#include "platform/paths.h"
+#include "platform/trash_folders.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,6 +63,7 @@ struct Level {
     // then its name ended by '\0'.
     std::string children;
     size_t next = 0;  // offset of the next one in `children`
+    std::shared_ptr<const FoundFolder> folder;  // made when rows of it or below it need one
 };
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -71,6 +75,15 @@ public:
         lastFlush_ = std::chrono::steady_clock::now();
         mounts_ = platform::ReadMountTable();
         automounts_ = platform::PendingAutomounts(mounts_);
+        std::vector<std::string> keepOut = platform::UserTrashFolders(mounts_);
+        keepOut.insert(keepOut.end(), cb_.keepOut.begin(), cb_.keepOut.end());
+        for (const std::string& path : keepOut) {
+            struct stat st {};
+            char* real = ::realpath(path.c_str(), nullptr);
+            if (real && ::stat(real, &st) == 0 && S_ISDIR(st.st_mode))
+                keepOut_.push_back(KeptOut{st.st_dev, st.st_ino, std::string(BaseName(real))});
+            std::free(real);
+        }
     }
     ~Walker() {
         for (Level& l : stack_)
@@ -95,12 +108,12 @@ private:
             if (cb_.unreachable) cb_.unreachable(u);
             return;
         }
-        if (IsVirtual(fd, st.st_dev)) {
+        if (IsVirtual(fd, st.st_dev) || InsideKeptOut(fd, st)) {
             ::close(fd);
             return;
         }
         path_ = place;
-        stack_.push_back(Level{fd, st.st_dev, st.st_ino, true, path_.size(), {}, 0});
+        stack_.push_back(Level{fd, st.st_dev, st.st_ino, true, path_.size(), {}, 0, nullptr});
         ListFolder(stack_.back());
         MaybeFlush();
         while (!stack_.empty()) {
@@ -133,6 +146,43 @@ private:
         return v;
     }
 
+    bool IsKeptOut(dev_t dev, ino_t ino) const {
+        for (const KeptOut& k : keepOut_)
+            if (k.dev == dev && k.ino == ino) return true;
+        return false;
+    }
+
+    // A selected place that is a Trash folder or the junk folder, or lies inside one.
+    bool InsideKeptOut(int placeFd, const struct stat& place) const {
+        if (keepOut_.empty()) return false;
+        if (IsKeptOut(place.st_dev, place.st_ino)) return true;
+        int fd = ::openat(placeFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat below = place;
+        bool inside = false;
+        for (int depth = 0; fd >= 0 && depth < 4096 && !inside; ++depth) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || (st.st_dev == below.st_dev && st.st_ino == below.st_ino)) break;  // the root
+            inside = IsKeptOut(st.st_dev, st.st_ino);
+            int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = up;
+            below = st;
+        }
+        if (fd >= 0) ::close(fd);
+        return inside;
+    }
+
+    // A sub-folder that is a Trash folder or the junk folder. Names and listed inode
+    // numbers sort out the few candidates; the open folder's own identity decides.
+    bool IsKeptOutChild(int fd, std::string_view name, ino_t listedIno) const {
+        bool candidate = false;
+        for (const KeptOut& k : keepOut_)
+            if (k.ino == listedIno || k.name == name) candidate = true;
+        if (!candidate) return false;
+        struct stat st {};
+        return ::fstat(fd, &st) != 0 || IsKeptOut(st.st_dev, st.st_ino);
+    }
+
     // Opens a sub-folder; `sameMount` tells that it lies on the parent's mount, which
     // the kernel checks for free with RESOLVE_NO_XDEV where openat2 exists.
     int OpenChild(int parentFd, const char* name, bool& sameMount) {
@@ -159,7 +209,11 @@ private:
         bool sameMount;
         int fd = OpenChild(parent.fd, name.data(), sameMount);
         if (fd < 0) return;
-        Level level{fd, parent.dev, listedIno, false, 0, {}, 0};
+        if (!keepOut_.empty() && IsKeptOutChild(fd, name, listedIno)) {
+            ::close(fd);
+            return;
+        }
+        Level level{fd, parent.dev, listedIno, false, 0, {}, 0, nullptr};
         if (!sameMount) {
             // Another mount: measure it, keep out of virtual file systems and out of
             // folders already open further up (a bind mount inside itself). Within one
@@ -208,6 +262,21 @@ private:
         for (const auto& target : automounts_)
             if (target == child) return true;
         return false;
+    }
+
+    // The folder record of stack_[i], with those of the levels above it.
+    std::shared_ptr<const FoundFolder> FolderAt(size_t i) {
+        Level& level = stack_[i];
+        if (!level.folder) {
+            Measure(level);
+            auto folder = std::make_shared<FoundFolder>();
+            folder->path.assign(path_, 0, level.pathLen);
+            if (i > 0) folder->parent = FolderAt(i - 1);
+            folder->dev = level.dev;
+            folder->ino = level.ino;
+            level.folder = std::move(folder);
+        }
+        return level.folder;
     }
 
     static void Measure(Level& level) {
@@ -316,7 +385,7 @@ private:
         if (hits_.empty()) return;
         // Mask order first; listing order within a mask.
         std::stable_sort(hits_.begin(), hits_.end(), [](const Hit& a, const Hit& b) { return a.mask < b.mask; });
-        auto folder = std::make_shared<const FoundFolder>(FoundFolder{path_});
+        auto folder = FolderAt(stack_.size() - 1);
         for (const Hit& h : hits_) {
             const File& f = files_[h.file];
             FoundFileEntry row;
@@ -369,6 +438,12 @@ private:
     std::chrono::steady_clock::time_point lastFlush_;
     std::vector<platform::MountInfo> mounts_;
     std::vector<std::string> automounts_;
+    struct KeptOut {
+        dev_t dev;
+        ino_t ino;
+        std::string name;  // of the real folder, as the walk lists it
+    };
+    std::vector<KeptOut> keepOut_;
     bool useOpenat2_ = true;
     std::vector<std::pair<dev_t, bool>> virtualByDev_;
 };
@@ -382,7 +457,8 @@ ScanResult Scan(const std::vector<std::string>& places, const MaskSet& masks, co
 }
 
 ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
-                   const std::atomic<bool>* running, std::function<void(const ScanStatus&)> progress) {
+                   const std::atomic<bool>* running, std::function<void(const ScanStatus&)> progress,
+                   std::vector<std::string> keepOut) {
     const std::atomic<bool> always{true};
     std::vector<FoundFiles> batches;
     size_t total = 0;
@@ -392,6 +468,7 @@ ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks,
         batches.push_back(std::move(rows));
     };
     cb.progress = std::move(progress);
+    cb.keepOut = std::move(keepOut);
     ScanResult result = Scan(places, masks, running ? *running : always, cb);
     out.clear();
     out.shrink_to_fit();
@@ -401,6 +478,16 @@ ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks,
         FoundFiles().swap(batch);  // give each batch back as soon as it is copied
     }
     return result;
+}
+
+std::shared_ptr<const FoundFolder> PlaceFolder(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    auto folder = std::make_shared<FoundFolder>();
+    folder->path = path;
+    folder->dev = st.st_dev;
+    folder->ino = st.st_ino;
+    return folder;
 }
 
 std::string FilesFoundText(uint32_t filesFound) { return "Files found: " + std::to_string(filesFound); }

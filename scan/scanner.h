@@ -13,6 +13,10 @@
 // further up the walk is not entered again (bind mounts), nor is a virtual file
 // system (proc, sysfs, ...). Folders that cannot be opened or read are passed over.
 //
+// The user's Trash folders are never walked (the Recycle Bin here), nor any folder
+// in `keepOut`: not entered, and a selected place that is one or lies inside one
+// gives no rows.
+//
 // A selected place that cannot be opened is reported and the remaining places are
 // still walked. The place itself may be given through a symbolic link.
 //
@@ -54,6 +58,9 @@ struct ScanCallbacks {
     std::function<void(const UnreachablePlace& place)> unreachable;
     // How long rows may wait before they are handed over. Zero: after every folder.
     std::chrono::milliseconds interval{30};
+    // Folders not to walk besides the Trash folders: the junk folder of a run that
+    // moves files into it.
+    std::vector<std::string> keepOut;
 };
 
 struct ScanResult {
@@ -74,7 +81,12 @@ ScanResult Scan(const std::vector<std::string>& places, const MaskSet& masks, co
 // `progress` as for Scan, when given.
 ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
                    const std::atomic<bool>* running = nullptr,
-                   std::function<void(const ScanStatus&)> progress = {});
+                   std::function<void(const ScanStatus&)> progress = {},
+                   std::vector<std::string> keepOut = {});
+
+// A selected place as the walk records it, its identity read now; null when it
+// cannot be read. For rows made without a walk.
+std::shared_ptr<const FoundFolder> PlaceFolder(const std::string& path);
 
 // The status texts. "Files found: 3".
 std::string FilesFoundText(uint32_t filesFound);

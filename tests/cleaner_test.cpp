@@ -11,6 +11,7 @@
 
 #include "clean/trash.h"
 #include "platform/paths.h"
+#include "scan/scanner.h"
 #include "support/clean_fixture.h"
 #include "support/fixture.h"
 
@@ -96,6 +97,24 @@ TEST_P(CleanScenario, CountsRemovesAndKeepsRows) {
         }
     }
     EXPECT_EQ(left, s.remaining);
+    // Skipped rows stay ticked and say why; each is counted.
+    int32_t skipped = 0;
+    for (const auto& f : s.files) {
+        SkipReason want = !s.skip                  ? SkipReason::None
+                          : f.kind == "readonly"  ? SkipReason::ReadOnly
+                          : f.kind == "system"    ? SkipReason::System
+                          : f.kind == "immutable" ? SkipReason::Immutable
+                                                  : SkipReason::None;
+        skipped += want != SkipReason::None;
+        for (const auto& r : rows)
+            if (r.name == f.name) {
+                EXPECT_EQ(r.skipped, want) << f.name;
+                if (want != SkipReason::None) {
+                    EXPECT_TRUE(r.ticked) << f.name;
+                }
+            }
+    }
+    EXPECT_EQ(counters.skipped, skipped);
     int32_t ticked = 0;
     for (const auto& f : s.files) ticked += f.ticked;
     ASSERT_FALSE(steps.empty());
@@ -138,15 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"locked"}, 1, 0, 0, 1, true},
         Scenario{"ReadOnlyWithoutSkipIsDeleted", {{"ro", 10, true, "readonly"}}, kDeletePermanently, false, {}, 1, 0,
                  0, 1},
-        Scenario{"VanishedWithSkipStaysTicked", {{"gone", 5000, true, "vanished"}}, kDeletePermanently, true,
-                 {"gone"}, 0, 0, 0, 0},
+        Scenario{"VanishedWithSkipFails", {{"gone", 5000, true, "vanished"}}, kDeletePermanently, true,
+                 {"!gone"}, 0, 0, 1, 1},
         Scenario{"VanishedWithoutSkipFails",
                  {{"gone", 5000, true, "vanished"}, {"here", 3000, true}},
                  kDeletePermanently, false, {"!gone"}, 1, 2, 1, 2},
         Scenario{"JunkFolderMissing",
                  {{"a", 4096, true}, {"b", 10, false}, {"c", 10, true}},
                  kMoveToFolder, false, {"!a", "b", "!c"}, 0, 0, 2, 2},
-        Scenario{"UnknownMethodTouchesNothing", {{"a", 10, true}, {"b", 10, true}}, 7, false, {"a", "b"}, 0, 0, 0, 0},
         Scenario{"NothingTicked", {{"a", 10, false}}, kDeletePermanently, false, {"a"}, 0, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -214,8 +232,9 @@ TEST(Cleaner, EmptiesTheTrashFirstThenTrashesThisRun) {
     EXPECT_FALSE(test::Exists(HomeTrash() + "/files/new.tmp"));
 }
 
-// Attributes that cannot be read: skipped with skipping on, a failure without it.
-TEST(Cleaner, UnreadableAttributesMeanSkip) {
+// A folder that cannot be opened is a failure with skipping on as without it, never
+// a silent skip.
+TEST(Cleaner, UnreadableFolderIsAFailure) {
     if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
     TempDir dir;
     test::WriteFile(dir / "closed/a.tmp", "x");
@@ -223,18 +242,71 @@ TEST(Cleaner, UnreadableAttributesMeanSkip) {
     test::LetOthersThrough(dir.path());
     auto row = test::RowFor(dir / "closed/a.tmp");
     int rc = test::RunAsNobody([&] {
-        FoundFiles rows{row};
-        Config config;
-        config.skip = true;
-        auto skipped = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
-        if (skipped.processedCount != 0 || skipped.notProcessed != 0 || !rows[0].ticked) return 1;
-        config.skip = false;
-        auto failed = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
-        if (failed.notProcessed != 1 || rows[0].failure != DisposalFailure::NoRights) return 2;
+        for (bool skip : {true, false}) {
+            FoundFiles rows{row};
+            Config config;
+            config.skip = skip;
+            auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+            if (counters.processedCount != 0 || counters.notProcessed != 1 || counters.skipped != 0) return 1;
+            if (rows[0].ticked || rows[0].failure != DisposalFailure::NoRights) return 2;
+        }
         return 0;
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(test::Exists(dir / "closed/a.tmp"));
+}
+
+// A stored method that is none of the three touches nothing, not even the Trash,
+// and is no finished clean.
+TEST(Cleaner, UnknownMethodIsRefused) {
+    TempDir dir;
+    test::WriteFile(dir / "old.tmp", "old");
+    {
+        Trash trash;
+        FolderCache folders;
+        ASSERT_TRUE(trash.SendToRecycleBin(folders, test::RowFor(dir / "old.tmp")).ok());
+    }
+    test::WriteFile(dir / "a.tmp", "a");
+    FoundFiles rows{test::RowFor(dir / "a.tmp")};
+    Config config;
+    config.method = 7;
+    config.recycle = true;
+    bool done = false;
+    bool progressed = false;
+    auto counters = CleanFoundFiles(rows, config, [&](int32_t, int32_t) { progressed = true; }, &done, &kNoMounts);
+    EXPECT_TRUE(counters.refused);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(progressed);
+    EXPECT_FALSE(counters.trashEmptied);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].ticked);
+    EXPECT_TRUE(test::Exists(dir / "a.tmp"));
+    EXPECT_TRUE(test::Exists(HomeTrash() + "/files/old.tmp"));
+    EXPECT_EQ(UnknownMethodText(7), "Unknown cleaning method 7: choose one on the Clean page");
+    ForgetHomeTrash();
+}
+
+// Entries that emptying could not remove are counted, not dropped.
+TEST(Cleaner, TrashLeftBehindIsCounted) {
+    if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
+    ForgetHomeTrash();
+    test::WriteFile(HomeTrash() + "/files/stuck/inner", "x");
+    test::WriteFile(HomeTrash() + "/files/loose", "y");
+    test::MakeDir(HomeTrash() + "/info");
+    // The user's Trash, but a folder in it that only root may empty.
+    test::Shell("chown -R 65534:65534 '" + HomeTrash() + "' && chown 0:0 '" + HomeTrash() +
+                "/files/stuck' && chmod 755 '" + HomeTrash() + "/files/stuck'");
+    test::LetOthersThrough(HomeTrash());
+    int rc = test::RunAsNobody([&] {
+        FoundFiles rows;
+        Config config;
+        config.recycle = true;
+        auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+        return counters.trashEmptied && counters.trashLeft == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(test::Exists(HomeTrash() + "/files/loose"));
+    ForgetHomeTrash();
 }
 
 // A file its owner may write but not read has attributes all the same: the skip
@@ -297,7 +369,7 @@ TEST(Cleaner, FileListedTwiceIsDisposedOfOnce) {
             if (test::IsRoot()) test::Shell("chown 65534 '" + dir / "a/~old.tmp" + "'");
             auto first = test::RowFor(dir / "a/~old.tmp");
             auto again = first;
-            again.folder = std::make_shared<const FoundFolder>(FoundFolder{dir / "a"});
+            again.folder = PlaceFolder(dir / "a");
             FoundFiles rows{first, test::RowFor(dir / "b/~old.tmp"), again};
             Config config;
             config.method = method;
@@ -321,6 +393,36 @@ TEST(Cleaner, FileListedTwiceIsDisposedOfOnce) {
             EXPECT_EQ(test::Exists(dir / "b/~old.tmp"), method == kMoveToFolder);
             ForgetHomeTrash();
         }
+    }
+}
+
+// A folder reached twice through a bind mount: the second row of a file already
+// disposed of is counted with it, never reported as no longer there.
+TEST(Cleaner, FolderReachedTwiceThroughABindMount) {
+    TempDir dir;
+    test::WriteFile(dir / "a/x.tmp", std::string(1024, 'x'));
+    test::MakeDir(dir / "b");
+    test::MakeDir(dir / "junk");
+    if (test::IsRoot()) test::Shell("chown 65534 '" + dir / "a/x.tmp" + "'");
+    for (int32_t method : {kDeletePermanently, kMoveToRecycleBin, kMoveToFolder}) {
+        test::WriteFile(dir / "a/x.tmp", std::string(1024, 'x'));
+        if (test::IsRoot()) test::Shell("chown 65534 '" + dir / "a/x.tmp" + "'");
+        int rc = test::WithBindMount(dir / "a", dir / "b", [&] {
+            FoundFiles rows;
+            ScanAll({dir.path()}, MaskSet({"*.tmp"}), rows);
+            if (rows.size() != 2) return 10;
+            Config config;
+            config.method = method;
+            config.skip = true;
+            config.folder = dir / "junk";
+            auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+            if (counters.processedCount != 2 || counters.notProcessed != 0 || !rows.empty()) return 11;
+            return test::Exists(dir / "a/x.tmp") ? 12 : 0;
+        });
+        if (rc == test::kCannotMount) GTEST_SKIP() << "needs root for a bind mount in a private mount namespace";
+        EXPECT_EQ(rc, 0) << "method " << method;
+        test::Shell("rm -rf '" + dir / "junk/x.tmp" + "'");
+        ForgetHomeTrash();
     }
 }
 

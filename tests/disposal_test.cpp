@@ -1,6 +1,7 @@
 #include "clean/disposal.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <functional>
 
 #include "clean/trash.h"
+#include "platform/paths.h"
+#include "scan/scanner.h"
 #include "support/clean_fixture.h"
 #include "support/fixture.h"
 
@@ -110,15 +113,93 @@ INSTANTIATE_TEST_SUITE_P(All, DisposalRace,
                                             ::testing::ValuesIn(kRaces)),
                          [](const auto& info) { return CaseName(info.param); });
 
-TEST(Disposal, FolderSwappedForLinkIsRefused) {
+// A folder on the way from the selected place to the file, swapped since the scan
+// for a link or for another folder, leads nowhere: not even to a hard link of the
+// very file found (same inode) that lives outside the selection.
+struct FolderSwap {
+    const char* name;
+    const char* swapped;  // the folder replaced, below the place
+    bool withLink;        // by a link to the outside tree, else by a folder holding a hard link
+};
+
+class DisposalFolderSwap : public ::testing::TestWithParam<std::tuple<Method, FolderSwap>> {};
+
+TEST_P(DisposalFolderSwap, IsRefusedAtEveryLevel) {
+    auto [method, swap] = GetParam();
     TempDir dir;
-    test::WriteFile(dir / "src/a.tmp", "keep");
+    test::WriteFile(dir / "place/a/b/f.tmp", "found");
+    test::MakeDir(dir / "outside/b");
+    test::MakeDir(dir / "junk");
+    ASSERT_EQ(link((dir / "place/a/b/f.tmp").c_str(), (dir / "outside/b/f.tmp").c_str()), 0);
+    FoundFiles rows;
+    ScanAll({dir / "place"}, MaskSet({"*.tmp"}), rows);
+    ASSERT_EQ(rows.size(), 1u);
+
+    std::string victim = dir / "place/" + swap.swapped;
+    ASSERT_EQ(rename(victim.c_str(), (dir / "aside").c_str()), 0);
+    std::string outside = std::string(swap.swapped) == "a" ? dir / "outside" : dir / "outside/b";
+    if (swap.withLink) {
+        test::MakeLink(outside, victim);
+    } else {
+        test::MakeDir(victim + (std::string(swap.swapped) == "a" ? "/b" : ""));
+        std::string target = std::string(swap.swapped) == "a" ? victim + "/b/f.tmp" : victim + "/f.tmp";
+        ASSERT_EQ(link((dir / "outside/b/f.tmp").c_str(), target.c_str()), 0);
+    }
+    auto result = Dispose(method, rows[0], dir / "junk");
+    EXPECT_EQ(result.failure, DisposalFailure::Changed);
+    EXPECT_EQ(test::ReadFile(dir / "outside/b/f.tmp"), "found");
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "outside/b/f.tmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, swap.withLink ? 2u : 3u);  // no name of it went anywhere
+    EXPECT_FALSE(test::Exists(dir / "junk/f.tmp"));
+    test::Shell("rm -rf '" + JoinPath(platform::DataHome(), "Trash") + "'");
+}
+
+const FolderSwap kFolderSwaps[] = {
+    {"ParentByLink", "a/b", true},
+    {"GrandparentByLink", "a", true},
+    {"ParentByFolder", "a/b", false},
+    {"GrandparentByFolder", "a", false},
+};
+
+std::string FolderSwapName(const std::tuple<Method, FolderSwap>& param) {
+    static const char* const kMethods[] = {"Delete", "Junk", "Trash"};
+    return std::string(kMethods[static_cast<int>(std::get<0>(param))]) + std::get<1>(param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DisposalFolderSwap,
+                         ::testing::Combine(::testing::Values(Method::Delete, Method::Junk, Method::Trash),
+                                            ::testing::ValuesIn(kFolderSwaps)),
+                         [](const auto& info) { return FolderSwapName(info.param); });
+
+// What arrived after a move is checked: a file swapped in between the check and the
+// rename goes back under its name, or stays aside when that name is taken.
+TEST(Disposal, ArrivalOfAnotherFileIsUndone) {
+    TempDir dir;
+    test::WriteFile(dir / "src/a.tmp", "found");
+    test::MakeDir(dir / "to");
     auto row = RowFor(dir / "src/a.tmp");
-    ASSERT_EQ(rename((dir / "src").c_str(), (dir / "moved").c_str()), 0);
-    test::MakeLink(dir / "moved", dir / "src");
-    FolderCache folders;
-    EXPECT_EQ(DeleteFoundFile(folders, row).failure, DisposalFailure::Changed);
-    EXPECT_EQ(test::ReadFile(dir / "moved/a.tmp"), "keep");
+    // The swap: another file under the found name, then moved as the found one would be.
+    ASSERT_EQ(rename((dir / "src/a.tmp").c_str(), (dir / "found.keep").c_str()), 0);
+    test::WriteFile(dir / "src/a.tmp", "other");
+    ASSERT_EQ(rename((dir / "src/a.tmp").c_str(), (dir / "to/a.tmp").c_str()), 0);
+    int from = open((dir / "src").c_str(), O_RDONLY | O_DIRECTORY);
+    int to = open((dir / "to").c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(CheckArrival(from, to, "a.tmp", row).failure, DisposalFailure::Changed);
+    EXPECT_EQ(test::ReadFile(dir / "src/a.tmp"), "other");
+    EXPECT_FALSE(test::Exists(dir / "to/a.tmp"));
+
+    ASSERT_EQ(rename((dir / "src/a.tmp").c_str(), (dir / "to/a.tmp").c_str()), 0);
+    test::WriteFile(dir / "src/a.tmp", "newer");
+    EXPECT_EQ(CheckArrival(from, to, "a.tmp", row).failure, DisposalFailure::SwappedKeptAside);
+    EXPECT_EQ(test::ReadFile(dir / "src/a.tmp"), "newer");
+    EXPECT_EQ(test::ReadFile(dir / "to/a.tmp"), "other");
+
+    // The file found itself arrives: nothing to undo.
+    ASSERT_EQ(rename((dir / "found.keep").c_str(), (dir / "to/b.tmp").c_str()), 0);
+    EXPECT_TRUE(CheckArrival(from, to, "b.tmp", row).ok());
+    close(from);
+    close(to);
 }
 
 std::string LinkTarget(const std::string& path) {

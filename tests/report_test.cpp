@@ -59,7 +59,20 @@ INSTANTIATE_TEST_SUITE_P(
                    5, "", true,
                    "Report for folders: \n" + kStars + "/x\n" + kStars +
                        "Junk files processed total: 0\nJunk files size total: 0 KB\n"
-                       "Recycle Bin cleared: 0 KBytes\n"}),
+                       "Recycle Bin cleared: 0 KBytes\n"},
+        ReportCase{"SkippedAfterFailuresAndTrashNotEmptied",
+                   {{"/x"}, 4, 9, 1, "3 MBytes", 2, 5},
+                   kMoveToRecycleBin, "", true,
+                   "Report for folders: \n" + kStars + "/x\n" + kStars +
+                       "Junk files processed total: 4\nJunk files size total: 9 KB\n"
+                       "Junk files not processed: 1\nJunk files skipped: 2\n"
+                       "All Junk files moved to Recycle Bin\nRecycle Bin not fully emptied: 5 items left\n"},
+        ReportCase{"TrashLeftShownOnlyWhenRecycleIsTicked",
+                   {{"/x"}, 0, 0, 0, "3 MBytes", 0, 5},
+                   kDeletePermanently, "", false,
+                   "Report for folders: \n" + kStars + "/x\n" + kStars +
+                       "Junk files processed total: 0\nJunk files size total: 0 KB\n"
+                       "All Junk files permanently deleted\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -370,3 +370,64 @@ TEST(Scanner, StatusTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points the data folder (where the home Trash lives) at `path` while in scope.
+class DataHomeAt {
+public:
+    explicit DataHomeAt(const std::string& path) {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~DataHomeAt() {
+        if (old_.empty()) unsetenv("XDG_DATA_HOME");
+        else setenv("XDG_DATA_HOME", old_.c_str(), 1);
+    }
+
+private:
+    std::string old_;
+};
+
+}  // namespace
+
+// The Trash is the Recycle Bin here: never walked, hidden or not, selected or not.
+// Nor is the junk folder a clean moves files into.
+TEST(Scanner, KeepsOutOfTheTrashAndTheJunkFolder) {
+    TempDir t;
+    const std::string home = t / "home";
+    DataHomeAt data(home + "/data");  // not hidden
+    WriteFile(home + "/data/Trash/files/old.tmp");
+    WriteFile(home + "/data/Trash/info/old.tmp.trashinfo");
+    WriteFile(home + "/data/keep/mine.tmp");
+    WriteFile(home + "/junk/moved.tmp");
+    WriteFile(home + "/a.tmp");
+
+    FoundFiles rows;
+    ScanAll({home, home + "/data/Trash", home + "/data/Trash/files"}, MaskSet({"*.tmp"}), rows, nullptr, {},
+            {home + "/junk"});
+    EXPECT_EQ(Rows(rows), (std::vector<std::string>{home + "|a.tmp", home + "/data/keep|mine.tmp"}));
+
+    // Without a junk folder to keep out of, it is an ordinary folder.
+    ScanAll({home + "/junk"}, MaskSet({"*.tmp"}), rows);
+    EXPECT_EQ(Rows(rows), (std::vector<std::string>{home + "/junk|moved.tmp"}));
+}
+
+// Rows carry their folder's chain back to the selected place, with the identity
+// the walk saw at each step.
+TEST(Scanner, RowsKnowTheirFolderChain) {
+    TempDir t;
+    WriteFile(t / "p/a/b/f.tmp");
+    FoundFiles rows;
+    Walk({t / "p"}, {"*.tmp"}, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    std::vector<std::string> names;
+    for (const FoundFolder* f = rows[0].folder.get(); f; f = f->parent.get()) {
+        struct stat st {};
+        ASSERT_EQ(stat(f->path.c_str(), &st), 0);
+        EXPECT_EQ(f->dev, st.st_dev);
+        EXPECT_EQ(f->ino, st.st_ino);
+        names.emplace_back(f->name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", t / "p"}));
+}

@@ -17,15 +17,19 @@
 #include <string>
 
 #include "scan/found_file.h"
+#include "scan/scanner.h"
 
 namespace tarnwell::test {
 
-// A row for the file at folder/name as a scan would have made it. Rows of one
-// folder share one FoundFolder, as the scanner's do.
+// A row for the file at folder/name as a scan of `folder` would have made it.
+// Rows of one folder share one FoundFolder, as the scanner's do.
 inline FoundFileEntry RowFor(const std::string& folder, const std::string& name) {
     static std::map<std::string, std::shared_ptr<const FoundFolder>> folders;
     auto& shared = folders[folder];
-    if (!shared) shared = std::make_shared<const FoundFolder>(FoundFolder{folder});
+    struct stat now{};
+    if (!shared || stat(folder.c_str(), &now) != 0 || now.st_dev != shared->dev || now.st_ino != shared->ino)
+        shared = PlaceFolder(folder);
+    if (!shared) throw std::runtime_error("no folder " + folder);
     FoundFileEntry row;
     row.name = name;
     row.folder = shared;
@@ -64,17 +68,17 @@ inline void LetOthersThrough(const std::string& path) {
 
 constexpr int kCannotMount = 77;
 
-// Runs `body` in a child with a private mount namespace in which a tmpfs of
-// `size` is mounted on `where`. Returns the child's exit status; kCannotMount
-// when the namespace or the mount is not possible (not root, no privileges).
-inline int WithTmpfs(const std::string& where, const std::string& size, const std::function<int()>& body) {
+// Runs `body` in a child with a private mount namespace, after `mounts` has made
+// its mounts there. Returns the child's exit status; kCannotMount when the
+// namespace or a mount is not possible (not root, no privileges).
+inline int InPrivateMounts(const std::function<bool()>& mounts, const std::function<int()>& body) {
     if (geteuid() != 0) return kCannotMount;
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) return kCannotMount;
     if (pid == 0) {
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tw", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+            !mounts())
             _exit(kCannotMount);
         int rc = body();
         std::fflush(nullptr);
@@ -83,6 +87,17 @@ inline int WithTmpfs(const std::string& where, const std::string& size, const st
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The same with a tmpfs of `size` mounted on `where`.
+inline int WithTmpfs(const std::string& where, const std::string& size, const std::function<int()>& body) {
+    return InPrivateMounts(
+        [&] { return mount("tw", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0; }, body);
+}
+
+// The same with `from` bind-mounted on `to`.
+inline int WithBindMount(const std::string& from, const std::string& to, const std::function<int()>& body) {
+    return InPrivateMounts([&] { return mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0; }, body);
 }
 
 }  // namespace tarnwell::test
