@@ -78,6 +78,8 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
             break;
         case Qt::ToolTipRole:
             if (failed) return QString::fromStdString(tarnwell::DisposalFailureText(row.failure, row.failureErrno));
+            if (row.skipped != tarnwell::SkipReason::None)
+                return QStringLiteral("Skipped: ") + QString::fromStdString(tarnwell::SkipReasonText(row.skipped));
             break;
         case Qt::ForegroundRole:
             if (failed) return QBrush(QColor(200, 0, 0));

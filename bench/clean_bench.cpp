@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clean/cleaner.h"
+#include "scan/scanner.h"
 #include "clean/trash.h"
 
 using namespace tarnwell;
@@ -51,7 +52,7 @@ FoundFiles Rows(const std::vector<std::string>& paths) {
     for (const auto& p : paths) {
         auto slash = p.rfind('/');
         std::string dir = p.substr(0, slash);
-        if (!folder || folder->path != dir) folder = std::make_shared<const FoundFolder>(FoundFolder{dir});
+        if (!folder || folder->path != dir) folder = PlaceFolder(dir);
         struct stat st{};
         lstat(p.c_str(), &st);
         FoundFileEntry row;

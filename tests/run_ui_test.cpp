@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <set>
 
@@ -241,7 +243,8 @@ private slots:
     // and a round trip to a worker and back.
     void listKeepsOrderAcrossChunks() {
         FoundFilesModel m;
-        auto folder = std::make_shared<const FoundFolder>(FoundFolder{"/x"});
+        auto folder = std::make_shared<FoundFolder>();
+        folder->path = "/x";
         const int total = int(FoundRows::kChunk) * 2 + 7;
         for (int done = 0, size = 1; done < total; size = size * 3 + 1) {
             FoundFiles batch;
@@ -418,6 +421,39 @@ private slots:
         Click(form->back);
         Click(form->next);
         QTRY_COMPARE(page->recycle->text(), QString("Clean Recycle Bin : 3 KBytes"));
+    }
+
+    // A stored method that is none of the three is refused with a message before
+    // anything is touched; files the skip rule leaves alone say why and are counted.
+    void unknownMethodRefusedAndSkipsReported() {
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 1024}, {"ro.tmp", 2048}});
+        if (test::IsRoot()) test::Shell("chown -R 65534 '" + tree.path() + "'");
+        chmod((tree / "ro.tmp").c_str(), 0444);
+        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        CleanPage* page = form->cleanPage;
+        Scan(*form);
+        Click(form->next);
+        form->config.method = 7;
+        page->clear->click();
+        QCOMPARE(boxes, std::vector<QString>{"Unknown cleaning method 7: choose one on the Clean page"});
+        QVERIFY(!page->Cleaning());
+        QVERIFY(!form->run.CleanDone);
+        QVERIFY(Exists(tree / "a.tmp"));
+
+        page->frecycle->click();
+        page->fdelete->click();
+        page->skipfiles->setChecked(true);
+        Clean(*form);
+        QVERIFY(!Exists(tree / "a.tmp"));
+        QVERIFY(Exists(tree / "ro.tmp"));
+        const FoundFilesModel* m = form->filesPage->filesModel;
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(RowAt(m, 0).check, Qt::Checked);
+        QCOMPARE(m->index(0, 1).data(Qt::ToolTipRole).toString(), QString("Skipped: read-only"));
+        Click(form->next);
+        QVERIFY(form->resultPage->Memo1->toPlainText().contains(
+            "Junk files size total: 1 KB\nJunk files skipped: 1\nAll Junk files permanently deleted\n"));
     }
 
     // A close in the middle of a walk or a clean stops it, waits for it and then
