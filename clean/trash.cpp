@@ -2,9 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -69,36 +73,117 @@ void ForEachEntry(int dirFd, F&& f) {
     for (const auto& n : names) f(n);
 }
 
-uint64_t SizeOf(int dirFd, const std::string& name, int depth) {
+// The file system and mount that measuring and emptying keep to: those of a trash's
+// files/ folder. Nothing mounted inside it is entered, so a bind mount on a trashed
+// folder cannot hand outside data to the emptying.
+struct OwnMount {
+    dev_t dev = 0;
+};
+
+// One entry as statx sees it, links not followed.
+struct Seen {
+    mode_t mode = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t size = 0;
+    bool mountRoot = false;  // something is mounted on it (kernels from 5.8 tell)
+};
+
+bool StatEntry(int dirFd, const char* name, Seen& out) {
+    struct statx sx{};
+    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &sx) != 0)
+        return false;
+    out.mode = sx.stx_mode;
+    out.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.ino = sx.stx_ino;
+    out.size = sx.stx_size;
+    out.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    return true;
+}
+
+std::atomic<bool> gHaveOpenat2{true};
+
+// Opens the folder `name` of dirFd only when it is the very folder `seen` describes
+// and lies on the mount of dirFd: a link, a mount point or a swap gives -1.
+// The device check holds on every kernel; openat2 also stops a bind mount of the
+// same file system where statx could not tell.
+int OpenOnOwnMount(int dirFd, const char* name, int flags, const OwnMount& own, const Seen& seen) {
+    if (!S_ISDIR(seen.mode) || seen.mountRoot || seen.dev != own.dev) {
+        errno = S_ISDIR(seen.mode) ? EXDEV : ENOTDIR;
+        return -1;
+    }
+    flags |= O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = -1;
+    if (gHaveOpenat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = static_cast<uint64_t>(flags);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        fd = static_cast<int>(syscall(SYS_openat2, dirFd, name, &how, sizeof how));
+        if (fd < 0 && errno != ENOSYS && errno != EPERM) return -1;
+        if (fd < 0) gHaveOpenat2.store(false, std::memory_order_relaxed);  // old kernel or a filter
+    }
+    if (fd < 0) fd = openat(dirFd, name, flags);
+    if (fd < 0) return -1;
     struct stat st{};
-    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    if (!S_ISDIR(st.st_mode)) return static_cast<uint64_t>(st.st_size);
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != own.dev || st.st_ino != seen.ino) {
+        close(fd);
+        errno = st.st_dev != own.dev ? EXDEV : EAGAIN;  // EAGAIN: swapped since the look
+        return -1;
+    }
+    return fd;
+}
+
+// Bytes below an entry as MeasureTrash counts them; a mount inside counts nothing.
+uint64_t SizeOf(int dirFd, const std::string& name, const OwnMount& own, int depth) {
+    Seen seen;
+    if (!StatEntry(dirFd, name.c_str(), seen) || seen.mountRoot) return 0;
+    if (!S_ISDIR(seen.mode)) return seen.size;
     if (depth > 256) return 0;
-    int fd = OpenDir(dirFd, name.c_str());
+    int fd = OpenOnOwnMount(dirFd, name.c_str(), O_RDONLY, own, seen);
     if (fd < 0) return 0;
     uint64_t total = 0;
-    ForEachEntry(fd, [&](const std::string& n) { total += SizeOf(fd, n, depth + 1); });
+    ForEachEntry(fd, [&](const std::string& n) { total += SizeOf(fd, n, own, depth + 1); });
     close(fd);
     return total;
 }
 
-// Removes an entry and, for a folder, everything in it; links are removed, never followed.
-int RemoveTree(int dirFd, const std::string& name, int depth) {
+// A trashed folder may be read-only, or not even readable, and must still be emptied.
+// Its rights are given back through a handle on that very folder, never by name.
+int OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const Seen& seen) {
+    int fd = OpenOnOwnMount(dirFd, name, O_RDONLY, own, seen);
+    mode_t wanted = (seen.mode & 07777) | 0700;
+    if (fd < 0 && errno == EACCES) {
+        int handle = OpenOnOwnMount(dirFd, name, O_PATH, own, seen);
+        if (handle < 0) return -1;
+        int fixed = chmod(("/proc/self/fd/" + std::to_string(handle)).c_str(), wanted);
+        close(handle);
+        if (fixed != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        fd = OpenOnOwnMount(dirFd, name, O_RDONLY, own, seen);
+    }
+    if (fd >= 0 && (seen.mode & 0700) != 0700) fchmod(fd, wanted);
+    return fd;
+}
+
+// Removes an entry and, for a folder, everything in it; links are removed, never
+// followed, and nothing mounted inside is entered. 0 when it went, ENOENT when it
+// was not there, else why it (or part of it) stays.
+int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int depth) {
     if (unlinkat(dirFd, name.c_str(), 0) == 0) return 0;
-    if (errno == ENOENT) return 0;
-    if (errno != EISDIR && errno != EPERM) return errno;
-    struct stat st{};
-    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISDIR(st.st_mode)) return EPERM;
+    if (errno == ENOENT) return ENOENT;
+    if (errno != EISDIR && errno != EPERM) return errno;  // EBUSY: a file mounted on
+    Seen seen;
+    if (!StatEntry(dirFd, name.c_str(), seen)) return errno;
+    if (!S_ISDIR(seen.mode)) return EPERM;
     if (depth > 256) return ELOOP;
-    // A folder trashed read-only must still be emptied; a link swapped in meanwhile is not followed.
-    if ((st.st_mode & 0700) != 0700) fchmodat(dirFd, name.c_str(), (st.st_mode & 07777) | 0700, AT_SYMLINK_NOFOLLOW);
-    int fd = OpenDir(dirFd, name.c_str());
+    int fd = OpenToEmpty(dirFd, name.c_str(), own, seen);
     if (fd < 0) return errno;
     int err = 0;
     ForEachEntry(fd, [&](const std::string& n) {
-        int e = RemoveTree(fd, n, depth + 1);
-        if (e && !err) err = e;
+        int e = RemoveTree(fd, n, own, depth + 1);
+        if (e && e != ENOENT && !err) err = e;
     });
     close(fd);
     if (err) return err;
@@ -362,60 +447,134 @@ std::vector<std::string> FoldersOf(const std::vector<platform::MountInfo>* mount
 }
 }  // namespace
 
-uint64_t MeasureTrashBytes(const std::vector<platform::MountInfo>* mounts) {
-    uint64_t total = 0;
-    for (const auto& folder : FoldersOf(mounts)) {
-        int follow = folder == HomeTrashPath() ? 0 : O_NOFOLLOW;
-        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
-        if (fd < 0) continue;
-        int files = OpenDir(fd, "files");
+namespace {
+
+// One trash folder opened for measuring or emptying. Its files/ and info/ are opened
+// only on the trash folder's own mount: one mounted there is never entered.
+class OpenedTrash {
+public:
+    explicit OpenedTrash(const std::string& trashFolder) {
+        // Only the home trash may be reached through a link of the user's own. O_PATH:
+        // looking into files/ and info/ needs no right to list the trash folder itself.
+        int follow = trashFolder == HomeTrashPath() ? 0 : O_NOFOLLOW;
+        int fd = open(trashFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | follow);
+        struct stat st{};
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            folderErr = fd < 0 ? (errno == ENOENT ? 0 : errno) : ENOTDIR;
+            if (fd >= 0) close(fd);
+            return;
+        }
+        own.dev = st.st_dev;
+        files = OpenPart(fd, "files", filesErr);
+        // An info/ that cannot be opened keeps only its .trashinfo files: files/ is
+        // emptied all the same.
+        int infoErr = 0;
+        info = OpenPart(fd, "info", infoErr);
         close(fd);
-        if (files < 0) continue;
-        ForEachEntry(files, [&](const std::string& n) { total += SizeOf(files, n, 0); });
-        close(files);
+    }
+    ~OpenedTrash() {
+        if (files >= 0) close(files);
+        if (info >= 0) close(info);
+    }
+    OpenedTrash(const OpenedTrash&) = delete;
+    OpenedTrash& operator=(const OpenedTrash&) = delete;
+
+    int files = -1, info = -1;
+    // Why the folder, or a files/ that is there, could not be opened; 0 when all is
+    // well or the thing is simply absent.
+    int folderErr = 0, filesErr = 0;
+    OwnMount own;
+
+private:
+    int OpenPart(int folderFd, const char* name, int& err) {
+        Seen seen;
+        if (!StatEntry(folderFd, name, seen)) {
+            err = errno == ENOENT ? 0 : errno;
+            return -1;
+        }
+        int fd = OpenOnOwnMount(folderFd, name, O_RDONLY, own, seen);
+        if (fd < 0) err = errno;
+        return fd;
+    }
+};
+
+// What a .trashinfo's name may give as an entry of files/: one name inside it, never
+// files/ itself, the trash folder or a path.
+bool IsEntryName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
+TrashContents MeasureTrash(const std::vector<platform::MountInfo>* mounts) {
+    TrashContents total;
+    for (const auto& folder : FoldersOf(mounts)) {
+        OpenedTrash trash(folder);
+        if (trash.files < 0) continue;
+        ForEachEntry(trash.files, [&](const std::string& n) {
+            ++total.items;
+            total.bytes += SizeOf(trash.files, n, trash.own, 0);
+        });
     }
     return total;
 }
 
+uint64_t MeasureTrashBytes(const std::vector<platform::MountInfo>* mounts) { return MeasureTrash(mounts).bytes; }
+
 std::string MeasureRecycleBin(const std::vector<platform::MountInfo>* mounts) {
-    return RecycleBinSizeText(MeasureTrashBytes(mounts));
+    return RecycleBinSizeText(MeasureTrash(mounts).bytes);
 }
 
 EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
     EmptyOutcome out;
-    // Only the home trash may be reached through a link of the user's own.
-    int follow = trashFolder == HomeTrashPath() ? 0 : O_NOFOLLOW;
-    int fd = open(trashFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
-    if (fd < 0) return out;
-    int files = OpenDir(fd, "files");
-    // files/ there but not to be opened (a link, no rights): its entries stay, so their
-    // .trashinfo files must stay too.
-    int filesErr = files < 0 && errno != ENOENT ? errno : 0;
-    int info = OpenDir(fd, "info");
-    auto note = [&](int err) {
+    auto stays = [&](int err) {
+        ++out.failed;
+        if (!out.firstErr) out.firstErr = err;
+    };
+    auto tried = [&](int err) {
         if (err == 0) {
             ++out.removed;
-        } else {
-            ++out.failed;
-            if (!out.firstErr) out.firstErr = err;
+        } else if (err != ENOENT) {
+            stays(err);
         }
     };
+    OpenedTrash trash(trashFolder);
+    if (trash.folderErr) {
+        stays(trash.folderErr);  // nothing in it is known to be gone
+        return out;
+    }
     std::set<std::string> stayed;  // tried once already: neither tried nor counted again
-    if (info >= 0) {
-        ForEachEntry(info, [&](const std::string& n) {
-            if (n.size() <= kInfoSuffix.size() || n.compare(n.size() - kInfoSuffix.size(), kInfoSuffix.size(), kInfoSuffix) != 0)
-                return;
+    if (trash.info >= 0) {
+        ForEachEntry(trash.info, [&](const std::string& n) {
+            if (!n.ends_with(kInfoSuffix)) return;
             std::string name = n.substr(0, n.size() - kInfoSuffix.size());
-            int err = files >= 0 ? RemoveTree(files, name, 0) : filesErr;
-            if (err == 0 && unlinkat(info, n.c_str(), 0) != 0 && errno != ENOENT) err = errno;
-            if (err != 0) stayed.insert(name);
-            note(err);
+            // A hostile name would lead the removal out of files/: only the .trashinfo goes.
+            if (!IsEntryName(name)) {
+                unlinkat(trash.info, n.c_str(), 0);
+                return;
+            }
+            // files/ there but not to be opened (a link, a mount, no rights): its entries
+            // stay, so their .trashinfo files must stay too.
+            if (trash.filesErr) {
+                stays(trash.filesErr);
+                return;
+            }
+            int err = trash.files >= 0 ? RemoveTree(trash.files, name, trash.own, 0) : ENOENT;
+            // ENOENT: a .trashinfo left without its file (a trashing cut short) goes alone.
+            if (err == 0 || err == ENOENT) {
+                unlinkat(trash.info, n.c_str(), 0);
+            } else {
+                stayed.insert(name);
+            }
+            tried(err);
         });
     }
-    if (files >= 0) {
+    // Whatever files/ holds stays unseen: at least one entry is not known to be gone.
+    if (trash.filesErr && out.failed == 0) stays(trash.filesErr);
+    if (trash.files >= 0) {
         // Entries without a .trashinfo are still the user's trash.
-        ForEachEntry(files, [&](const std::string& n) {
-            if (!stayed.count(n)) note(RemoveTree(files, n, 0));
+        ForEachEntry(trash.files, [&](const std::string& n) {
+            if (!stayed.count(n)) tried(RemoveTree(trash.files, n, trash.own, 0));
         });
         std::string sizesPath = JoinPath(trashFolder, "directorysizes");
         std::string sizes;
@@ -428,15 +587,12 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
                 std::string line = sizes.substr(at, end - at);
                 at = end + 1;
                 size_t sp = line.rfind(' ');
-                if (sp != std::string::npos && Exists(files, DecodeTrashPath(line.substr(sp + 1))))
+                if (sp != std::string::npos && Exists(trash.files, DecodeTrashPath(line.substr(sp + 1))))
                     kept += line + '\n';
             }
             if (kept != sizes) platform::WriteFileAtomically(sizesPath, kept);
         }
     }
-    if (files >= 0) close(files);
-    if (info >= 0) close(info);
-    close(fd);
     return out;
 }
 

@@ -62,20 +62,36 @@ private:
     std::string lastReal_;
 };
 
-// The bytes held by every trash of this user; a trashed link counts as the link.
-// Without `mounts`, those of this process's mount table.
+// What the trashes of this user hold. An item is one top-level entry of a trash's
+// files/ folder, whatever it holds; a .trashinfo without its file is none.
+struct TrashContents {
+    uint64_t items = 0;
+    uint64_t bytes = 0;  // a trashed link counts as the link
+};
+// Nothing mounted inside a files/ folder is entered: such an entry is an item of no bytes.
+// Without `mounts`, the trashes of this process's mount table.
+TrashContents MeasureTrash(const std::vector<platform::MountInfo>* mounts = nullptr);
+// The bytes of MeasureTrash.
 uint64_t MeasureTrashBytes(const std::vector<platform::MountInfo>* mounts = nullptr);
-// RecycleBinSizeText of MeasureTrashBytes.
+// RecycleBinSizeText of MeasureTrash's bytes.
 std::string MeasureRecycleBin(const std::vector<platform::MountInfo>* mounts = nullptr);
 
+// Counted in items as MeasureTrash counts them, never in files inside a folder.
 struct EmptyOutcome {
-    uint64_t removed = 0;  // entries removed
-    uint64_t failed = 0;   // entries that stayed
-    int firstErr = 0;
+    uint64_t removed = 0;  // items removed
+    // Items left behind: an entry that could not be removed whole (a folder that kept
+    // part of its content counts once), an entry on or holding a mount (never
+    // entered). A files/ folder there but not to be opened (a link, a mount, no rights)
+    // counts one per .trashinfo, and at least one; a trash folder that cannot be opened
+    // counts one. A .trashinfo removed without an entry counts in neither.
+    uint64_t failed = 0;
+    int firstErr = 0;  // why the first of them stayed
 };
-// Removes every entry of every trash of this user, following no link inside them.
-// A .trashinfo goes only after its file; "directorysizes" loses the lines of
-// what was removed.
+// Removes every entry of every trash of this user, following no link inside them and
+// never leaving the file system, nor the mount, of each files/ folder. A .trashinfo
+// goes only after its file, or alone when its file is gone or its name is no entry
+// name ("", ".", "..", one with '/'), which touches nothing else. "directorysizes"
+// loses the lines of what was removed.
 EmptyOutcome EmptyRecycleBin(const std::vector<platform::MountInfo>* mounts = nullptr);
 // The same for one trash folder (one holding files/ and info/).
 EmptyOutcome EmptyTrashFolder(const std::string& trashFolder);

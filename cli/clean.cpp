@@ -36,27 +36,34 @@ const char kCleanHelp[] =
     "DESCRIPTION\n"
     "    Walks each PATH as 'preview' does, then disposes of every file found:\n"
     "    deletes it, sends it to the Trash, or moves it into the junk folder.\n"
-    "    Options not given are taken from the window's saved settings.\n"
+    "    The method, junk folder and skip rule not given are taken from the window's\n"
+    "    saved settings. The Trash is emptied only when --empty-recycle-bin is given\n"
+    "    here, never because of a saved setting. The Trash folders and the junk\n"
+    "    folder are never walked.\n"
     "    A file that changed since the walk (replaced, turned into a link, gone) is\n"
     "    left alone. Nothing is ever overwritten. Files that could not be disposed\n"
-    "    of are listed on stderr with the reason. The report is printed at the end.\n\n"
-    "    On a terminal the count, size and method are shown and confirmation is\n"
-    "    asked for once. Without a terminal nothing is done unless --yes is given.\n\n"
+    "    of and files left alone by the skip rule are listed on stderr with the\n"
+    "    reason. The report is printed at the end.\n\n"
+    "    On a terminal the count, size and method (and what the Trash holds, when it\n"
+    "    is to be emptied) are shown and confirmation is asked for once. Without a\n"
+    "    terminal nothing is done unless --yes is given.\n\n"
     "OPTIONS\n"
     "    --mask MASK          Look for MASK; may be repeated (default: the filter catalogue).\n"
     "    --method METHOD      delete (permanently), recycle (to the Trash) or folder\n"
     "                         (into the junk folder).\n"
     "    --folder DIR         The junk folder for --method folder. It is never created.\n"
     "    --skip, --no-skip    Leave read-only and system files alone, or not.\n"
-    "    --empty-recycle-bin, --keep-recycle-bin\n"
-    "                         Empty the Trash before cleaning, or not.\n"
+    "    --empty-recycle-bin  Empty the Trash before cleaning.\n"
+    "    --keep-recycle-bin   Leave the Trash as it is (the default).\n"
     "    -y, --yes            Do not ask for confirmation.\n"
     "    -h, --help           Show this text.\n\n"
     "EXIT STATUS\n"
-    "    0  every file found was disposed of\n"
-    "    1  some files could not be disposed of, a PATH could not be walked, or the\n"
-    "       question was answered no\n"
-    "    2  the command line was wrong, or --yes is missing without a terminal\n"
+    "    0  nothing failed: every file found was disposed of or left alone by the\n"
+    "       skip rule (those are listed, not failures)\n"
+    "    1  a file could not be disposed of, a PATH could not be walked, the Trash\n"
+    "       was not fully emptied, or the question was answered no\n"
+    "    2  the command line was wrong, the saved method is unknown and --method is\n"
+    "       not given, or --yes is missing without a terminal\n"
     "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n";
 
 const char kTrashSizeHelp[] =
@@ -158,6 +165,8 @@ int RunClean(const std::vector<std::string>& args) {
         } catch (const Error& e) {
             Complain(std::string("settings: ") + e.what());
         }
+        // Clean Recycle Bin is the window's option: here only the command line empties the Trash.
+        config.recycle = false;
         for (const auto& [name, value] : parsed.options) {
             if (name == "--method") {
                 if (value == "delete") config.method = kDeletePermanently;
@@ -173,8 +182,7 @@ int RunClean(const std::vector<std::string>& args) {
                 config.recycle = name == "--empty-recycle-bin";
             }
         }
-        if (config.method < kDeletePermanently || config.method > kMoveToFolder)
-            throw UsageError("the saved method " + std::to_string(config.method) + " is unknown; give --method");
+        if (!IsKnownMethod(config.method)) throw UsageError(UnknownMethodText(config.method) + ", or give --method");
         if (config.method == kMoveToFolder && config.folder.empty())
             throw UsageError("--method folder needs a junk folder: give --folder DIR");
     } catch (const UsageError& e) {
@@ -190,8 +198,9 @@ int RunClean(const std::vector<std::string>& args) {
     {
         ProgressLine line;
         StopOnInterrupt stop;
-        scanned = ScanAll(places, MaskSet(masks), files, &gRunning,
-                          [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); });
+        scanned = ScanAll(
+            places, MaskSet(masks), files, &gRunning,
+            [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); }, KeepOutFor(config));
     }
     if (!gRunning) {
         Complain("interrupted during the scan; nothing was disposed of");
@@ -200,12 +209,18 @@ int RunClean(const std::vector<std::string>& args) {
     for (const auto& u : scanned.unreachable) Complain("cannot open " + u.path + ": " + std::strerror(u.error));
 
     std::string recycleBinText;
-    if (config.recycle) recycleBinText = MeasureRecycleBin();
+    TrashContents inTrash;
+    if (config.recycle) {
+        inTrash = MeasureTrash();
+        recycleBinText = RecycleBinSizeText(inTrash.bytes);
+    }
     if (!files.empty() || config.recycle) {
         std::string question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
                                std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
         if (config.method == kMoveToFolder) question.append(" ").append(Printable(config.folder));
-        if (config.recycle) question += ", after emptying the Trash (" + recycleBinText + ")";
+        if (config.recycle)
+            question += ", after emptying the Trash: " + std::to_string(inTrash.items) +
+                        (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
         question += ". Go ahead?";
         if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
     }
@@ -221,10 +236,15 @@ int RunClean(const std::vector<std::string>& args) {
     }
     bool interrupted = !gRunning;
     if (interrupted) Complain("interrupted; the files not reached were left as they are");
-    for (const auto& row : files)
+    for (const auto& row : files) {
         if (row.failure != DisposalFailure::None)
             Complain("not disposed of: " + Printable(row.fullPath()) + ": " +
                      DisposalFailureText(row.failure, row.failureErrno));
+        else if (row.skipped != SkipReason::None)
+            Complain("skipped: " + Printable(row.fullPath()) + ": " + SkipReasonText(row.skipped));
+    }
+    if (counters.trashLeft > 0)
+        Complain("the Trash was not fully emptied: " + std::to_string(counters.trashLeft) + " items left");
 
     ReportInput report;
     report.selectedPaths = places;
@@ -232,10 +252,12 @@ int RunClean(const std::vector<std::string>& args) {
     report.processedKB = counters.processedKB;
     report.notProcessed = counters.notProcessed;
     report.recycleBinText = recycleBinText;
+    report.skipped = counters.skipped;
+    report.trashLeft = counters.trashLeft;
     for (const auto& line : WriteReport(report, config)) std::printf("%s\n", Printable(line).c_str());
     if (std::fflush(stdout) != 0) return 1;
     if (interrupted) return 130;
-    return counters.notProcessed > 0 || !scanned.unreachable.empty() ? 1 : 0;
+    return counters.notProcessed > 0 || !scanned.unreachable.empty() || counters.trashLeft > 0 ? 1 : 0;
 }
 
 int RunTrashSize(const std::vector<std::string>& args) {

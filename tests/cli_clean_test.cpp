@@ -5,6 +5,7 @@
 
 #include "clean/trash.h"
 #include "platform/paths.h"
+#include "platform/trash_folders.h"
 #include "support/fixture.h"
 
 namespace tarnwell {
@@ -22,10 +23,19 @@ Outcome Cli(const std::string& args) {
 
 std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
 
+// The window's saved settings, as its store keeps them.
+void SaveStore(const std::string& values) {
+    test::WriteFile(JoinPath(platform::ConfigHome(), "Corvenhall/Tarnwell/Settings.reg"),
+                    "Windows Registry Editor Version 5.00\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\Software\\Corvenhall\\Tarnwell\\Settings]\r\n" +
+                        values + "\r\n");
+}
+void ForgetStore() { test::Shell("rm -f '" + JoinPath(platform::ConfigHome(), "Corvenhall/Tarnwell/Settings.reg") + "'"); }
+
 // Emptying and measuring reach every trash of the user on every mounted file
 // system; the tests that do it run only when the home trash is the only one.
 bool OnlyTheHomeTrash() {
-    auto folders = UserTrashFolders(platform::ReadMountTable());
+    auto folders = platform::UserTrashFolders(platform::ReadMountTable());
     return folders.empty() || (folders.size() == 1 && folders[0] == HomeTrash());
 }
 
@@ -128,6 +138,66 @@ TEST_F(CliClean, AsksOnATerminal) {
     auto yes = ask("y");
     EXPECT_EQ(yes.status, 0) << yes.out;
     EXPECT_FALSE(test::Exists(dir_ / "w/a.tmp"));
+}
+
+// Emptying first: the question says what the Trash holds.
+TEST_F(CliClean, AsksWithWhatTheTrashHolds) {
+    if (test::Shell("command -v script >/dev/null") != 0) GTEST_SKIP() << "needs script(1) for a terminal";
+    if (!OnlyTheHomeTrash()) GTEST_SKIP() << "another trash of this user is mounted; it is not ours to measure";
+    test::WriteFile(HomeTrash() + "/files/one", std::string(3000, 'x'));
+    test::WriteFile(HomeTrash() + "/files/two/inner", "y");
+    test::MakeDir(HomeTrash() + "/info");
+    std::string out;
+    test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --method delete " +
+                    "--empty-recycle-bin '" + dir_ / "w" + "'\" /dev/null",
+                &out);
+    EXPECT_NE(out.find("2 files, 3 KB: delete permanently, after emptying the Trash: 2 items, 2 KBytes. Go ahead?"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(test::Exists(HomeTrash() + "/files/one"));
+}
+
+// The Trash is emptied only on this command line's word: neither the defaults of
+// a first run nor a saved Clean Recycle Bin empty it.
+TEST_F(CliClean, LeavesTheTrashAloneUnlessToldHere) {
+    if (!OnlyTheHomeTrash()) GTEST_SKIP() << "another trash of this user is mounted; it is not ours to empty";
+    test::WriteFile(dir_ / "old.tmp", "old");
+    ASSERT_EQ(Cli("clean --mask old.tmp --method recycle --no-skip --yes '" + dir_.path() + "'").status, 0);
+    ASSERT_TRUE(test::Exists(HomeTrash() + "/files/old.tmp"));
+    for (const char* store : {"", "\"recycle\"=dword:00000001\r\n", "\"recycle\"=\"yes\"\r\n"}) {
+        SCOPED_TRACE(store);
+        if (*store) SaveStore(store);
+        else ForgetStore();
+        test::WriteFile(dir_ / "w/a.tmp", "a");
+        auto r = Cli("clean --mask '*.tmp' --yes '" + dir_ / "w" + "'");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("Recycle Bin"), std::string::npos) << r.out;
+        EXPECT_TRUE(test::Exists(HomeTrash() + "/files/old.tmp"));
+    }
+    ForgetStore();
+}
+
+// Files left alone by the skip rule are reported with their reason, and are no failure.
+TEST_F(CliClean, SkippedFilesAreListedAndCounted) {
+    chmod((dir_ / "w/sub/b.tmp").c_str(), 0444);
+    if (test::IsRoot()) test::Shell("chown -R 65534 '" + dir_ / "w" + "'");
+    auto r = Cli("clean --mask '*.tmp' --method delete --skip --yes '" + dir_ / "w" + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("skipped: " + dir_ / "w/sub/b.tmp: read-only"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Junk files processed total: 1\nJunk files size total: 2 KB\nJunk files skipped: 1\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(test::Exists(dir_ / "w/sub/b.tmp"));
+}
+
+// A saved method that is none of the three: refused, nothing touched.
+TEST_F(CliClean, UnknownSavedMethodIsRefused) {
+    SaveStore("\"method\"=dword:00000007\r\n");
+    auto r = Cli("clean --mask '*.tmp' --yes '" + dir_ / "w" + "'");
+    ForgetStore();
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("Unknown cleaning method 7: choose one on the Clean page"), std::string::npos) << r.out;
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
 }
 
 TEST_F(CliClean, TrashSizeAndEmptyTrash) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <regex>
@@ -29,6 +30,11 @@ std::string Quote(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+// The .trashinfo of an entry trashed from `path`.
+std::string InfoText(const std::string& path) {
+    return "[Trash Info]\nPath=" + EncodeTrashPath(path) + "\nDeletionDate=2020-01-01T00:00:00\n";
 }
 
 TEST(RecycleBinSizeText, WholeUnitsWithTheSwitchAbove1024KBytes) {
@@ -174,6 +180,13 @@ TEST(Trash, MeasuresAndEmptiesWhatTrashCliTrashed) {
     uint64_t linkSize = (dir / "outside/big").size();
     uint64_t folderLink = (dir / "outside").size();
     EXPECT_EQ(MeasureTrashBytes(&kNoMounts), 3000 + 100 + 20 + folderLink + linkSize);
+    // One item for each entry trash-cli lists, whatever the entry holds.
+    std::string listed;
+    ASSERT_EQ(test::Shell("trash-list", &listed), 0);
+    auto measured = MeasureTrash(&kNoMounts);
+    EXPECT_EQ(measured.items, 3u);
+    EXPECT_EQ(measured.items, static_cast<uint64_t>(std::count(listed.begin(), listed.end(), '\n'))) << listed;
+    EXPECT_EQ(measured.bytes, MeasureTrashBytes(&kNoMounts));
     EXPECT_EQ(MeasureRecycleBin(&kNoMounts), "3 KBytes");
 
     // A directorysizes line for a folder that goes must go with it.
@@ -181,7 +194,6 @@ TEST(Trash, MeasuresAndEmptiesWhatTrashCliTrashed) {
     auto outcome = EmptyRecycleBin(&kNoMounts);
     EXPECT_EQ(outcome.failed, 0u);
     EXPECT_EQ(test::ReadFile(dir / "outside/big"), std::string(5000, 'b'));
-    std::string listed;
     test::Shell("ls -A " + Quote(HomeTrash() + "/files") + " " + Quote(HomeTrash() + "/info"), &listed);
     EXPECT_EQ(listed.find("log"), std::string::npos) << listed;
     EXPECT_EQ(listed.find("folder"), std::string::npos) << listed;
@@ -237,6 +249,11 @@ TEST(Trash, FilesFolderThatIsALinkIsNotFollowed) {
     EXPECT_EQ(outcome.failed, 1u);
     EXPECT_EQ(test::ReadFile(dir / "elsewhere/a"), "precious");
     EXPECT_TRUE(test::Exists(HomeTrash() + "/info/a.trashinfo"));
+    // Without a .trashinfo to count, what files/ holds is still not known to be gone.
+    test::Shell("rm " + Quote(HomeTrash() + "/info/a.trashinfo"));
+    outcome = EmptyRecycleBin(&kNoMounts);
+    EXPECT_EQ(outcome.failed, 1u);
+    EXPECT_EQ(test::ReadFile(dir / "elsewhere/a"), "precious");
     ForgetHomeTrash();
 }
 
@@ -261,6 +278,29 @@ TEST(Trash, EntryThatCannotBeRemovedStaysWithItsInfo) {
     EXPECT_TRUE(test::Exists(trash + "/files/rootdir/inner"));
     EXPECT_TRUE(test::Exists(trash + "/info/rootdir.trashinfo"));
     EXPECT_FALSE(test::Exists(trash + "/files/plain"));
+}
+
+// Folders the owner made read-only or unreadable before trashing them are emptied
+// all the same, at any depth.
+TEST(Trash, EmptiesFoldersTheOwnerLocked) {
+    if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
+    TempDir dir;
+    auto trash = dir / "nobody-data/Trash";
+    test::WriteFile(trash + "/files/ro/inner", "x");
+    test::WriteFile(trash + "/files/locked/ro/inner", "y");
+    test::WriteFile(trash + "/info/ro.trashinfo", InfoText("/ro"));
+    test::WriteFile(trash + "/info/locked.trashinfo", InfoText("/locked"));
+    test::Shell("chown -R 65534 " + Quote(dir / "nobody-data") + " && chmod 0500 " + Quote(trash + "/files/ro") + " " +
+                Quote(trash + "/files/locked/ro") + " && chmod 0 " + Quote(trash + "/files/locked"));
+    test::LetOthersThrough(dir.path());
+    int rc = test::RunAsNobody([&] {
+        auto outcome = EmptyTrashFolder(trash);
+        return outcome.removed == 2 && outcome.failed == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    std::string left;
+    test::Shell("ls -A " + Quote(trash + "/files") + " " + Quote(trash + "/info"), &left);
+    EXPECT_EQ(left, trash + "/files:\n\n" + trash + "/info:\n");
 }
 
 // Top-directory trashes, in a tmpfs of our own: which folder is used, and the Path
@@ -372,6 +412,148 @@ TEST(Trash, RefusedFileStaysAndLeavesNoInfo) {
     std::string left;
     test::Shell("ls -A " + Quote(dir / "nobody-data/Trash/info"), &left);
     EXPECT_EQ(left, "");
+}
+
+// Mounts inside files/ are never entered: on a trashed folder, below one, on a trashed
+// file. What is mounted is neither counted nor touched, and its entry stays.
+TEST(Trash, MountsInsideTheTrashAreNotEntered) {
+    ForgetHomeTrash();
+    TempDir dir;
+    auto files = HomeTrash() + "/files", info = HomeTrash() + "/info";
+    test::WriteFile(dir / "outside/data", std::string(5000, 'o'));
+    test::WriteFile(dir / "outside-file", std::string(3000, 'f'));
+    test::WriteFile(files + "/folder/own", std::string(10, 'w'));
+    test::MakeDir(files + "/folder/deeper/bound");
+    test::WriteFile(files + "/bound-file", "");
+    test::MakeDir(files + "/tmpfs");
+    test::WriteFile(files + "/plain", std::string(100, 'p'));
+    for (const char* n : {"folder", "bound-file", "tmpfs", "plain"})
+        test::WriteFile(info + "/" + n + ".trashinfo", InfoText(dir / n));
+    int rc = test::WithTmpfs(files + "/tmpfs", "1m", [&] {
+        test::WriteFile(files + "/tmpfs/inside", std::string(7000, 't'));
+        // Bind mounts of the same file system: st_dev alone cannot tell them.
+        if (mount((dir / "outside").c_str(), (files + "/folder/deeper/bound").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount((dir / "outside-file").c_str(), (files + "/bound-file").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return test::kCannotMount;
+        auto before = MeasureTrash(&kNoMounts);
+        if (before.items != 4 || before.bytes != 10 + 100) return 1;
+        auto outcome = EmptyRecycleBin(&kNoMounts);
+        if (outcome.removed != 1 || outcome.failed != 3 || outcome.firstErr == 0) return 2;
+        if (test::ReadFile(dir / "outside/data") != std::string(5000, 'o') ||
+            test::ReadFile(files + "/folder/deeper/bound/data") != std::string(5000, 'o'))
+            return 3;
+        if (test::ReadFile(dir / "outside-file") != std::string(3000, 'f')) return 4;
+        if (test::ReadFile(files + "/tmpfs/inside") != std::string(7000, 't')) return 5;
+        // What the trashed folder held of its own is gone; the folder stays for its mount.
+        if (test::Exists(files + "/folder/own") || test::Exists(files + "/plain")) return 6;
+        if (test::Exists(info + "/plain.trashinfo")) return 7;
+        for (const char* n : {"folder", "bound-file", "tmpfs"})
+            if (!test::Exists(info + "/" + n + ".trashinfo")) return 8;
+        auto after = MeasureTrash(&kNoMounts);
+        return after.items == outcome.failed && after.bytes == 0 ? 0 : 9;
+    });
+    ForgetHomeTrash();
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount in a private namespace";
+    EXPECT_EQ(rc, 0);
+}
+
+// files/ itself a mount: the trash holds no file system of its own there, so nothing
+// is counted or removed, and every .trashinfo stays with its entry.
+TEST(Trash, FilesFolderThatIsAMountIsNotEntered) {
+    ForgetHomeTrash();
+    auto files = HomeTrash() + "/files", info = HomeTrash() + "/info";
+    test::MakeDir(files);
+    test::WriteFile(info + "/a.trashinfo", InfoText("/a"));
+    test::WriteFile(info + "/b.trashinfo", InfoText("/b"));
+    int rc = test::WithTmpfs(files, "1m", [&] {
+        test::WriteFile(files + "/a", "mounted a");
+        test::WriteFile(files + "/b", "mounted b");
+        auto measured = MeasureTrash(&kNoMounts);
+        if (measured.items != 0 || measured.bytes != 0) return 1;
+        auto outcome = EmptyRecycleBin(&kNoMounts);
+        if (outcome.removed != 0 || outcome.failed != 2 || outcome.firstErr != EXDEV) return 2;
+        if (test::ReadFile(files + "/a") != "mounted a" || test::ReadFile(files + "/b") != "mounted b") return 3;
+        return test::Exists(info + "/a.trashinfo") && test::Exists(info + "/b.trashinfo") ? 0 : 4;
+    });
+    ForgetHomeTrash();
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+    EXPECT_EQ(rc, 0);
+}
+
+// A .trashinfo whose name gives no entry of files/ ("...trashinfo" names "..", the
+// trash folder) is removed alone: nothing outside files/ is touched, nothing counted.
+class HostileInfoName : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostileInfoName, RemovesThatInfoAndNothingElse) {
+    ForgetHomeTrash();
+    auto trash = HomeTrash();
+    std::string hostile = trash + "/info/" + GetParam();
+    test::WriteFile(trash + "/files/a", "a");
+    test::WriteFile(trash + "/info/a.trashinfo", InfoText("/a"));
+    test::WriteFile(hostile, InfoText("/x"));
+    test::WriteFile(trash + "/notes", "beside files/ and info/, not trash");
+    EXPECT_EQ(MeasureTrash(&kNoMounts).items, 1u);
+    auto outcome = EmptyRecycleBin(&kNoMounts);
+    EXPECT_EQ(outcome.removed, 1u);
+    EXPECT_EQ(outcome.failed, 0u);
+    EXPECT_FALSE(test::Exists(hostile));
+    EXPECT_FALSE(test::Exists(trash + "/files/a"));
+    EXPECT_EQ(test::ReadFile(trash + "/notes"), "beside files/ and info/, not trash");
+    std::string left;
+    test::Shell("ls -A " + Quote(trash) + " " + Quote(trash + "/files") + " " + Quote(trash + "/info"), &left);
+    EXPECT_EQ(left, trash + ":\nfiles\ninfo\nnotes\n\n" + trash + "/files:\n\n" + trash + "/info:\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileInfoName, ::testing::Values("...trashinfo", "..trashinfo", ".trashinfo"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             return n == "...trashinfo" ? "DotDot" : n == "..trashinfo" ? "Dot" : "Empty";
+                         });
+
+// A .trashinfo left without its file (a trashing cut short after claiming the name)
+// is no item: measuring ignores it, a new trashing of that name takes the next one
+// and leaves it be, and the next emptying removes it.
+TEST(Trash, InfoWithoutItsFileIsIgnoredUntilEmptied) {
+    ForgetHomeTrash();
+    TempDir dir;
+    auto files = HomeTrash() + "/files", info = HomeTrash() + "/info";
+    std::string claimed = InfoText(dir / "earlier/a.tmp");
+    test::WriteFile(info + "/a.tmp.trashinfo", claimed);
+    test::MakeDir(files);
+    auto measured = MeasureTrash(&kNoMounts);
+    EXPECT_EQ(measured.items, 0u);
+    EXPECT_EQ(measured.bytes, 0u);
+
+    test::WriteFile(dir / "a.tmp", "12345");
+    {
+        Trash trash;
+        FolderCache folders;
+        ASSERT_TRUE(trash.SendToRecycleBin(folders, RowFor(dir / "a.tmp")).ok());
+    }
+    EXPECT_EQ(test::ReadFile(info + "/a.tmp.trashinfo"), claimed);
+    EXPECT_FALSE(test::Exists(files + "/a.tmp"));
+    EXPECT_EQ(test::ReadFile(files + "/a.2.tmp"), "12345");
+    EXPECT_NE(test::ReadFile(info + "/a.2.tmp.trashinfo").find("\nPath=" + EncodeTrashPath(dir / "a.tmp") + "\n"),
+              std::string::npos);
+    measured = MeasureTrash(&kNoMounts);
+    EXPECT_EQ(measured.items, 1u);
+    EXPECT_EQ(measured.bytes, 5u);
+    bool cli = test::Shell("command -v trash-list >/dev/null") == 0;
+    std::string listed;
+    if (cli) {
+        test::Shell("trash-list", &listed);
+        EXPECT_NE(listed.find(" " + dir / "a.tmp" + "\n"), std::string::npos) << listed;
+    }
+
+    auto outcome = EmptyRecycleBin(&kNoMounts);
+    EXPECT_EQ(outcome.removed, 1u);
+    EXPECT_EQ(outcome.failed, 0u);
+    std::string left;
+    test::Shell("ls -A " + Quote(files) + " " + Quote(info), &left);
+    EXPECT_EQ(left, files + ":\n\n" + info + ":\n");
+    if (!cli) GTEST_SKIP() << "trash-cli is not installed";
+    test::Shell("trash-list", &listed);
+    EXPECT_EQ(listed, "");
 }
 
 }  // namespace
