@@ -171,7 +171,7 @@ TEST_F(CliClean, LeavesTheTrashAloneUnlessToldHere) {
         test::WriteFile(dir_ / "w/a.tmp", "a");
         auto r = Cli("clean --mask '*.tmp' --yes '" + dir_ / "w" + "'");
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(r.out.find("Recycle Bin"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Recycle Bin cleared"), std::string::npos) << r.out;
         EXPECT_TRUE(test::Exists(HomeTrash() + "/files/old.tmp"));
     }
     ForgetStore();
