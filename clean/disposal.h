@@ -81,7 +81,7 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
 
 // Moves the file into `junkFolder` (joined with its name by exactly one '/'),
 // never replacing anything there and never creating the folder. Across file
-// systems the file is copied (mode and times kept), synced and linked in before
+// systems the file is copied (owner, mode, extended attributes and times kept), synced and linked in before
 // the source is removed; on any failure the source stays and no copy is left.
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
                                 const std::string& junkFolder);

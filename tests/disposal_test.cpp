@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <map>
+#include <ostream>
 
 #include "clean/trash.h"
 #include "platform/paths.h"
@@ -317,6 +329,261 @@ TEST(MoveToJunkFolder, AcrossFileSystemsFailureLeavesSourceWhole) {
     });
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
     EXPECT_EQ(rc, 0);
+}
+
+// Makes the copy across file systems take the path of a file system without
+// O_TMPFILE (a named partial) while it lives.
+struct NamedPartials {
+    explicit NamedPartials(bool on = true) {
+        if (on) setenv("TARNWELL_NAMED_PARTIAL", "1", 1);
+    }
+    ~NamedPartials() { unsetenv("TARNWELL_NAMED_PARTIAL"); }
+    NamedPartials(const NamedPartials&) = delete;
+    NamedPartials& operator=(const NamedPartials&) = delete;
+};
+
+bool SetAttr(const std::string& path, const char* name, const std::string& value) {
+    return lsetxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+// Every extended attribute of the file or link itself, by name.
+std::map<std::string, std::string> Attrs(const std::string& path) {
+    std::map<std::string, std::string> out;
+    char names[4096], value[65536];
+    ssize_t n = llistxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        ssize_t v = lgetxattr(path.c_str(), names + at, value, sizeof value);
+        out[names + at] = v < 0 ? "(unreadable)" : std::string(value, static_cast<size_t>(v));
+    }
+    return out;
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
+enum AclTag : uint16_t { kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20 };
+constexpr uint32_t kNoId = 0xffffffff;
+
+// A POSIX ACL as the kernel takes it in system.posix_acl_*: version 2, then
+// (tag, permissions, id) entries sorted by tag, all little-endian.
+std::string Acl(std::initializer_list<std::array<uint32_t, 3>> entries) {
+    std::string out;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xff);
+    };
+    put(2, 4);
+    for (const auto& [tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return out;
+}
+
+// security.capability for cap_net_bind_service, permitted and effective
+// (struct vfs_cap_data, revision 2).
+std::string NetBindCapability() {
+    const uint32_t words[5] = {0x02000001, 1u << 10, 0, 0, 0};
+    return std::string(reinterpret_cast<const char*>(words), sizeof words);
+}
+
+dev_t DeviceOf(const std::string& path) {
+    struct stat st{};
+    stat(path.c_str(), &st);
+    return st.st_dev;
+}
+
+enum class Partial { Unnamed, Named };
+const char* NameOf(Partial p) { return p == Partial::Named ? "Named" : "Unnamed"; }
+void PrintTo(Partial p, std::ostream* os) { *os << NameOf(p); }
+
+constexpr char kNoSecondFileSystem[] = "$TMPDIR is on /dev/shm: no second file system";
+
+// Moves from $TMPDIR into a junk folder on /dev/shm, another file system: the
+// copy path, with an O_TMPFILE partial or a named one.
+class AcrossFileSystems : public ::testing::TestWithParam<Partial> {
+protected:
+    void SetUp() override {
+        if (DeviceOf(dir.path()) == DeviceOf(junk.path())) GTEST_SKIP() << kNoSecondFileSystem;
+    }
+    bool Move(const std::string& file) {
+        FolderCache folders;
+        return MoveToJunkFolder(folders, RowFor(file), junk.path()).ok();
+    }
+
+    NamedPartials named{GetParam() == Partial::Named};
+    TempDir dir;
+    TempDir junk{"/dev/shm"};
+};
+
+TEST_P(AcrossFileSystems, KeepsExtendedAttributes) {
+    auto file = dir / "a.log";
+    test::WriteFile(file, "data");
+    test::WriteFile(junk / "probe");
+    if (!SetAttr(file, "user.note", "kept") || !SetAttr(junk / "probe", "user.note", "x"))
+        GTEST_SKIP() << "no user attributes on $TMPDIR or /dev/shm (tmpfs takes them from Linux 6.6)";
+    unlink((junk / "probe").c_str());
+    // User 1234 may read it: the ACL's mask is the mode's group bits.
+    auto acl =
+        Acl({{kUserObj, 6, kNoId}, {kUser, 4, 1234}, {kGroupObj, 4, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}});
+    if (!SetAttr(file, kAccessAcl, acl)) GTEST_SKIP() << "no POSIX ACLs on $TMPDIR";
+    if (test::IsRoot()) {
+        // Owned by another user: a capability must survive the copy's change of owner.
+        ASSERT_EQ(chown(file.c_str(), 1234, 1234), 0);
+        ASSERT_TRUE(SetAttr(file, "security.capability", NetBindCapability()));
+        ASSERT_TRUE(SetAttr(file, "trusted.note", "root's"));
+        test::MakeLink("nowhere", dir / "l.tmp");
+        ASSERT_TRUE(SetAttr(dir / "l.tmp", "trusted.note", "the link's"));
+    }
+    auto before = Attrs(file);
+    ASSERT_TRUE(Move(file));
+    EXPECT_FALSE(test::Exists(file));
+    EXPECT_EQ(Attrs(junk / "a.log"), before);
+    struct stat st{};
+    ASSERT_EQ(stat((junk / "a.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (test::IsRoot()) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        // Linux takes no user attributes on links: the link's own trusted one crosses.
+        ASSERT_TRUE(Move(dir / "l.tmp"));
+        EXPECT_EQ(Attrs(junk / "l.tmp"), (std::map<std::string, std::string>{{"trusted.note", "the link's"}}));
+    }
+}
+
+// A new file takes the junk folder's default ACL; the copy must not keep it, or it
+// would grant user 1234 what the source never did.
+TEST_P(AcrossFileSystems, GrantsNoAclTheSourceLacked) {
+    auto acl =
+        Acl({{kUserObj, 7, kNoId}, {kUser, 7, 1234}, {kGroupObj, 5, kNoId}, {kMask, 7, kNoId}, {kOther, 5, kNoId}});
+    if (!SetAttr(junk.path(), kDefaultAcl, acl)) GTEST_SKIP() << "no POSIX ACLs on /dev/shm";
+    auto file = dir / "a.log";
+    test::WriteFile(file, "data");
+    chmod(file.c_str(), 0640);
+    ASSERT_TRUE(Move(file));
+    EXPECT_EQ(Attrs(junk / "a.log").count(kAccessAcl), 0u);
+    struct stat st{};
+    ASSERT_EQ(stat((junk / "a.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_P(AcrossFileSystems, LeavesBehindAttributesTheUserMayNotSet) {
+    if (!test::IsRoot()) GTEST_SKIP() << "only root can give a file a security attribute, then drops privileges";
+    auto file = dir / "src/a.log";
+    test::WriteFile(file, "data");
+    ASSERT_TRUE(SetAttr(file, "user.note", "kept"));
+    ASSERT_TRUE(SetAttr(file, "security.note", "root's"));  // readable by all, settable by root only
+    chown((dir / "src").c_str(), 65534, 65534);
+    chown(file.c_str(), 65534, 65534);
+    chown(junk.path().c_str(), 65534, 65534);
+    test::LetOthersThrough(dir / "src");
+    auto row = RowFor(file);
+    int rc = test::RunAsNobody([&] {
+        FolderCache folders;
+        return MoveToJunkFolder(folders, row, junk.path()).ok() ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(test::ReadFile(junk / "a.log"), "data");
+    EXPECT_EQ(Attrs(junk / "a.log"), (std::map<std::string, std::string>{{"user.note", "kept"}}));
+}
+
+// An attribute the junk folder has no room for fails the move like data would.
+TEST_P(AcrossFileSystems, NoRoomForAnAttributeLeavesSourceWhole) {
+    // Here the source is on /dev/shm, which holds an attribute of 60000 bytes; the
+    // junk tmpfs allows 8 inodes, and so that many KiB for inodes and attributes.
+    auto file = junk / "a.log";
+    test::WriteFile(file, "data");
+    if (!SetAttr(file, "user.big", std::string(60000, 'b'))) GTEST_SKIP() << "no user attributes on /dev/shm";
+    auto before = Attrs(file);
+    test::MakeDir(dir / "junk");
+    int rc = test::WithTmpfs(dir / "junk", "1m,nr_inodes=8", [&] {
+        FolderCache folders;
+        if (MoveToJunkFolder(folders, RowFor(file), dir / "junk").failure != DisposalFailure::NoSpace) return 1;
+        if (test::ReadFile(file) != "data" || Attrs(file) != before) return 2;
+        return Listing(dir / "junk").empty() ? 0 : 3;
+    });
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+    EXPECT_EQ(rc, 0);
+}
+
+// A mover killed mid-copy leaves nothing under the file's name, only (on the
+// named path) a partial, which the next move into the folder removes.
+TEST_P(AcrossFileSystems, KilledMidCopyLeavesNoHalfFile) {
+    auto file = dir / "big.log";
+    std::string data(256 * 1024, 'z');
+    test::WriteFile(file, data);
+    auto row = RowFor(file);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A write past the size limit raises SIGXFSZ, turned into SIGKILL right there:
+        // a kill at a known point of the copy.
+        struct sigaction kill9{};
+        kill9.sa_handler = [](int) { kill(getpid(), SIGKILL); };
+        sigaction(SIGXFSZ, &kill9, nullptr);
+        struct rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        FolderCache folders;
+        MoveToJunkFolder(folders, row, junk.path());
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    EXPECT_EQ(test::ReadFile(file), data);
+    EXPECT_FALSE(test::Exists(junk / "big.log"));
+    std::string left = Listing(junk.path());
+    if (GetParam() == Partial::Named) {
+        ASSERT_EQ(left.rfind(".tarnwell-partial-", 0), 0u) << left;
+        EXPECT_EQ(test::ReadFile(junk / left.substr(0, left.size() - 1)), data.substr(0, 64 * 1024));
+    } else {
+        EXPECT_EQ(left, "");
+    }
+    ASSERT_TRUE(Move(file));
+    EXPECT_EQ(Listing(junk.path()), "big.log\n");
+    EXPECT_EQ(test::ReadFile(junk / "big.log"), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AcrossFileSystems, ::testing::Values(Partial::Unnamed, Partial::Named),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// The first named move into a folder removes partials that killed movers left:
+// this user's regular files that no mover holds, nothing else.
+TEST(MoveToJunkFolder, RemovesOnlyAbandonedPartials) {
+    if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root, to have another user's partial beside";
+    NamedPartials named;
+    TempDir dir;
+    TempDir junk{"/dev/shm"};
+    if (DeviceOf(dir.path()) == DeviceOf(junk.path())) GTEST_SKIP() << kNoSecondFileSystem;
+    test::WriteFile(dir / "src/a.log", "a");
+    test::WriteFile(dir / "precious", "precious");
+    const std::string partial = junk / ".tarnwell-partial-";
+    test::WriteFile(partial + "left", "half");
+    test::WriteFile(partial + "closed", "half");
+    test::WriteFile(partial + "busy", "being copied");
+    test::WriteFile(partial + "folder/inside", "inside");
+    test::MakeLink(dir / "precious", partial + "link");
+    test::WriteFile(junk / ".tarnwell-1-2", "not a partial's name");
+    test::Shell("chown -hR 65534:65534 '" + junk.path() + "' '" + dir.path() + "/src'");
+    test::WriteFile(partial + "root", "root's");
+    chmod((partial + "closed").c_str(), 0);
+    test::LetOthersThrough(dir / "src");
+    // A living mover holds the lock on its partial.
+    int busy = open((partial + "busy").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+
+    auto row = RowFor(dir / "src/a.log");
+    int rc = test::RunAsNobody([&] {
+        FolderCache folders;
+        return MoveToJunkFolder(folders, row, junk.path()).ok() ? 0 : 1;
+    });
+    close(busy);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(test::ReadFile(junk / "a.log"), "a");
+    for (const char* gone : {"left", "closed"}) EXPECT_FALSE(test::Exists(partial + gone)) << gone;
+    for (const char* kept : {"busy", "folder/inside", "link", "root"})
+        EXPECT_TRUE(test::Exists(partial + kept)) << kept;
+    EXPECT_TRUE(test::Exists(junk / ".tarnwell-1-2"));
+    EXPECT_EQ(test::ReadFile(dir / "precious"), "precious");
 }
 
 TEST(Disposal, ReadOnlyFolderKeepsItsFiles) {

@@ -18,11 +18,17 @@ std::string Parent(const std::string& p) {
     auto at = p.rfind('/');
     return at == std::string::npos || at == 0 ? std::string() : p.substr(0, at);
 }
+
+std::string TempBase() {
+    const char* base = std::getenv("TMPDIR");
+    return base && *base ? base : "/tmp";
+}
 }  // namespace
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tw.XXXXXX";
+TempDir::TempDir() : TempDir(TempBase()) {}
+
+TempDir::TempDir(const std::string& base) {
+    std::string tmpl = base + "/tw.XXXXXX";
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
 }

@@ -7,10 +7,12 @@
 
 namespace tarnwell::test {
 
-// A fresh folder, removed with everything in it (write bits restored first).
+// A fresh folder, removed with everything in it (write bits restored first):
+// in $TMPDIR, or in `base` (such as /dev/shm, for a second file system).
 class TempDir {
 public:
     TempDir();
+    explicit TempDir(const std::string& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
