@@ -116,97 +116,80 @@ uint64_t Pack(std::string_view s) {
     return k | (uint64_t{s.size()} << 56);
 }
 
-// Open addressing over packed keys: the extensions of "*.ext" masks.
-class PackedTable {
-public:
-    void Add(uint64_t key, uint32_t index) {
-        for (auto& e : entries_)
-            if (e.key == key) {
-                e.masks.push_back(index);
-                return;
-            }
-        entries_.push_back({key, {index}});
-        Rebuild();
+// Hash of a whole key: packed extensions are their own hash; names are hashed over
+// every byte, so names that differ only in the middle still spread.
+uint64_t HashOf(uint64_t packed) { return packed; }
+uint64_t HashOf(std::string_view s) {
+    uint64_t h = s.size() * 0x9E3779B97F4A7C15ULL;
+    size_t i = 0;
+    for (uint64_t w; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0xC2B2AE3D27D4EB4FULL;
+        h ^= h >> 29;
     }
-    const std::vector<uint32_t>* Find(uint64_t key) const {
-        if (slots_.empty()) return nullptr;
-        for (size_t i = Slot(key);; i = (i + 1) & (slots_.size() - 1)) {
-            int32_t e = slots_[i];
-            if (e < 0) return nullptr;
-            if (entries_[static_cast<size_t>(e)].key == key) return &entries_[static_cast<size_t>(e)].masks;
+    if (i < s.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * 0xC2B2AE3D27D4EB4FULL;
+    }
+    return h ^ (h >> 32);
+}
+
+// Open addressing over distinct keys, each with the masks that share it (repeated
+// masks, or masks that differ only in case). At most a quarter full, so a miss ends
+// within a probe or two; it doubles as it fills, so adding is amortised constant.
+template <class Key>
+class KeyTable {
+public:
+    void Add(Key key, uint32_t index) {
+        const uint64_t h = HashOf(key);
+        if (int32_t e = Lookup(h, key); e >= 0) {
+            entries_[static_cast<size_t>(e)].masks.push_back(index);
+            return;
         }
+        entries_.push_back({h, std::move(key), {index}});
+        if (entries_.size() * 4 > slots_.size()) Grow();
+        else Place(entries_.size() - 1);
+    }
+    template <class View>
+    const std::vector<uint32_t>* Find(const View& key) const {
+        int32_t e = Lookup(HashOf(key), key);
+        return e < 0 ? nullptr : &entries_[static_cast<size_t>(e)].masks;
     }
     bool empty() const { return entries_.empty(); }
 
 private:
-    size_t Slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_); }
-    void Rebuild() {
+    size_t Slot(uint64_t h) const { return static_cast<size_t>((h * 0x9E3779B97F4A7C15ULL) >> shift_); }
+    template <class View>
+    int32_t Lookup(uint64_t h, const View& key) const {
+        if (slots_.empty()) return -1;
+        for (size_t i = Slot(h);; i = (i + 1) & (slots_.size() - 1)) {
+            int32_t e = slots_[i];
+            if (e < 0) return -1;
+            const Entry& en = entries_[static_cast<size_t>(e)];
+            if (en.hash == h && en.key == key) return e;
+        }
+    }
+    void Place(size_t e) {
+        size_t i = Slot(entries_[e].hash);
+        while (slots_[i] >= 0) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = static_cast<int32_t>(e);
+    }
+    void Grow() {
         size_t size = 16;
         shift_ = 60;
         while (size < entries_.size() * 4) size *= 2, --shift_;
         slots_.assign(size, -1);
-        for (size_t e = 0; e < entries_.size(); ++e) {
-            size_t i = Slot(entries_[e].key);
-            while (slots_[i] >= 0) i = (i + 1) & (size - 1);
-            slots_[i] = static_cast<int32_t>(e);
-        }
+        for (size_t e = 0; e < entries_.size(); ++e) Place(e);
     }
     struct Entry {
-        uint64_t key;
+        uint64_t hash;
+        Key key;
         std::vector<uint32_t> masks;
     };
     std::vector<Entry> entries_;
     std::vector<int32_t> slots_;
     unsigned shift_ = 60;
-};
-
-// Whole names of any length: a fingerprint of the first and last eight bytes and the
-// length finds the candidate, a full compare confirms it.
-class NameTable {
-public:
-    void Add(std::string key, uint32_t index) {
-        for (auto& e : entries_)
-            if (e.key == key) {
-                e.masks.push_back(index);
-                return;
-            }
-        entries_.push_back({Fingerprint(key), std::move(key), {index}});
-        size_t size = 16;
-        while (size < entries_.size() * 4) size *= 2;
-        slots_.assign(size, -1);
-        for (size_t e = 0; e < entries_.size(); ++e) {
-            size_t i = entries_[e].fp & (size - 1);
-            while (slots_[i] >= 0) i = (i + 1) & (size - 1);
-            slots_[i] = static_cast<int32_t>(e);
-        }
-    }
-    const std::vector<uint32_t>* Find(std::string_view key) const {
-        if (slots_.empty()) return nullptr;
-        const uint64_t fp = Fingerprint(key);
-        for (size_t i = fp & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-            int32_t e = slots_[i];
-            if (e < 0) return nullptr;
-            const Entry& en = entries_[static_cast<size_t>(e)];
-            if (en.fp == fp && en.key == key) return &en.masks;
-        }
-    }
-
-private:
-    static uint64_t Fingerprint(std::string_view s) {
-        uint64_t head = 0, tail = 0;
-        size_t n = std::min<size_t>(s.size(), 8);
-        std::memcpy(&head, s.data(), n);
-        std::memcpy(&tail, s.data() + s.size() - n, n);
-        uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ s.size();
-        return h ^ (h >> 29);
-    }
-    struct Entry {
-        uint64_t fp;
-        std::string key;
-        std::vector<uint32_t> masks;
-    };
-    std::vector<Entry> entries_;
-    std::vector<int32_t> slots_;
 };
 
 enum class Tok : uint8_t { Lit, Star, DosStar, Qm, DosDot };
@@ -303,8 +286,8 @@ std::string FoldCase(std::string_view name) {
 
 struct MaskSet::Impl {
     std::vector<std::string> masks;
-    NameTable exact;
-    PackedTable ext;  // extensions of up to seven bytes
+    KeyTable<std::string> exact;  // whole names
+    KeyTable<uint64_t> ext;        // extensions of up to seven bytes, packed
     void AddPrefix(std::string prefix, uint32_t index) {
         Note(prefixFirst, prefix[0]);
         prefixes.emplace_back(std::move(prefix), index);

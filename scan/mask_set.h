@@ -26,7 +26,7 @@
 // Cost: most masks are literal names, "*.ext", "prefix*" or "*suffix"; those are
 // answered by hash lookups and short compares on the upper-cased name. The rest go
 // through a small backtracking matcher behind a cheap test of the characters the
-// mask needs.
+// mask needs. Building is linear in the number of masks.
 #include <cstdint>
 #include <memory>
 #include <string>

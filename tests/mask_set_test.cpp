@@ -95,6 +95,37 @@ TEST(MaskSet, ManyMasksBeyondOneWord) {
     EXPECT_EQ(hits, (std::vector<size_t>{131, 150}));
 }
 
+TEST(MaskSet, RepeatsInAnotherCaseJoinTheirFirstCopyInLargeSets) {
+    // Enough names and extensions that their tables grow many times before the
+    // repeats come; the long names differ only in the middle.
+    std::vector<std::string> masks;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string n = std::to_string(i);
+        masks.push_back("file" + n + ".dat");
+        masks.push_back("*.e" + n);
+        masks.push_back("cache-entry-" + n + "-of-a-long-name.bin");
+    }
+    const size_t r = masks.size();
+    for (const char* repeat : {"FILE7.DAT", "*.E7", "Cache-Entry-7-Of-A-Long-Name.BIN", "file7.*"})
+        masks.push_back(repeat);
+    MaskSet set(masks);
+    MaskMatch m;
+    auto hits = [&](std::string_view name) {
+        std::vector<size_t> v;
+        set.Match(name, m);
+        m.ForEach([&](size_t i) { v.push_back(i); });
+        return v;
+    };
+    EXPECT_EQ(hits("File7.dat"), (std::vector<size_t>{21, r, r + 3}));
+    EXPECT_EQ(hits("x.e7"), (std::vector<size_t>{22, r + 1}));
+    EXPECT_EQ(hits("FILE7.E7"), (std::vector<size_t>{22, r + 1, r + 3}));
+    EXPECT_EQ(hits("cache-entry-7-of-a-long-name.bin"), (std::vector<size_t>{23, r + 2}));
+    EXPECT_EQ(hits("file7"), (std::vector<size_t>{r + 3}));
+    EXPECT_EQ(hits("cache-entry-999-of-a-long-name.BIN"), (std::vector<size_t>{2999}));
+    EXPECT_EQ(hits("file1000.dat"), (std::vector<size_t>{}));
+    EXPECT_EQ(hits("cache-entry-1000-of-a-long-name.bin"), (std::vector<size_t>{}));
+}
+
 TEST(MaskSet, FoldCase) {
     EXPECT_EQ(FoldCase("abc.Tmp"), "ABC.TMP");
     EXPECT_EQ(FoldCase("été"), "ÉTÉ");
