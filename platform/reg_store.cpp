@@ -104,6 +104,11 @@ RegValue ReadData(std::string_view data) {
         }
         return v;
     }
+    if (data == "-") {
+        v.type = RegType::kDeleted;
+        v.text.clear();
+        return v;
+    }
     if (StartsNoCase(data, "dword:")) {
         std::string_view digits = data.substr(6);
         if (digits.empty() || digits.size() > 8) return v;
@@ -115,6 +120,15 @@ RegValue ReadData(std::string_view data) {
         }
         v.type = RegType::kDword;
         v.dword = n;
+        v.text.clear();
+        return v;
+    }
+    if (StartsNoCase(data, "hex(4):")) {
+        std::string bytes;
+        if (!ReadHexBytes(data.substr(7), bytes) || bytes.size() != 4) return v;
+        v.type = RegType::kDword;
+        v.dword = 0;
+        for (size_t k = 4; k-- > 0;) v.dword = (v.dword << 8) | static_cast<unsigned char>(bytes[k]);
         v.text.clear();
         return v;
     }
@@ -160,6 +174,16 @@ std::optional<RegStore> RegStore::Parse(std::string_view bytes, std::string* why
         if (why) *why = std::move(reason);
         return std::nullopt;
     };
+    // The registry editor saves UTF-16LE after a byte-order mark. A NUL unit there is
+    // binary data, not the end of the text.
+    std::string decoded;
+    if (bytes.substr(0, 2) == "\xFF\xFE") {
+        std::string_view units = bytes.substr(2);
+        for (size_t i = 0; i + 1 < units.size(); i += 2)
+            if (units[i] == '\0' && units[i + 1] == '\0') return fail("it holds binary data");
+        if (!Utf16LeToUtf8(units, decoded)) return fail("it is not UTF-16 text");
+        bytes = decoded;
+    }
     if (bytes.find('\0') != std::string_view::npos) return fail("it holds binary data");
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
 
@@ -251,6 +275,9 @@ std::string RegStore::Serialize() const {
                     WriteHexList(out, lineStart, bytes);
                     break;
                 }
+                case RegType::kDeleted:
+                    out.push_back('-');
+                    break;
                 case RegType::kOther:
                     out += v.text;
                     break;
@@ -272,7 +299,7 @@ const RegValue* RegStore::Find(std::string_view key, std::string_view name) cons
     for (const auto& k : keys_) {
         if (!EqualNoCase(k.name, key)) continue;
         for (const auto& v : k.values)
-            if (EqualNoCase(v.name, name)) return &v;
+            if (EqualNoCase(v.name, name)) return v.type == RegType::kDeleted ? nullptr : &v;
         return nullptr;
     }
     return nullptr;

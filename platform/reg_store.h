@@ -11,6 +11,8 @@
 //
 // Key and value names are matched without regard to ASCII letter case. Values and
 // keys this program does not know are kept as they are when the store is rewritten.
+// An export of the registry editor (UTF-16LE with a byte-order mark) is read as well;
+// the store is always written back as UTF-8.
 #include "platform/text.h"
 
 #include <cstdint>
@@ -24,8 +26,9 @@ namespace tarnwell::platform {
 enum class RegType {
     kString,        // REG_SZ: "text", or hex(1): UTF-16LE
     kExpandString,  // REG_EXPAND_SZ: hex(2): UTF-16LE, used unexpanded
-    kDword,         // REG_DWORD: dword:xxxxxxxx
-    kOther,         // anything else (binary, deleted, malformed, unknown type): kept as raw text
+    kDword,         // REG_DWORD: dword:xxxxxxxx, or hex(4): its four bytes, low byte first
+    kDeleted,       // "name"=-: the value is absent; kept so that a rewrite says the same
+    kOther,         // anything else (binary, malformed, unknown type): kept as raw text
 };
 
 struct RegValue {
@@ -55,9 +58,10 @@ public:
     std::string Serialize() const;
 
     const std::vector<RegKey>& keys() const { return keys_; }
+    // nullptr when the value is missing or deleted.
     const RegValue* Find(std::string_view key, std::string_view name) const;
 
-    // kString or kExpandString; anything else is kWrongType.
+    // kString or kExpandString; anything else is kWrongType, a deleted value kMissing.
     RegRead ReadString(std::string_view key, std::string_view name, std::string& out) const;
     RegRead ReadDword(std::string_view key, std::string_view name, uint32_t& out) const;
 

@@ -86,16 +86,6 @@ void AppendUnit(std::string& out, uint32_t unit) {
 }
 }  // namespace
 
-bool IsValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        uint32_t cp;
-        size_t n = DecodeUtf8(s, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 bool Utf16LeToUtf8(std::string_view bytes, std::string& out) {
     out.clear();
     if (bytes.size() % 2 != 0) return false;

@@ -18,8 +18,6 @@ std::string_view Trim(std::string_view s);
 // an empty text gives no lines.
 std::vector<std::string_view> SplitLines(std::string_view s);
 
-bool IsValidUtf8(std::string_view s);
-
 // UTF-16LE bytes up to the first NUL unit (or the end) as UTF-8. False on an odd
 // byte count or an unpaired surrogate.
 bool Utf16LeToUtf8(std::string_view bytes, std::string& out);

@@ -21,11 +21,10 @@ constexpr size_t kFileLimit = 16u << 20;
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
-// Why the bytes are not a catalogue we can read, or "" when they are.
+// Why the bytes are not a catalogue we can read, or "" when they are. Text in any
+// byte encoding is a catalogue: masks are matched as bytes, like the names they find.
 std::string Unreadable(std::string_view bytes) {
     if (bytes.find('\0') != std::string_view::npos) return "it holds binary data";
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    if (!platform::IsValidUtf8(bytes)) return "it is not UTF-8 text";
     return {};
 }
 
@@ -126,7 +125,8 @@ std::string KeyToMask(std::string_view key) {
         mask.push_back(static_cast<char>(hex(key[i + 1]) * 16 + hex(key[i + 2])));
         i += 2;
     }
-    return mask;
+    // Only what MaskToKey writes is decoded: a hand-written "%abc" is the mask "%abc".
+    return MaskToKey(mask) == key ? mask : std::string(key);
 }
 
 void WriteDefaultFilters(const std::string& path) {

@@ -36,17 +36,20 @@ struct FilterCatalogueFile {
 // byte or '%' at its start, a space at either end, '[' or ';' first) are stored as '%'
 // followed by the mask with '%', '=', spaces and control bytes written as %XX:
 // "a=b" is stored as "%a%3Db", the empty mask as "%". Ordinary masks are stored as
-// they are. KeyToMask takes any key that is not such a well-formed encoding literally.
+// they are. KeyToMask decodes a key only when MaskToKey gives that very key back for
+// the result, and takes any other key literally: a hand-written "%abc" is the mask "%abc".
 std::string MaskToKey(std::string_view mask);
 std::string KeyToMask(std::string_view key);
 
 // Fills `filters` from filters.dat in LocalAppDataPath(), creating the file with
 // the defaults first when it does not exist. Every row is ticked; a key whose value
-// cannot be read gets the description "Error". Throws Error with a clear message
-// when the file could not be read or parsed (it is then kept as filters.dat.bad and
-// the defaults are loaded) or when it cannot be created ("Unable to write to %s").
-// A caller that catches it holds no bound file, so nothing is saved at close; the
-// overload with `notice` keeps the file bound.
+// cannot be read gets the description "Error". Masks and descriptions are the file's
+// bytes in whatever encoding it was written (a Latin-1 file from elsewhere is a
+// catalogue like any other); binary data (NUL bytes) or a file over 16 MiB is not.
+// Throws Error with a clear message when the file could not be read or parsed (it is
+// then kept as filters.dat.bad and the defaults are loaded) or when it cannot be
+// created ("Unable to write to %s"). A caller that catches it holds no bound file, so
+// nothing is saved at close; the overload with `notice` keeps the file bound.
 FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters);
 
 // As above, but a problem the user must hear about goes into `notice` (empty when all

@@ -1,6 +1,7 @@
 #include "settings/filter_catalogue.h"
 
 #include "platform/error.h"
+#include "scan/mask_set.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,10 @@ TEST_F(Catalogue, ReadsWhatIsThereAndKeepsIt) {
              {"header without bracket", "[filters\r\n*.a=A\r\n", {{"*.a", "A"}}},
              {"no final newline", "[filters]\r\n*.a=A", {{"*.a", "A"}}},
              {"value that cannot be read", "[filters]\r\n*.a\r\n", {{"*.a", "Error"}}},
-             {"encoded masks", "[filters]\r\n%=empty\r\n%a%3Db=eq\r\n%%zz=literal\r\n", {{"", "empty"}, {"a=b", "eq"}, {"%%zz", "literal"}}},
+             {"encoded masks", "[filters]\r\n%=empty\r\n%a%3Db=eq\r\n%%zz=literal\r\n%abc=hand\r\n",
+              {{"", "empty"}, {"a=b", "eq"}, {"%%zz", "literal"}, {"%abc", "hand"}}},
+             {"Latin-1", "[filters]\r\n*.\xE9t\xE9=caf\xE9\r\n", {{"*.\xE9t\xE9", "caf\xE9"}}},
+             {"stray bytes", "[filters]\r\n\x80*=\xC3(\r\n\xFF\xFE?=\xBF\r\n", {{"\x80*", "\xC3("}, {"\xFF\xFE?", "\xBF"}}},
          }) {
         test::WriteFile(file(), c.text);
         std::vector<FilterEntry> filters;
@@ -82,8 +86,7 @@ TEST_F(Catalogue, ReadsWhatIsThereAndKeepsIt) {
 
 TEST_F(Catalogue, AnUnparsableFileIsKeptAsideOnce) {
     for (const std::string& bytes : {std::string("[filters]\r\n*.a=A\0\r\n", 19),
-                                     std::string("\xFF\xFE[\0f\0]\0", 8),             // UTF-16
-                                     std::string("[filters]\r\n*.\xE9t\xE9=caf\xE9\r\n")}) {  // Latin-1
+                                     std::string("\xFF\xFE[\0f\0]\0", 8)}) {  // UTF-16
         test::WriteFile(file(), bytes);
         std::vector<FilterEntry> filters;
         std::string notice;
@@ -99,6 +102,33 @@ TEST_F(Catalogue, AnUnparsableFileIsKeptAsideOnce) {
         EXPECT_EQ(notice, "");
         test::Shell("rm -f '" + file() + ".bad'");
     }
+}
+
+// A catalogue from a machine with another code page: its masks find the names they
+// were written for, and the close writes every byte back.
+TEST_F(Catalogue, ALatin1FileIsReadAndWrittenAsBytes) {
+    const std::string text =
+        "[r\xE9sum\xE9]\r\nk=\xE9\r\n\r\n[filters]\r\n*.\xE9t\xE9=caf\xE9 cr\xE8me\r\nna\xEFve*=\xAB old \xBB\r\n";
+    test::WriteFile(file(), text);
+    std::vector<FilterEntry> filters;
+    std::string notice;
+    auto bound = LoadFilterCatalogue(filters, notice);
+    EXPECT_EQ(notice, "");
+    EXPECT_FALSE(test::Exists(file() + ".bad"));
+    EXPECT_EQ(AsRows(filters), (Rows{{"*.\xE9t\xE9", "caf\xE9 cr\xE8me"}, {"na\xEFve*", "\xAB old \xBB"}}));
+
+    std::vector<std::string> masks;
+    for (const auto& f : filters) masks.push_back(f.mask);
+    MaskSet set(masks);
+    MaskMatch match;
+    for (const std::string name : {"x.\xE9t\xE9", "X.\xE9T\xE9", "na\xEFve.txt", "NA\xEFVE"}) EXPECT_TRUE(set.Match(name, match)) << name;
+    for (const std::string name : {"x.\xC9t\xE9", "x.\xC3\xA9t\xC3\xA9", "naive"}) EXPECT_FALSE(set.Match(name, match)) << name;
+
+    SaveFilterCatalogue(bound, filters);
+    EXPECT_EQ(test::ReadFile(file()), text);
+    filters.push_back({"*.\xFC" "ber", "\xFC", true});
+    SaveFilterCatalogue(bound, filters);
+    EXPECT_EQ(test::ReadFile(file()), text + "*.\xFC" "ber=\xFC\r\n");
 }
 
 TEST_F(Catalogue, SaveReplacesTheSectionAndKeepsTheRest) {
@@ -132,6 +162,19 @@ TEST_F(Catalogue, MasksSurviveTheFile) {
     }
     EXPECT_EQ(MaskToKey("*.tmp"), "*.tmp");
     EXPECT_EQ(MaskToKey("a b"), "a b");
+}
+
+TEST_F(Catalogue, OnlyKeysOurWriterWouldWriteAreDecoded) {
+    struct Case { std::string key, mask; };
+    for (const auto& c : std::vector<Case>{
+             {"%", ""}, {"%a%3Db", "a=b"}, {"%%25", "%"}, {"%%25x", "%x"}, {"%%25%25", "%%"}, {"%%20*.x%20", " *.x "},
+             {"%[x", "[x"}, {"%;x", ";x"}, {"%x%09y", "x\ty"}, {"%%3D", "="},
+             // not what MaskToKey writes for the decoded text, so the key is the mask
+             {"%abc", "%abc"}, {"%*.x", "%*.x"}, {"%a b", "%a b"}, {"%a%3db", "%a%3db"}, {"%%41", "%%41"},
+             {"%41", "%41"}, {"%%2", "%%2"}, {"%x%", "%x%"}, {"%%zz", "%%zz"}, {"%%", "%%"},
+         }) {
+        EXPECT_EQ(KeyToMask(c.key), c.mask) << c.key;
+    }
 }
 
 TEST_F(Catalogue, WriteFailuresNameTheFile) {

@@ -416,6 +416,30 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toInt(), int(Taddfilter::kCancel));
     }
 
+    // A catalogue from another code page is no broken file: its rows show replacement
+    // characters, and their bytes go to the scan and back into the file.
+    void latin1CatalogueKeepsItsBytes() {
+        QVERIFY(QDir().mkpath(QFileInfo(DataFile()).path()));
+        const QByteArray latin1("[filters]\r\n*.\xE9t\xE9=caf\xE9\r\n");
+        QFile file(DataFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(latin1);
+        file.close();
+        auto form = Open();
+        QVERIFY(boxes.empty());
+        QTreeWidget* list = form->filtersPage->filters;
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(0), QString::fromUtf8("*.\xEF\xBF\xBDt\xEF\xBF\xBD"));
+        QCOMPARE(list->topLevelItem(0)->text(1), QString::fromUtf8("caf\xEF\xBF\xBD"));
+        const auto rows = form->filtersPage->Entries();
+        QCOMPARE(rows.at(0).mask, std::string("*.\xE9t\xE9"));
+        QCOMPARE(rows.at(0).description, std::string("caf\xE9"));
+        form->close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), latin1);
+        QVERIFY(!QFile::exists(DataFile() + ".bad"));
+    }
+
     // A catalogue that cannot be read is reported once and never overwritten.
     void unreadableCatalogueIsNotOverwritten() {
         QVERIFY(QDir().mkpath(QFileInfo(DataFile()).path()));

@@ -67,7 +67,11 @@ TEST(RegStore, WrongOrBrokenDataIsAWrongTypeNotAParseFailure) {
                    Case{"\"path\"=hex(2):00,d8,41,00", false},  // unpaired surrogate
                    Case{"\"path\"=hex(2):1ff", false},
                    Case{"\"path\"=hex:41,\t\\", false},     // continued past the last line
-                   Case{"\"path\"=-", false},
+                   Case{"\"path\"=hex(4):01,00,00,00", false},
+                   Case{"\"method\"=hex(4):01,00,00", true},   // a DWORD is four bytes
+                   Case{"\"method\"=hex(4):01,00,00,00,00", true},
+                   Case{"\"method\"=hex(4):", true},
+                   Case{"\"method\"=-1", true},
                    Case{"\"path\"=", false}}) {
         auto store = RegStore::Parse(File(std::string(c.line) + "\r\n"));
         ASSERT_TRUE(store) << c.line;
@@ -83,10 +87,59 @@ TEST(RegStore, WrongOrBrokenDataIsAWrongTypeNotAParseFailure) {
     }
 }
 
+// What the registry editor writes: UTF-16LE after a byte-order mark, CR LF, DWORDs
+// also as hex(4), and "name"=- for a value that is not there.
+TEST(RegStore, ReadsARegeditExport) {
+    const std::string text = File(
+        "\"Path\"=\"C:\\\\Users\\\\Zo\xC3\xAB \xF0\x9F\x98\x80\\\\\"\r\n"
+        "\"method\"=hex(4):02,00,00,00\r\n"
+        "\"big\"=HEX(4):78,56,34,\\\r\n  12\r\n"
+        "\"skip\"=-\r\n"
+        "\"wintemp\"=dword:00000001\r\n"
+        "\"wintemp\"=-\r\n"
+        "\"recycle\"=-\r\n"
+        "\"recycle\"=dword:00000000\r\n"
+        "@=-\r\n\r\n");
+    auto store = RegStore::Parse("\xFF\xFE" + Utf8ToUtf16Le(text));
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store, RegStore::Parse(text)) << "the same store as its UTF-8 form";
+    std::string s;
+    uint32_t d = 0;
+    EXPECT_EQ(store->ReadString(kKey, "path", s), RegRead::kOk);
+    EXPECT_EQ(s, "C:\\Users\\Zo\xC3\xAB \xF0\x9F\x98\x80\\");
+    EXPECT_EQ(store->ReadDword(kKey, "method", d), RegRead::kOk);
+    EXPECT_EQ(d, 2u);
+    EXPECT_EQ(store->ReadDword(kKey, "big", d), RegRead::kOk);
+    EXPECT_EQ(d, 0x12345678u) << "low byte first";
+    struct Case { const char* name; RegRead dword, string; };
+    for (auto c : {Case{"skip", RegRead::kMissing, RegRead::kMissing}, Case{"wintemp", RegRead::kMissing, RegRead::kMissing},
+                   Case{"recycle", RegRead::kOk, RegRead::kWrongType}, Case{"", RegRead::kMissing, RegRead::kMissing}}) {
+        EXPECT_EQ(store->ReadDword(kKey, c.name, d), c.dword) << c.name << ": a later line wins, as on import";
+        EXPECT_EQ(store->ReadString(kKey, c.name, s), c.string) << c.name;
+    }
+    EXPECT_EQ(store->Find(kKey, "skip"), nullptr);
+
+    // Written back as UTF-8 text; the deletions stay, the hex(4) DWORDs become dword:.
+    store->SetDword(kKey, "skip", 1);
+    EXPECT_EQ(store->Serialize(), File("\"Path\"=\"C:\\\\Users\\\\Zo\xC3\xAB \xF0\x9F\x98\x80\\\\\"\r\n"
+                                       "\"method\"=dword:00000002\r\n"
+                                       "\"big\"=dword:12345678\r\n"
+                                       "\"skip\"=dword:00000001\r\n"
+                                       "\"wintemp\"=-\r\n"
+                                       "\"recycle\"=dword:00000000\r\n"
+                                       "@=-\r\n\r\n"));
+    auto again = RegStore::Parse(store->Serialize());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *store);
+}
+
 TEST(RegStore, RefusesWhatIsNotARegFile) {
     struct Case { std::string bytes; const char* why; };
     for (const auto& c : {Case{File(std::string("\"path\"=\"a\0b\"\r\n", 14)), "binary"},
-                          Case{std::string("\xFF\xFEW\0i\0n\0", 8), "binary"},  // UTF-16 export
+                          Case{std::string("\xFF\xFEW\0i\0n\0", 8), "first line"},  // UTF-16, not a .reg
+                          Case{"\xFF\xFE" + Utf8ToUtf16Le(File("\"a\"=\"x")) + std::string("\0\0\"\0", 4), "binary"},
+                          Case{"\xFF\xFE" + Utf8ToUtf16Le(File("")) + "W", "UTF-16"},     // odd byte count
+                          Case{"\xFF\xFE" + Utf8ToUtf16Le(File("")) + std::string("\0\xDC", 2), "UTF-16"},  // lone surrogate
                           Case{"path=/opt\n", "first line"},
                           Case{"REGEDIT5\n[k]\n", "first line"},
                           Case{File("\"pa"), "line 4"},                    // truncated name

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,38 @@ TEST_F(Settings, ReadsStoredValues) {
         EXPECT_EQ(config.wintemp, c.wintemp) << c.name;
         EXPECT_EQ(config.recycle, c.recycle) << c.name;
     }
+}
+
+// A store saved by the Windows registry editor: UTF-16LE with a byte-order mark, CR LF.
+TEST_F(Settings, ReadsAStoreSavedByTheRegistryEditor) {
+    const std::string exe = platform::ExecutableFolder();
+    Store("\xFF\xFE" + platform::Utf8ToUtf16Le(kHeader +
+                                              "\"Path\"=\"/opt/caf\xC3\xA9/\"\r\n"
+                                              "\"method\"=hex(4):02,00,00,00\r\n"
+                                              "\"skip\"=hex(4):00,00,00,00\r\n"
+                                              "\"wintemp\"=-\r\n"
+                                              "\"recycle\"=hex(4):00,01,00,00\r\n"
+                                              "\"folder\"=-\r\n"
+                                              "\"other\"=hex(7):41,00,00,00,00,00\r\n\r\n"));
+    Config config;
+    EXPECT_EQ(Load(config), "");
+    EXPECT_EQ(config.path, "/opt/caf\xC3\xA9/");
+    EXPECT_EQ(config.folder, "/opt/caf\xC3\xA9/save") << "a deleted value takes its default";
+    EXPECT_EQ(config.method, kMoveToFolder);
+    EXPECT_FALSE(config.skip);
+    EXPECT_TRUE(config.wintemp);
+    EXPECT_TRUE(config.recycle);
+
+    // written back in our own UTF-8 form, the unknown value kept
+    SaveSettings(config);
+    EXPECT_EQ(test::ReadFile(store()), kHeader +
+                                           "\"path\"=\"/opt/caf\xC3\xA9/\"\r\n"
+                                           "\"method\"=dword:00000002\r\n"
+                                           "\"skip\"=dword:00000000\r\n"
+                                           "\"wintemp\"=dword:00000001\r\n"
+                                           "\"recycle\"=dword:00000001\r\n"
+                                           "\"folder\"=\"/opt/caf\xC3\xA9/save\"\r\n"
+                                           "\"other\"=hex(7):41,00,00,00,00,00\r\n\r\n");
 }
 
 TEST_F(Settings, AWrongTypeDefaultsOnlyThatValueAndTheCloseMendsIt) {
