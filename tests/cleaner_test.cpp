@@ -24,6 +24,14 @@ const std::vector<platform::MountInfo> kNoMounts;  // the home trash alone
 std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
 void ForgetHomeTrash() { test::Shell("rm -rf '" + HomeTrash() + "'"); }
 
+// A file of an earlier run, put into the Trash.
+bool AlreadyTrashed(const std::string& path) {
+    test::WriteFile(path, "old");
+    Trash trash;
+    FolderCache folders;
+    return trash.SendToRecycleBin(folders, test::RowFor(path)).ok();
+}
+
 // One file of a scenario. `kind`: plain, readonly, system (owned by root),
 // immutable, vanished (gone after the scan).
 struct FileSpec {
@@ -209,12 +217,7 @@ TEST(Cleaner, StopsBeforeTheNextRowWhenTold) {
 // The Trash is emptied before this run's files go into it, also when none is ticked.
 TEST(Cleaner, EmptiesTheTrashFirstThenTrashesThisRun) {
     TempDir dir;
-    test::WriteFile(dir / "old.tmp", "old");
-    {
-        Trash trash;
-        FolderCache folders;
-        ASSERT_TRUE(trash.SendToRecycleBin(folders, test::RowFor(dir / "old.tmp")).ok());
-    }
+    ASSERT_TRUE(AlreadyTrashed(dir / "old.tmp"));
     test::WriteFile(dir / "new.tmp", "new");
     FoundFiles rows{test::RowFor(dir / "new.tmp")};
     Config config;
@@ -260,12 +263,7 @@ TEST(Cleaner, UnreadableFolderIsAFailure) {
 // and is no finished clean.
 TEST(Cleaner, UnknownMethodIsRefused) {
     TempDir dir;
-    test::WriteFile(dir / "old.tmp", "old");
-    {
-        Trash trash;
-        FolderCache folders;
-        ASSERT_TRUE(trash.SendToRecycleBin(folders, test::RowFor(dir / "old.tmp")).ok());
-    }
+    ASSERT_TRUE(AlreadyTrashed(dir / "old.tmp"));
     test::WriteFile(dir / "a.tmp", "a");
     FoundFiles rows{test::RowFor(dir / "a.tmp")};
     Config config;
