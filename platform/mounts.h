@@ -21,6 +21,10 @@ std::vector<MountInfo> ReadMountTable();
 bool IsVirtualFileSystem(std::string_view fstype);
 // The same test for a statfs f_type, for walks that only hold an fd.
 bool IsVirtualFileSystemMagic(int64_t fsMagic);
+// File systems whose folder listings give a sub-folder the very inode number its
+// status gives (ext2/3/4, XFS, tmpfs). Elsewhere (overlayfs, btrfs subvolumes,
+// network file systems) only the status of the open folder is its identity.
+bool ListsExactInodes(int64_t fsMagic);
 
 // Automount points with nothing mounted on them yet: merely opening one mounts it
 // (a network share may stall, a boot partition gets mounted), so walks keep out.

@@ -134,16 +134,25 @@ private:
     // devtmpfs and ramfs share tmpfs's magic number, so the mount table (read once,
     // when the walk starts) has the last word.
     bool IsVirtual(int fd, dev_t dev) {
-        for (const auto& [d, v] : virtualByDev_)
-            if (d == dev) return v;
+        for (const Device& d : devices_)
+            if (d.dev == dev) return d.isVirtual;
         struct statfs sf {};
-        bool v = ::fstatfs(fd, &sf) == 0 && platform::IsVirtualFileSystemMagic(static_cast<int64_t>(sf.f_type));
+        bool known = ::fstatfs(fd, &sf) == 0;
+        bool v = known && platform::IsVirtualFileSystemMagic(static_cast<int64_t>(sf.f_type));
         if (!v) {
             for (const auto& m : mounts_)
                 if (makedev(m.major, m.minor) == dev && platform::IsVirtualFileSystem(m.fstype)) v = true;
         }
-        virtualByDev_.emplace_back(dev, v);
+        devices_.push_back(Device{dev, v, known && platform::ListsExactInodes(static_cast<int64_t>(sf.f_type))});
         return v;
+    }
+
+    // Whether a folder's inode number as listed is its identity on `dev` (seen
+    // by IsVirtual when the walk reached that file system).
+    bool ListedInoIsExact(dev_t dev) const {
+        for (const Device& d : devices_)
+            if (d.dev == dev) return d.exactListing;
+        return false;
     }
 
     bool IsKeptOut(dev_t dev, ino_t ino) const {
@@ -268,7 +277,7 @@ private:
     std::shared_ptr<const FoundFolder> FolderAt(size_t i) {
         Level& level = stack_[i];
         if (!level.folder) {
-            Measure(level);
+            if (!ListedInoIsExact(level.dev)) Measure(level);
             auto folder = std::make_shared<FoundFolder>();
             folder->path.assign(path_, 0, level.pathLen);
             if (i > 0) folder->parent = FolderAt(i - 1);
@@ -445,7 +454,12 @@ private:
     };
     std::vector<KeptOut> keepOut_;
     bool useOpenat2_ = true;
-    std::vector<std::pair<dev_t, bool>> virtualByDev_;
+    struct Device {
+        dev_t dev;
+        bool isVirtual;
+        bool exactListing;
+    };
+    std::vector<Device> devices_;
 };
 
 }  // namespace
