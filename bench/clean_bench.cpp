@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "clean/cleaner.h"
-#include "scan/scanner.h"
 #include "clean/trash.h"
+#include "scan/scanner.h"
 
 using namespace tarnwell;
 using Clock = std::chrono::steady_clock;
@@ -32,7 +32,9 @@ std::vector<std::string> MakeFiles(const std::string& root, int count, int perFo
             folder = root + "/d" + std::to_string(i / perFolder);
             mkdir(folder.c_str(), 0755);
         }
-        std::string path = folder + "/" + (sameName ? std::string("same.tmp") : "f" + std::to_string(i) + ".tmp");
+        std::string path = folder + "/";
+        if (sameName) path += "same.tmp";
+        else path.append("f").append(std::to_string(i)).append(".tmp");
         // Empty files: the time is the name's and the inode's, not the data blocks'.
         int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         if (fd < 0) {
