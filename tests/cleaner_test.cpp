@@ -148,32 +148,58 @@ std::vector<FileSpec> Ten() {
 INSTANTIATE_TEST_SUITE_P(
     Rows, CleanScenario,
     ::testing::Values(
-        Scenario{"TenTicked", Ten(), kDeletePermanently, false, {}, 10, 45, 0, 10},
-        Scenario{"TenTickedToJunkFolder", Ten(), kMoveToFolder, false, {}, 10, 45, 0, 10},
-        Scenario{"TenTickedToTrash", Ten(), kMoveToRecycleBin, false, {}, 10, 45, 0, 10},
-        Scenario{"TickedUntickedTicked",
-                 {{"a", 10, true}, {"b", 10, false}, {"c", 10, true}},
-                 kDeletePermanently, false, {"b"}, 2, 0, 0, 2},
-        Scenario{"UnderOneKilobyteCountsNoKilobytes", {{"small", 1023, true}}, kDeletePermanently, false, {}, 1, 0,
-                 0, 1},
-        Scenario{"SkipReadOnlyNotHidden",
-                 {{"ro", 2048, true, "readonly"}, {".hidden", 1024, true}, {"plain", 10, true}},
-                 kDeletePermanently, true, {"ro"}, 2, 1, 0, 2},
-        Scenario{"SkipSystem", {{"sys", 10, true, "system"}, {"mine", 10, true}}, kDeletePermanently, true,
-                 {"sys"}, 1, 0, 0, 1, true},
-        Scenario{"SkipImmutable", {{"locked", 10, true, "immutable"}, {"mine", 10, true}}, kDeletePermanently, true,
-                 {"locked"}, 1, 0, 0, 1, true},
-        Scenario{"ReadOnlyWithoutSkipIsDeleted", {{"ro", 10, true, "readonly"}}, kDeletePermanently, false, {}, 1, 0,
-                 0, 1},
-        Scenario{"VanishedWithSkipFails", {{"gone", 5000, true, "vanished"}}, kDeletePermanently, true,
-                 {"!gone"}, 0, 0, 1, 1},
-        Scenario{"VanishedWithoutSkipFails",
-                 {{"gone", 5000, true, "vanished"}, {"here", 3000, true}},
-                 kDeletePermanently, false, {"!gone"}, 1, 2, 1, 2},
-        Scenario{"JunkFolderMissing",
-                 {{"a", 4096, true}, {"b", 10, false}, {"c", 10, true}},
-                 kMoveToFolder, false, {"!a", "b", "!c"}, 0, 0, 2, 2},
-        Scenario{"NothingTicked", {{"a", 10, false}}, kDeletePermanently, false, {"a"}, 0, 0, 0, 0}),
+        Scenario{.name = "TenTicked",
+                 .files = Ten(),
+                 .method = kDeletePermanently, .skip = false,
+                 .remaining = {}, .count = 10, .kb = 45, .notProcessed = 0, .lastPosition = 10},
+        Scenario{.name = "TenTickedToJunkFolder",
+                 .files = Ten(),
+                 .method = kMoveToFolder, .skip = false,
+                 .remaining = {}, .count = 10, .kb = 45, .notProcessed = 0, .lastPosition = 10},
+        Scenario{.name = "TenTickedToTrash",
+                 .files = Ten(),
+                 .method = kMoveToRecycleBin, .skip = false,
+                 .remaining = {}, .count = 10, .kb = 45, .notProcessed = 0, .lastPosition = 10},
+        Scenario{.name = "TickedUntickedTicked",
+                 .files = {{"a", 10, true}, {"b", 10, false}, {"c", 10, true}},
+                 .method = kDeletePermanently, .skip = false,
+                 .remaining = {"b"}, .count = 2, .kb = 0, .notProcessed = 0, .lastPosition = 2},
+        Scenario{.name = "UnderOneKilobyteCountsNoKilobytes",
+                 .files = {{"small", 1023, true}},
+                 .method = kDeletePermanently, .skip = false,
+                 .remaining = {}, .count = 1, .kb = 0, .notProcessed = 0, .lastPosition = 1},
+        Scenario{.name = "SkipReadOnlyNotHidden",
+                 .files = {{"ro", 2048, true, "readonly"}, {".hidden", 1024, true}, {"plain", 10, true}},
+                 .method = kDeletePermanently, .skip = true,
+                 .remaining = {"ro"}, .count = 2, .kb = 1, .notProcessed = 0, .lastPosition = 2},
+        Scenario{.name = "SkipSystem",
+                 .files = {{"sys", 10, true, "system"}, {"mine", 10, true}},
+                 .method = kDeletePermanently, .skip = true,
+                 .remaining = {"sys"}, .count = 1, .kb = 0, .notProcessed = 0, .lastPosition = 1, .needsRoot = true},
+        Scenario{.name = "SkipImmutable",
+                 .files = {{"locked", 10, true, "immutable"}, {"mine", 10, true}},
+                 .method = kDeletePermanently, .skip = true,
+                 .remaining = {"locked"}, .count = 1, .kb = 0, .notProcessed = 0, .lastPosition = 1, .needsRoot = true},
+        Scenario{.name = "ReadOnlyWithoutSkipIsDeleted",
+                 .files = {{"ro", 10, true, "readonly"}},
+                 .method = kDeletePermanently, .skip = false,
+                 .remaining = {}, .count = 1, .kb = 0, .notProcessed = 0, .lastPosition = 1},
+        Scenario{.name = "VanishedWithSkipFails",
+                 .files = {{"gone", 5000, true, "vanished"}},
+                 .method = kDeletePermanently, .skip = true,
+                 .remaining = {"!gone"}, .count = 0, .kb = 0, .notProcessed = 1, .lastPosition = 1},
+        Scenario{.name = "VanishedWithoutSkipFails",
+                 .files = {{"gone", 5000, true, "vanished"}, {"here", 3000, true}},
+                 .method = kDeletePermanently, .skip = false,
+                 .remaining = {"!gone"}, .count = 1, .kb = 2, .notProcessed = 1, .lastPosition = 2},
+        Scenario{.name = "JunkFolderMissing",
+                 .files = {{"a", 4096, true}, {"b", 10, false}, {"c", 10, true}},
+                 .method = kMoveToFolder, .skip = false,
+                 .remaining = {"!a", "b", "!c"}, .count = 0, .kb = 0, .notProcessed = 2, .lastPosition = 2},
+        Scenario{.name = "NothingTicked",
+                 .files = {{"a", 10, false}},
+                 .method = kDeletePermanently, .skip = false,
+                 .remaining = {"a"}, .count = 0, .kb = 0, .notProcessed = 0, .lastPosition = 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cleaner, SecondRunCountsOnlyItsOwnFiles) {
@@ -245,15 +271,20 @@ TEST(Cleaner, UnreadableFolderIsAFailure) {
     test::LetOthersThrough(dir.path());
     auto row = test::RowFor(dir / "closed/a.tmp");
     int rc = test::RunAsNobody([&] {
+        test::ChildChecks check;
         for (bool skip : {true, false}) {
             FoundFiles rows{row};
             Config config;
             config.skip = skip;
             auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
-            if (counters.processedCount != 0 || counters.notProcessed != 1 || counters.skipped != 0) return 1;
-            if (rows[0].ticked || rows[0].failure != DisposalFailure::NoRights) return 2;
+            const std::string mode = skip ? "skipping: " : "not skipping: ";
+            check.Equal(counters.processedCount, 0, mode + "processed");
+            check.Equal(counters.notProcessed, 1, mode + "not processed");
+            check.Equal(counters.skipped, 0, mode + "skipped");
+            check.Equal(rows[0].ticked, false, mode + "row still ticked");
+            check.Equal(rows[0].failure, DisposalFailure::NoRights, mode + "failure");
         }
-        return 0;
+        return check.Status();
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(test::Exists(dir / "closed/a.tmp"));
@@ -300,7 +331,10 @@ TEST(Cleaner, TrashLeftBehindIsCounted) {
         Config config;
         config.recycle = true;
         auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
-        return counters.trashEmptied && counters.trashLeft == 1 ? 0 : 1;
+        test::ChildChecks check;
+        check.True(counters.trashEmptied, "trash emptied");
+        check.Equal(counters.trashLeft, uint64_t(1), "items left in the Trash");
+        return check.Status();
     });
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(test::Exists(HomeTrash() + "/files/loose"));
@@ -322,7 +356,10 @@ TEST(Cleaner, WriteOnlyFileIsNotSkipped) {
         Config config;
         config.skip = true;
         auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
-        return counters.processedCount == 1 && rows.empty() ? 0 : 1;
+        test::ChildChecks check;
+        check.Equal(counters.processedCount, 1, "processed");
+        check.Equal(rows.size(), size_t(0), "rows left");
+        return check.Status();
     });
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(test::Exists(dir / "open/a.tmp"));
@@ -408,14 +445,19 @@ TEST(Cleaner, FolderReachedTwiceThroughABindMount) {
         int rc = test::WithBindMount(dir / "a", dir / "b", [&] {
             FoundFiles rows;
             ScanAll({dir.path()}, MaskSet({"*.tmp"}), rows);
-            if (rows.size() != 2) return 10;
+            test::ChildChecks check;
+            check.Equal(rows.size(), size_t(2), "rows found through the two mounts");
+            if (check.Status()) return check.Status();
             Config config;
             config.method = method;
             config.skip = true;
             config.folder = dir / "junk";
             auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
-            if (counters.processedCount != 2 || counters.notProcessed != 0 || !rows.empty()) return 11;
-            return test::Exists(dir / "a/x.tmp") ? 12 : 0;
+            check.Equal(counters.processedCount, 2, "processed");
+            check.Equal(counters.notProcessed, 0, "not processed");
+            check.Equal(rows.size(), size_t(0), "rows left");
+            check.Equal(test::Exists(dir / "a/x.tmp"), false, "file still there");
+            return check.Status();
         });
         if (rc == test::kCannotMount) GTEST_SKIP() << "needs root for a bind mount in a private mount namespace";
         EXPECT_EQ(rc, 0) << "method " << method;

@@ -42,7 +42,7 @@ bool OnlyTheHomeTrash() {
 class CliClean : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!test::Exists(CliPath())) GTEST_SKIP() << "tarnwell-cli is not built";
+        ASSERT_TRUE(test::Exists(CliPath())) << "tarnwell-cli is not built: " << CliPath();
         test::Shell("rm -rf '" + HomeTrash() + "'");  // shared by the tests of this binary
         test::WriteFile(dir_ / "w/a.tmp", std::string(2048, 'a'));
         test::WriteFile(dir_ / "w/sub/b.tmp", std::string(1024, 'b'));

@@ -19,7 +19,7 @@ Outcome Cli(const std::string& args, bool withErrors = false) {
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Exists(CliPath())) GTEST_SKIP() << "tarnwell-cli is not built";
+        ASSERT_TRUE(Exists(CliPath())) << "tarnwell-cli is not built: " << CliPath();
     }
 };
 

@@ -2,6 +2,8 @@
 // Small helpers for tests that build file trees at test time. Everything lives
 // under $TMPDIR, which the test runner points into a throw-away folder.
 #include <functional>
+#include <iostream>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,30 @@ bool IsRoot();
 // Runs `body` in a child process as uid/gid 65534 with no supplementary groups and
 // returns its exit status (0 = success). Only for root; others get -1.
 int RunAsNobody(const std::function<int()>& body);
+
+// Checks made in a child process (RunAsNobody, a private mount namespace), where
+// GoogleTest's assertions do not reach the parent: each one that fails is printed
+// with what it compared, and Status() is the child's exit status (0 when all held).
+class ChildChecks {
+public:
+    template <typename A, typename B>
+    void Equal(const A& actual, const B& expected, const std::string& what) {
+        if (actual == expected) return;
+        failed_ = true;
+        std::cerr << "check failed: " << what << ": got " << Shown(actual) << ", expected " << Shown(expected) << "\n";
+    }
+    void True(bool ok, const std::string& what) { Equal(ok, true, what); }
+    int Status() const { return failed_ ? 1 : 0; }
+
+private:
+    template <typename T>
+    static auto Shown(const T& v) {
+        if constexpr (std::is_enum_v<T>) return static_cast<long long>(v);
+        else if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
+        else return v;
+    }
+    bool failed_ = false;
+};
 
 // Runs a shell command, returns its exit status; output in `out` when given.
 int Shell(const std::string& command, std::string* out = nullptr);
