@@ -17,6 +17,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/trash_folders.h"
 
 namespace tarnwell {
@@ -224,12 +225,7 @@ std::string EncodeTrashPath(std::string_view path) {
 }
 
 std::string DecodeTrashPath(std::string_view text) {
-    auto val = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
+    auto val = platform::HexDigitValue;
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && val(text[i + 1]) >= 0 && val(text[i + 2]) >= 0) {

@@ -91,12 +91,18 @@ const char kEmptyTrashHelp[] =
 
 bool OnTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1; }
 
+// 0 when the user may be asked or has agreed with --yes; otherwise the exit status
+// to end with, nothing done.
+int CanGoAhead(const ParsedArgs& args, const std::string& command) {
+    if (args.Has("--yes") || args.Has("-y") || OnTerminal()) return 0;
+    return ReportUsageError(command, "not on a terminal: nothing done; give --yes to go ahead without asking");
+}
+
 // 0: go ahead; otherwise the exit status to end with. The question is made only
 // when it is asked: it may have to measure the Trash.
 int Confirm(const ParsedArgs& args, const std::string& command, const std::function<std::string()>& question) {
+    if (int status = CanGoAhead(args, command)) return status;
     if (args.Has("--yes") || args.Has("-y")) return 0;
-    if (!OnTerminal())
-        return ReportUsageError(command, "not on a terminal: nothing done; give --yes to go ahead without asking");
     std::fprintf(stderr, "%s [y/N] ", question().c_str());
     std::fflush(stderr);
     std::string answer;
@@ -188,8 +194,8 @@ int RunClean(const std::vector<std::string>& args) {
     } catch (const UsageError& e) {
         return ReportUsageError("clean", e.what());
     }
-    if (!parsed.Has("--yes") && !parsed.Has("-y") && !OnTerminal())
-        return ReportUsageError("clean", "not on a terminal: nothing done; give --yes to go ahead without asking");
+    // Refused before the walk, which may take long, rather than at the question.
+    if (int status = CanGoAhead(parsed, "clean")) return status;
     std::vector<std::string> masks;
     if (int status = MasksOrExitStatus(parsed, "clean", masks)) return status;
 

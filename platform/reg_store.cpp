@@ -13,13 +13,6 @@ bool StartsNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Reads a quoted string starting at s[0] == '"'. Besides regedit's \\ and \", \xHH
 // gives one byte (our writer uses it for control bytes); any other backslash is kept.
 // Returns the number of bytes consumed, 0 when the closing quote is missing.
@@ -36,8 +29,8 @@ size_t ReadQuoted(std::string_view s, std::string& out) {
         if (n == '\\' || n == '"') {
             out.push_back(n);
             ++i;
-        } else if (n == 'x' && i + 3 < s.size() && HexDigit(s[i + 2]) >= 0 && HexDigit(s[i + 3]) >= 0) {
-            out.push_back(static_cast<char>(HexDigit(s[i + 2]) * 16 + HexDigit(s[i + 3])));
+        } else if (n == 'x' && i + 3 < s.size() && HexDigitValue(s[i + 2]) >= 0 && HexDigitValue(s[i + 3]) >= 0) {
+            out.push_back(static_cast<char>(HexDigitValue(s[i + 2]) * 16 + HexDigitValue(s[i + 3])));
             i += 3;
         } else {
             out.push_back(c);
@@ -80,7 +73,7 @@ bool ReadHexBytes(std::string_view s, std::string& out) {
         if (token.size() > 2) return false;
         int v = 0;
         for (char c : token) {
-            int d = HexDigit(c);
+            int d = HexDigitValue(c);
             if (d < 0) return false;
             v = v * 16 + d;
         }
@@ -114,7 +107,7 @@ RegValue ReadData(std::string_view data) {
         if (digits.empty() || digits.size() > 8) return v;
         uint32_t n = 0;
         for (char c : digits) {
-            int d = HexDigit(c);
+            int d = HexDigitValue(c);
             if (d < 0) return v;
             n = n * 16 + static_cast<uint32_t>(d);
         }

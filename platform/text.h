@@ -6,6 +6,14 @@
 
 namespace tarnwell::platform {
 
+// The value of a hexadecimal digit, either case; -1 for anything else.
+inline int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // ASCII case-insensitive equality: the rule for key, value, section and INI key names.

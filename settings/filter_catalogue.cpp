@@ -109,12 +109,7 @@ std::string MaskToKey(std::string_view mask) {
 
 std::string KeyToMask(std::string_view key) {
     if (key.empty() || key.front() != '%') return std::string(key);
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
+    auto hex = platform::HexDigitValue;
     std::string mask;
     for (size_t i = 1; i < key.size(); ++i) {
         if (key[i] != '%') {
