@@ -1,13 +1,10 @@
 #include "platform/atomic_file.h"
+#include "support/clean_fixture.h"
 #include "support/fixture.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tarnwell;
 
@@ -29,30 +26,23 @@ TEST(AtomicFile, ReplacesWholeOrNothing) {
     EXPECT_EQ(listing, "store.reg\n");
 }
 
+// A 64 KiB tmpfs, an old file, then a write that cannot fit: the old file stays
+// whole and no temporary is left.
 TEST(AtomicFile, FullDiskKeepsOldFile) {
-    if (!test::IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs in a private namespace";
     test::TempDir dir;
-    // In a child with its own mount namespace: a 64 KiB tmpfs, an old file, then a
-    // write that cannot fit. The old file must stay whole and no temporary be left.
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tw", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
-            _exit(77);
+    int rc = test::WithTmpfs(dir.path(), "64k", [&] {
+        test::ChildChecks check;
         auto file = dir / "f";
-        if (!platform::WriteFileAtomically(file, "old")) _exit(1);
-        if (platform::WriteFileAtomically(file, std::string(200 * 1024, 'x'))) _exit(2);
-        if (test::ReadFile(file) != "old") _exit(3);
+        check.True(platform::WriteFileAtomically(file, "old"), "first write");
+        check.Equal(platform::WriteFileAtomically(file, std::string(200 * 1024, 'x')), false, "write too big");
+        check.Equal(test::ReadFile(file), std::string("old"), "the old file");
         std::string listing;
         test::Shell("ls -A '" + dir.path() + "'", &listing);
-        _exit(listing == "f\n" ? 0 : 4);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a tmpfs here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        check.Equal(listing, std::string("f\n"), "what the folder holds");
+        return check.Status();
+    });
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a small tmpfs in a private mount namespace";
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(AtomicFile, ReadsOnlyRegularFiles) {
