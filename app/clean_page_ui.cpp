@@ -125,11 +125,6 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     };
 }
 
-CleanPage::~CleanPage() {
-    running_ = false;
-    if (worker_.joinable()) worker_.join();
-}
-
 void CleanPage::BindCleanOptions() {
     // Each step may run its handler, which writes back the value it was given.
     switch (config_.method) {
@@ -165,7 +160,6 @@ void CleanPage::SpeedButton1Click() {
 }
 
 void CleanPage::SetCleaning(bool cleaning) {
-    cleaning_ = cleaning;
     // The loop reads config and the list as they were at its start: the options
     // and Clean Now! wait until it ends.
     for (QWidget* w : std::initializer_list<QWidget*>{fdelete, frecycle, ffolder, folderpath, SpeedButton1, skipfiles,
@@ -175,7 +169,7 @@ void CleanPage::SetCleaning(bool cleaning) {
 }
 
 void CleanPage::clearClick() {
-    if (!form_ || cleaning_ || form_->filesPage->Scanning()) return;
+    if (!form_ || Cleaning() || form_->filesPage->Scanning()) return;
     if (!tarnwell::IsKnownMethod(config_.method)) {
         tarnwell::ui::ShowInformation(QString::fromStdString(tarnwell::UnknownMethodText(config_.method)));
         return;
@@ -192,12 +186,11 @@ void CleanPage::clearClick() {
     progress->ProgressBar->setMaximum(0);
     progress->ShowOver(form_);
 
-    running_ = true;
-    const uint64_t generation = ++generation_;
     auto rows = std::make_shared<FoundRows>(model->Lend());
     lent_ = rows;
     std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = form_->trashMounts;
-    worker_ = std::thread([this, generation, rows, config = config_, mounts = std::move(mounts)] {
+    clean_.Start([this, rows, config = config_,
+                  mounts = std::move(mounts)](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
         tarnwell::CleanCounters counters;
         tarnwell::FoundFiles list = rows->TakeAll();
         using Clock = std::chrono::steady_clock;
@@ -210,31 +203,24 @@ void CleanPage::clearClick() {
                     const auto now = Clock::now();
                     if (position != 0 && position != maximum && now - last < std::chrono::milliseconds(30)) return;
                     last = now;
-                    QMetaObject::invokeMethod(
-                        this, [this, generation, position, maximum] { CleanProgress(generation, position, maximum); },
-                        Qt::QueuedConnection);
+                    channel.Post([this, position, maximum] { CleanProgress(position, maximum); });
                 },
-                nullptr, mounts ? &*mounts : nullptr, &running_);
+                nullptr, mounts ? &*mounts : nullptr, &channel.running());
         } catch (const std::exception&) {
             // The rows keep what the loop had marked; nothing else to save.
         }
         *rows = FoundRows::From(std::move(list));
-        QMetaObject::invokeMethod(
-            this, [this, generation, rows, counters] { CleanFinished(generation, *rows, counters); },
-            Qt::QueuedConnection);
+        return [this, rows, counters] { CleanFinished(*rows, counters); };
     });
 }
 
-void CleanPage::CleanProgress(uint64_t generation, int32_t position, int32_t maximum) {
-    if (generation != generation_) return;
+void CleanPage::CleanProgress(int32_t position, int32_t maximum) {
     QProgressBar* bar = form_->progress->ProgressBar;
     bar->setMaximum(maximum);
     bar->setValue(position);
 }
 
-void CleanPage::CleanFinished(uint64_t generation, FoundRows& rows, const tarnwell::CleanCounters& counters) {
-    if (generation != generation_) return;
-    if (worker_.joinable()) worker_.join();
+void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters) {
     lent_.reset();
     form_->filesPage->filesModel->Restore(std::move(rows));
     last_ = counters;
@@ -246,13 +232,10 @@ void CleanPage::CleanFinished(uint64_t generation, FoundRows& rows, const tarnwe
 }
 
 void CleanPage::StopAndWait() {
-    running_ = false;
-    if (worker_.joinable()) worker_.join();
-    if (!cleaning_) return;
-    ++generation_;  // the worker's last calls find nothing to do
-    cleaning_ = false;
+    clean_.Stop();  // the worker's last calls are dropped
+    if (!lent_) return;
     // The worker is gone: the rows it left (those not reached, those that failed)
     // go back to the list, which stays consistent for whatever runs next.
-    if (lent_ && form_) form_->filesPage->filesModel->Restore(std::move(*lent_));
+    if (form_) form_->filesPage->filesModel->Restore(std::move(*lent_));
     lent_.reset();
 }

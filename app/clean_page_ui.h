@@ -4,12 +4,11 @@
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
+#include "app/background_job_ui.h"
 #include "clean/cleaner.h"
 #include "settings/settings.h"
 
@@ -26,7 +25,6 @@ class Tmainform;
 class CleanPage : public QWidget {
 public:
     CleanPage(tarnwell::Config& config, QWidget* parent = nullptr);
-    ~CleanPage() override;
 
     // The window whose files list, run state, progress window and wizard the clean uses.
     void Attach(Tmainform* form) { form_ = form; }
@@ -42,11 +40,11 @@ public:
     void fwintempfolderClick();
     void SpeedButton1Click();
     // Clean Now!: the Trash emptied first when asked, then every ticked row
-    // disposed of on a worker thread while the progress window shows how far it got.
+    // disposed of on a BackgroundJob while the progress window shows how far it got.
     void clearClick();
 
     // A clean is under way (from Clean Now! until its worker has ended).
-    bool Cleaning() const { return cleaning_; }
+    bool Cleaning() const { return clean_.Active(); }
     // Stops a running clean after the file in hand and waits for it.
     void StopAndWait();
     // Counts of the last finished Clean Now!.
@@ -74,15 +72,12 @@ public:
 
 private:
     void SetCleaning(bool cleaning);
-    void CleanProgress(uint64_t generation, int32_t position, int32_t maximum);
-    void CleanFinished(uint64_t generation, FoundRows& rows, const tarnwell::CleanCounters& counters);
+    void CleanProgress(int32_t position, int32_t maximum);
+    void CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters);
 
     tarnwell::Config& config_;
     Tmainform* form_ = nullptr;
-    std::thread worker_;
-    std::atomic<bool> running_{false};
-    uint64_t generation_ = 0;
-    bool cleaning_ = false;
     std::shared_ptr<FoundRows> lent_;  // the list's rows while the worker has them
     tarnwell::CleanCounters last_;
+    BackgroundJob clean_{this};
 };

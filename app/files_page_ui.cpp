@@ -72,10 +72,8 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     connect(stop, &QPushButton::clicked, this, [this] { stopClick(); });
 }
 
-FilesPage::~FilesPage() { StopAndWait(); }
-
 void FilesPage::ClearFiles() {
-    const bool walking = scanning_;
+    const bool walking = Scanning();
     StopAndWait();
     if (walking) SetWalking(false);
     filesModel->Clear();
@@ -92,7 +90,7 @@ void FilesPage::SetWalking(bool walking) {
 
 void FilesPage::scanClick() {
     // One walk at a time, and none while a clean works through the list.
-    if (!form_ || scanning_ || filesModel->lent() || (form_->cleanPage && form_->cleanPage->Cleaning())) return;
+    if (!form_ || Scanning() || filesModel->lent() || (form_->cleanPage && form_->cleanPage->Cleaning())) return;
     RunState& run = form_->run;
 
     std::vector<std::string> masks;
@@ -107,11 +105,8 @@ void FilesPage::scanClick() {
     unreachable_.clear();
     form_->Panels0->setToolTip({});
 
-    scanning_ = true;
-    running_ = true;
-    const uint64_t generation = ++generation_;
-    worker_ = std::thread([this, generation, places = run.SelectedPaths, masks = std::move(masks),
-                           keepOut = tarnwell::KeepOutFor(form_->config)] {
+    walk_.Start([this, places = run.SelectedPaths, masks = std::move(masks),
+                 keepOut = tarnwell::KeepOutFor(form_->config)](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
         ScanResult result;
         ScanStatus last;
         try {
@@ -131,23 +126,19 @@ void FilesPage::scanClick() {
             cb.progress = [&](const ScanStatus& status) {
                 last = status;
                 auto batch = std::exchange(pending, std::make_shared<FoundFiles>());
-                QMetaObject::invokeMethod(
-                    this, [this, generation, batch, status] { ScanBatch(generation, *batch, status); },
-                    Qt::QueuedConnection);
+                channel.Post([this, batch, status] { ScanBatch(*batch, status); });
             };
             cb.unreachable = [&](const UnreachablePlace& place) {
-                QMetaObject::invokeMethod(
-                    this, [this, generation, place] { ScanUnreachable(generation, place); }, Qt::QueuedConnection);
+                channel.Post([this, place] { ScanUnreachable(place); });
             };
-            result = Scan(places, set, running_, cb);
+            result = Scan(places, set, channel.running(), cb);
         } catch (const std::exception&) {
             // Out of memory and the like: the walk ends with what it had sent.
             result.filesFound = last.filesFound;
             result.foundBytes = last.foundBytes;
             result.stopped = true;
         }
-        QMetaObject::invokeMethod(
-            this, [this, generation, result] { ScanFinished(generation, result); }, Qt::QueuedConnection);
+        return [this, result] { ScanFinished(result); };
     });
 }
 
@@ -161,8 +152,7 @@ void FilesPage::ShowCounters(uint32_t filesFound, uint64_t foundBytes) {
         FilesSizeText(foundBytes, locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString())));
 }
 
-void FilesPage::ScanBatch(uint64_t generation, FoundFiles& rows, const ScanStatus& status) {
-    if (generation != generation_) return;
+void FilesPage::ScanBatch(FoundFiles& rows, const ScanStatus& status) {
     filesModel->Append(rows);
     // A deep folder is cut in the middle: its start says where, its end what.
     QLabel* cell = form_->Panels0;
@@ -170,16 +160,12 @@ void FilesPage::ScanBatch(uint64_t generation, FoundFiles& rows, const ScanStatu
     ShowCounters(status.filesFound, status.foundBytes);
 }
 
-void FilesPage::ScanUnreachable(uint64_t generation, const UnreachablePlace& place) {
-    if (generation != generation_) return;
+void FilesPage::ScanUnreachable(const UnreachablePlace& place) {
     unreachable_.push_back(place);
     form_->Panels0->setText(UnreachableText(place));
 }
 
-void FilesPage::ScanFinished(uint64_t generation, const ScanResult& result) {
-    if (generation != generation_) return;
-    if (worker_.joinable()) worker_.join();  // it has posted its last word and is returning
-    scanning_ = false;
+void FilesPage::ScanFinished(const ScanResult& result) {
     ShowCounters(result.filesFound, result.foundBytes);
     QString done = QStringLiteral("Finished!");
     QStringList reasons;
@@ -197,19 +183,17 @@ void FilesPage::ScanFinished(uint64_t generation, const ScanResult& result) {
 
 void FilesPage::stopClick() {
     if (form_) form_->run.ScanRunning = false;
-    running_ = false;
+    walk_.RequestStop();
     // A running walk winds down at its next folder; its end re-enables the page.
-    if (scanning_ || !form_) return;
+    if (Scanning() || !form_) return;
     SetWalking(false);
     form_->run.ScanDone = true;
 }
 
 void FilesPage::StopAndWait() {
-    running_ = false;
-    if (worker_.joinable()) worker_.join();
-    if (!scanning_) return;
-    ++generation_;  // drop what the worker had queued
-    scanning_ = false;
+    const bool walking = Scanning();
+    walk_.Stop();  // what the worker had queued is dropped
+    if (!walking) return;
     checkallfiles->setEnabled(true);
     uncheckallfiles->setEnabled(true);
 }

@@ -4,12 +4,11 @@
 // window in batches (at most one per ~30 ms) through queued calls.
 #include <QWidget>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app/background_job_ui.h"
 #include "scan/scanner.h"
 
 class CaptionPanel;
@@ -21,7 +20,6 @@ class Tmainform;
 class FilesPage : public QWidget {
 public:
     explicit FilesPage(QWidget* parent = nullptr);
-    ~FilesPage() override;
 
     // The window whose run state, filters, status labels and wizard the walk uses.
     void Attach(Tmainform* form) { form_ = form; }
@@ -35,7 +33,7 @@ public:
     void uncheckallfilesClick();
 
     // A walk is under way (from Scan Now! until its worker has ended).
-    bool Scanning() const { return scanning_; }
+    bool Scanning() const { return walk_.Active(); }
     // Stops a running walk and waits for its worker; what it still sent is dropped.
     void StopAndWait();
 
@@ -48,16 +46,13 @@ public:
     QPushButton* stop;
 
 private:
-    void ScanBatch(uint64_t generation, tarnwell::FoundFiles& rows, const tarnwell::ScanStatus& status);
-    void ScanUnreachable(uint64_t generation, const tarnwell::UnreachablePlace& place);
-    void ScanFinished(uint64_t generation, const tarnwell::ScanResult& result);
+    void ScanBatch(tarnwell::FoundFiles& rows, const tarnwell::ScanStatus& status);
+    void ScanUnreachable(const tarnwell::UnreachablePlace& place);
+    void ScanFinished(const tarnwell::ScanResult& result);
     void ShowCounters(uint32_t filesFound, uint64_t foundBytes);
     void SetWalking(bool walking);
 
     Tmainform* form_ = nullptr;
-    std::thread worker_;
-    std::atomic<bool> running_{false};
-    uint64_t generation_ = 0;  // results of an earlier walk carry an older number
-    bool scanning_ = false;
     std::vector<tarnwell::UnreachablePlace> unreachable_;
+    BackgroundJob walk_{this};
 };

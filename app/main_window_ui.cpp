@@ -110,8 +110,7 @@ void Tmainform::StopWork() {
     filesPage->StopAndWait();
     cleanPage->StopAndWait();
     if (progress) progress->hide();
-    if (measure_.joinable()) measure_.join();
-    ++measureGeneration_;
+    measure_.Stop();
 }
 
 void Tmainform::BuildLayout() {
@@ -282,36 +281,25 @@ void Tmainform::ShowStep(int page, const std::string& caption, const NavButtons&
 
 void Tmainform::MeasureRecycleBin() {
     // A trash full of small files takes a while to measure: the page shows at once,
-    // the caption follows.
-    if (measure_.joinable()) measure_.join();
-    const uint64_t generation = ++measureGeneration_;
-    measure_ = std::thread([this, generation, mounts = trashMounts] {
+    // the caption follows. A measure still under way is waited for and dropped.
+    measure_.Start([this, mounts = trashMounts](BackgroundJob::Channel&) -> BackgroundJob::Delivery {
         std::string text;
         try {
             text = tarnwell::MeasureRecycleBin(mounts ? &*mounts : nullptr);
         } catch (const std::exception&) {
             // Unmeasured: the text and the caption keep what they had.
         }
-        measured_ = text;
-        QMetaObject::invokeMethod(
-            this, [this, generation, text] { RecycleBinMeasured(generation, text); }, Qt::QueuedConnection);
+        return [this, text] { RecycleBinMeasured(text); };
     });
 }
 
-void Tmainform::RecycleBinMeasured(uint64_t generation, const std::string& text) {
-    if (generation != measureGeneration_) return;
-    if (measure_.joinable()) measure_.join();
-    ++measureGeneration_;  // shown once, whether here or by WaitForRecycleBinMeasure
+void Tmainform::RecycleBinMeasured(const std::string& text) {
     if (text.empty()) return;
     run.RecycleBinText = text;
     cleanPage->recycle->setText(QStringLiteral("Clean Recycle Bin : ") + QString::fromStdString(text));
 }
 
-void Tmainform::WaitForRecycleBinMeasure() {
-    if (!measure_.joinable()) return;
-    measure_.join();
-    RecycleBinMeasured(measureGeneration_, measured_);
-}
+void Tmainform::WaitForRecycleBinMeasure() { measure_.Wait(); }
 
 void Tmainform::WriteReport() {
     ReportInput input;

@@ -6,12 +6,11 @@
 #include <QStackedWidget>
 #include <QWidget>
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app/background_job_ui.h"
 #include "app/run_state.h"
 #include "app/wizard.h"
 #include "platform/mounts.h"
@@ -99,14 +98,12 @@ private:
     void FormCreate();
     void FormClose();
     void StopWork();
-    void RecycleBinMeasured(uint64_t generation, const std::string& text);
+    void RecycleBinMeasured(const std::string& text);
 
     tarnwell::Wizard wizard_{run};
     tarnwell::FilterCatalogueFile catalogueFile_;  // writable only once loaded
     bool settingsLoaded_ = false;
     bool closed_ = false;
     std::vector<QString> startupErrors_;
-    std::thread measure_;
-    uint64_t measureGeneration_ = 0;
-    std::string measured_;  // the worker's answer, read once it has been joined
+    BackgroundJob measure_{this};
 };
