@@ -11,9 +11,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/files_page_ui.h"
 #include "app/found_files_model_ui.h"
-#include "app/main_window_ui.h"
 #include "app/message_box_ui.h"
 #include "app/pictures_ui.h"
 #include "clean/progress_ui.h"
@@ -165,30 +163,30 @@ void CleanPage::SetCleaning(bool cleaning) {
     for (QWidget* w : std::initializer_list<QWidget*>{fdelete, frecycle, ffolder, folderpath, SpeedButton1, skipfiles,
                                                       recycle, fwintempfolder, clear})
         w->setEnabled(!cleaning);
-    if (form_) form_->wizard().SetScanning(cleaning, *form_);
+    if (host_) host_->SetNavigationLocked(cleaning);
 }
 
 void CleanPage::clearClick() {
-    if (!form_ || Cleaning() || form_->filesPage->Scanning()) return;
+    if (!host_ || Cleaning() || host_->Scanning()) return;
     if (!tarnwell::IsKnownMethod(config_.method)) {
         tarnwell::ui::ShowInformation(QString::fromStdString(tarnwell::UnknownMethodText(config_.method)));
         return;
     }
     // The report shows the Trash as measured before this clean empties it.
-    form_->WaitForRecycleBinMeasure();
+    host_->WaitForRecycleBinMeasure();
 
-    FoundFilesModel* model = form_->filesPage->filesModel;
     SetCleaning(true);
-    form_->run.ProcessedCount = 0;
-    form_->run.ProcessedKB = 0;
-    Tprogress* progress = form_->progress;
-    progress->ProgressBar->setValue(0);
-    progress->ProgressBar->setMaximum(0);
-    progress->ShowOver(form_);
+    tarnwell::RunState& run = host_->Run();
+    run.ProcessedCount = 0;
+    run.ProcessedKB = 0;
+    Tprogress& progress = host_->Progress();
+    progress.ProgressBar->setValue(0);
+    progress.ProgressBar->setMaximum(0);
+    progress.ShowOver(this);
 
-    auto rows = std::make_shared<FoundRows>(model->Lend());
+    auto rows = std::make_shared<FoundRows>(host_->FilesList().Lend());
     lent_ = rows;
-    std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = form_->trashMounts;
+    std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = host_->TrashMounts();
     clean_.Start([this, rows, config = config_,
                   mounts = std::move(mounts)](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
         tarnwell::CleanCounters counters;
@@ -215,20 +213,21 @@ void CleanPage::clearClick() {
 }
 
 void CleanPage::CleanProgress(int32_t position, int32_t maximum) {
-    QProgressBar* bar = form_->progress->ProgressBar;
+    QProgressBar* bar = host_->Progress().ProgressBar;
     bar->setMaximum(maximum);
     bar->setValue(position);
 }
 
 void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters) {
     lent_.reset();
-    form_->filesPage->filesModel->Restore(std::move(rows));
+    host_->FilesList().Restore(std::move(rows));
     last_ = counters;
-    form_->run.ProcessedCount = counters.processedCount;
-    form_->run.ProcessedKB = counters.processedKB;
-    form_->progress->hide();
+    tarnwell::RunState& run = host_->Run();
+    run.ProcessedCount = counters.processedCount;
+    run.ProcessedKB = counters.processedKB;
+    host_->Progress().hide();
     SetCleaning(false);
-    form_->run.CleanDone = true;
+    run.CleanDone = true;
 }
 
 void CleanPage::StopAndWait() {
@@ -236,6 +235,6 @@ void CleanPage::StopAndWait() {
     if (!lent_) return;
     // The worker is gone: the rows it left (those not reached, those that failed)
     // go back to the list, which stays consistent for whatever runs next.
-    if (form_) form_->filesPage->filesModel->Restore(std::move(*lent_));
+    if (host_) host_->FilesList().Restore(std::move(*lent_));
     lent_.reset();
 }

@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/background_job_ui.h"
+#include "app/run_state.h"
 #include "clean/cleaner.h"
+#include "platform/mounts.h"
 #include "settings/settings.h"
 
 class QCheckBox;
@@ -19,15 +23,35 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class FoundFilesModel;
 class FoundRows;
-class Tmainform;
+class Tprogress;
+
+// What the Clean page needs from the window.
+class CleanPageHost {
+public:
+    virtual ~CleanPageHost() = default;
+    // ProcessedCount, ProcessedKB and CleanDone written.
+    virtual tarnwell::RunState& Run() = 0;
+    // The files list, whose rows Clean Now! lends to its worker.
+    virtual FoundFilesModel& FilesList() = 0;
+    virtual Tprogress& Progress() = 0;
+    // Waits for a measure of the Trash under way and shows its result.
+    virtual void WaitForRecycleBinMeasure() = 0;
+    // The file systems whose trashes are emptied besides the home trash; all when unset.
+    virtual std::optional<std::vector<tarnwell::platform::MountInfo>> TrashMounts() const = 0;
+    // A walk fills the files list.
+    virtual bool Scanning() const = 0;
+    // While a worker runs, Next and Back ignore presses.
+    virtual void SetNavigationLocked(bool locked) = 0;
+};
 
 class CleanPage : public QWidget {
 public:
     CleanPage(tarnwell::Config& config, QWidget* parent = nullptr);
 
-    // The window whose files list, run state, progress window and wizard the clean uses.
-    void Attach(Tmainform* form) { form_ = form; }
+    // The window the clean works for; Clean Now! does nothing before it is attached.
+    void Attach(CleanPageHost* host) { host_ = host; }
 
     // Sets the controls from config; config itself is left as it was.
     void BindCleanOptions();
@@ -76,7 +100,7 @@ private:
     void CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters);
 
     tarnwell::Config& config_;
-    Tmainform* form_ = nullptr;
+    CleanPageHost* host_ = nullptr;
     std::shared_ptr<FoundRows> lent_;  // the list's rows while the worker has them
     tarnwell::CleanCounters last_;
     BackgroundJob clean_{this};

@@ -1,7 +1,5 @@
 #include "app/files_page_ui.h"
 
-#include "clean/cleaner.h"
-
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,11 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/clean_page_ui.h"
 #include "app/found_files_model_ui.h"
-#include "app/main_window_ui.h"
 #include "controls/caption_panel_ui.h"
-#include "settings/filters_page_ui.h"
 
 using namespace tarnwell;
 
@@ -85,17 +80,14 @@ void FilesPage::uncheckallfilesClick() { filesModel->SetAllTicked(false); }
 void FilesPage::SetWalking(bool walking) {
     checkallfiles->setEnabled(!walking);
     uncheckallfiles->setEnabled(!walking);
-    if (form_) form_->wizard().SetScanning(walking, *form_);
+    if (host_) host_->SetNavigationLocked(walking);
 }
 
 void FilesPage::scanClick() {
     // One walk at a time, and none while a clean works through the list.
-    if (!form_ || Scanning() || filesModel->lent() || (form_->cleanPage && form_->cleanPage->Cleaning())) return;
-    RunState& run = form_->run;
-
-    std::vector<std::string> masks;
-    for (const FilterEntry& f : form_->filtersPage->Entries())
-        if (f.ticked) masks.push_back(f.mask);
+    if (!host_ || Scanning() || filesModel->lent() || host_->Cleaning()) return;
+    RunState& run = host_->Run();
+    std::vector<std::string> masks = host_->TickedMasks();
 
     SetWalking(true);
     run.ScanRunning = true;
@@ -103,10 +95,10 @@ void FilesPage::scanClick() {
     run.FoundBytes = 0;
     filesModel->Clear();
     unreachable_.clear();
-    form_->Panels0->setToolTip({});
+    host_->Status().folder->setToolTip({});
 
     walk_.Start([this, places = run.SelectedPaths, masks = std::move(masks),
-                 keepOut = tarnwell::KeepOutFor(form_->config)](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
+                 keepOut = host_->KeepOut()](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
         ScanResult result;
         ScanStatus last;
         try {
@@ -143,26 +135,27 @@ void FilesPage::scanClick() {
 }
 
 void FilesPage::ShowCounters(uint32_t filesFound, uint64_t foundBytes) {
-    RunState& run = form_->run;
+    RunState& run = host_->Run();
     run.FilesFound = static_cast<int32_t>(filesFound);
     run.FoundBytes = static_cast<int64_t>(foundBytes);
     const QLocale locale;
-    form_->Panels1->setText(QString::fromStdString(FilesFoundText(filesFound)));
-    form_->Panels2->setText(QString::fromStdString(
+    const FilesPageHost::StatusStrip status = host_->Status();
+    status.found->setText(QString::fromStdString(FilesFoundText(filesFound)));
+    status.size->setText(QString::fromStdString(
         FilesSizeText(foundBytes, locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString())));
 }
 
 void FilesPage::ScanBatch(FoundFiles& rows, const ScanStatus& status) {
     filesModel->Append(rows);
     // A deep folder is cut in the middle: its start says where, its end what.
-    QLabel* cell = form_->Panels0;
+    QLabel* cell = host_->Status().folder;
     cell->setText(cell->fontMetrics().elidedText(Shown(status.folder), Qt::ElideMiddle, cell->width()));
     ShowCounters(status.filesFound, status.foundBytes);
 }
 
 void FilesPage::ScanUnreachable(const UnreachablePlace& place) {
     unreachable_.push_back(place);
-    form_->Panels0->setText(UnreachableText(place));
+    host_->Status().folder->setText(UnreachableText(place));
 }
 
 void FilesPage::ScanFinished(const ScanResult& result) {
@@ -175,19 +168,20 @@ void FilesPage::ScanFinished(const ScanResult& result) {
         for (const UnreachablePlace& p : unreachable_) paths << Shown(p.path);
         done += QStringLiteral(" Cannot open: ") + paths.join(QStringLiteral(", "));
     }
-    form_->Panels0->setText(done);
-    form_->Panels0->setToolTip(reasons.join(QLatin1Char('\n')));
+    QLabel* cell = host_->Status().folder;
+    cell->setText(done);
+    cell->setToolTip(reasons.join(QLatin1Char('\n')));
     SetWalking(false);
-    form_->run.ScanDone = true;
+    host_->Run().ScanDone = true;
 }
 
 void FilesPage::stopClick() {
-    if (form_) form_->run.ScanRunning = false;
+    if (host_) host_->Run().ScanRunning = false;
     walk_.RequestStop();
     // A running walk winds down at its next folder; its end re-enables the page.
-    if (Scanning() || !form_) return;
+    if (Scanning() || !host_) return;
     SetWalking(false);
-    form_->run.ScanDone = true;
+    host_->Run().ScanDone = true;
 }
 
 void FilesPage::StopAndWait() {

@@ -7,11 +7,11 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "app/clean_page_ui.h"
-#include "app/files_page_ui.h"
+#include "app/found_files_model_ui.h"
 #include "app/message_box_ui.h"
 #include "app/pictures_ui.h"
 #include "app/result_page_ui.h"
+#include "clean/cleaner.h"
 #include "clean/progress_ui.h"
 #include "clean/report.h"
 #include "clean/trash.h"
@@ -242,12 +242,12 @@ void Tmainform::closeEvent(QCloseEvent* event) {
 }
 
 void Tmainform::nextClick() {
-    if (!next->Enabled() || filesPage->Scanning() || cleanPage->Cleaning()) return;
+    if (!next->Enabled() || Scanning() || Cleaning()) return;
     Guarded([this] { wizard_.Next(*this); });
 }
 
 void Tmainform::backClick() {
-    if (!back->Enabled() || filesPage->Scanning() || cleanPage->Cleaning()) return;
+    if (!back->Enabled() || Scanning() || Cleaning()) return;
     Guarded([this] { wizard_.Back(*this); });
 }
 
@@ -265,6 +265,23 @@ void Tmainform::fillpathlist() { run.SelectedPaths = VDT1->fillpathlist(); }
 bool Tmainform::AnyFilterTicked() const { return filtersPage->AnyTicked(); }
 
 void Tmainform::ClearFoundFiles() { filesPage->ClearFiles(); }
+
+std::vector<std::string> Tmainform::TickedMasks() const {
+    std::vector<std::string> masks;
+    for (const FilterEntry& f : filtersPage->Entries())
+        if (f.ticked) masks.push_back(f.mask);
+    return masks;
+}
+
+std::vector<std::string> Tmainform::KeepOut() const { return KeepOutFor(config); }
+
+bool Tmainform::Scanning() const { return filesPage->Scanning(); }
+
+bool Tmainform::Cleaning() const { return cleanPage && cleanPage->Cleaning(); }
+
+void Tmainform::SetNavigationLocked(bool locked) { wizard_.SetScanning(locked, *this); }
+
+FoundFilesModel& Tmainform::FilesList() { return *filesPage->filesModel; }
 
 void Tmainform::Inform(const std::string& text) { ShowInformation(QString::fromStdString(text)); }
 
