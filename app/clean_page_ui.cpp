@@ -117,6 +117,11 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(clear, &QPushButton::clicked, this, [this] { clearClick(); });
 
+    cleanFiles = [](tarnwell::FoundFiles& files, const tarnwell::Config& config,
+                    const tarnwell::CleanProgress& progress,
+                    const std::vector<tarnwell::platform::MountInfo>* trashMounts, const std::atomic<bool>* running) {
+        return tarnwell::CleanFoundFiles(files, config, progress, nullptr, trashMounts, running);
+    };
     selectdir = [](QWidget* owner) {
         return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select the junk folder"), QString(),
                                                  QFileDialog::ShowDirsOnly);
@@ -187,14 +192,16 @@ void CleanPage::clearClick() {
     auto rows = std::make_shared<FoundRows>(host_->FilesList().Lend());
     lent_ = rows;
     std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = host_->TrashMounts();
-    clean_.Start([this, rows, config = config_,
-                  mounts = std::move(mounts)](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
+    clean_.Start([this, rows, config = config_, mounts = std::move(mounts),
+                  clean = cleanFiles](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
         tarnwell::CleanCounters counters;
-        tarnwell::FoundFiles list = rows->TakeAll();
+        std::optional<std::string> failure;
+        tarnwell::FoundFiles list;
         using Clock = std::chrono::steady_clock;
         Clock::time_point last{};
         try {
-            counters = tarnwell::CleanFoundFiles(
+            list = rows->TakeAll();
+            counters = clean(
                 list, config,
                 [&](int32_t position, int32_t maximum) {
                     // The bar needs no more than a frame's worth of updates.
@@ -203,12 +210,16 @@ void CleanPage::clearClick() {
                     last = now;
                     channel.Post([this, position, maximum] { CleanProgress(position, maximum); });
                 },
-                nullptr, mounts ? &*mounts : nullptr, &channel.running());
-        } catch (const std::exception&) {
-            // The rows keep what the loop had marked; nothing else to save.
+                mounts ? &*mounts : nullptr, &channel.running());
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "Unexpected error";
         }
-        *rows = FoundRows::From(std::move(list));
-        return [this, rows, counters] { CleanFinished(*rows, counters); };
+        // The rows keep what the loop had marked. TakeAll takes all or nothing: rows
+        // still in place were never taken.
+        if (rows->empty()) *rows = FoundRows::From(std::move(list));
+        return [this, rows, counters, failure] { CleanFinished(*rows, counters, failure); };
     });
 }
 
@@ -218,7 +229,8 @@ void CleanPage::CleanProgress(int32_t position, int32_t maximum) {
     bar->setValue(position);
 }
 
-void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters) {
+void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
+                              const std::optional<std::string>& failure) {
     lent_.reset();
     host_->FilesList().Restore(std::move(rows));
     last_ = counters;
@@ -227,6 +239,11 @@ void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& co
     run.ProcessedKB = counters.processedKB;
     host_->Progress().hide();
     SetCleaning(false);
+    // A clean that broke off is not done: its rows are back in the list, the box says why.
+    if (failure) {
+        tarnwell::ui::ShowError(*failure);
+        return;
+    }
     run.CleanDone = true;
 }
 

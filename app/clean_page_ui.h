@@ -4,10 +4,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/background_job_ui.h"
@@ -76,6 +78,11 @@ public:
 
     // The folder picker; returns an empty string when cancelled. Replaceable in tests.
     std::function<QString(QWidget*)> selectdir;
+    // The clean itself, run on the worker with its own copy; replaceable in tests.
+    using CleanFunction = std::function<tarnwell::CleanCounters(
+        tarnwell::FoundFiles& files, const tarnwell::Config& config, const tarnwell::CleanProgress& progress,
+        const std::vector<tarnwell::platform::MountInfo>* trashMounts, const std::atomic<bool>* running)>;
+    CleanFunction cleanFiles;
 
     QLabel* Image3;
     QRadioButton* fdelete;
@@ -97,7 +104,8 @@ public:
 private:
     void SetCleaning(bool cleaning);
     void CleanProgress(int32_t position, int32_t maximum);
-    void CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters);
+    void CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
+                       const std::optional<std::string>& failure);
 
     tarnwell::Config& config_;
     CleanPageHost* host_ = nullptr;
