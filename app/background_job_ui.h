@@ -3,6 +3,11 @@
 // clean, the Trash measure). It runs one body at a time on a thread of its own and
 // brings what the body sends to the window's thread.
 //
+// Who holds one: the Files page (the walk), the Clean page (the clean) and the
+// window (the Trash measure). The pages reach the window only through their hosts
+// (FilesPageHost, CleanPageHost); a close stops all three jobs, waiting for each,
+// before the close sequence runs.
+//
 // Threads
 // - The constructor, Start, RequestStop, Stop, Wait, Active and the destructor run
 //   on the window's thread: the thread of the receiver given to the constructor.
