@@ -11,9 +11,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/files_page_ui.h"
 #include "app/found_files_model_ui.h"
-#include "app/main_window_ui.h"
 #include "app/message_box_ui.h"
 #include "app/pictures_ui.h"
 #include "clean/progress_ui.h"
@@ -119,15 +117,15 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(clear, &QPushButton::clicked, this, [this] { clearClick(); });
 
+    cleanFiles = [](tarnwell::FoundFiles& files, const tarnwell::Config& config,
+                    const tarnwell::CleanProgress& progress,
+                    const std::vector<tarnwell::platform::MountInfo>* trashMounts, const std::atomic<bool>* running) {
+        return tarnwell::CleanFoundFiles(files, config, progress, nullptr, trashMounts, running);
+    };
     selectdir = [](QWidget* owner) {
         return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select the junk folder"), QString(),
                                                  QFileDialog::ShowDirsOnly);
     };
-}
-
-CleanPage::~CleanPage() {
-    running_ = false;
-    if (worker_.joinable()) worker_.join();
 }
 
 void CleanPage::BindCleanOptions() {
@@ -165,94 +163,95 @@ void CleanPage::SpeedButton1Click() {
 }
 
 void CleanPage::SetCleaning(bool cleaning) {
-    cleaning_ = cleaning;
     // The loop reads config and the list as they were at its start: the options
     // and Clean Now! wait until it ends.
     for (QWidget* w : std::initializer_list<QWidget*>{fdelete, frecycle, ffolder, folderpath, SpeedButton1, skipfiles,
                                                       recycle, fwintempfolder, clear})
         w->setEnabled(!cleaning);
-    if (form_) form_->wizard().SetScanning(cleaning, *form_);
+    if (host_) host_->SetNavigationLocked(cleaning);
 }
 
 void CleanPage::clearClick() {
-    if (!form_ || cleaning_ || form_->filesPage->Scanning()) return;
+    if (!host_ || Cleaning() || host_->Scanning()) return;
     if (!tarnwell::IsKnownMethod(config_.method)) {
         tarnwell::ui::ShowInformation(QString::fromStdString(tarnwell::UnknownMethodText(config_.method)));
         return;
     }
     // The report shows the Trash as measured before this clean empties it.
-    form_->WaitForRecycleBinMeasure();
+    host_->WaitForRecycleBinMeasure();
 
-    FoundFilesModel* model = form_->filesPage->filesModel;
     SetCleaning(true);
-    form_->run.ProcessedCount = 0;
-    form_->run.ProcessedKB = 0;
-    Tprogress* progress = form_->progress;
-    progress->ProgressBar->setValue(0);
-    progress->ProgressBar->setMaximum(0);
-    progress->ShowOver(form_);
+    tarnwell::RunState& run = host_->Run();
+    run.ProcessedCount = 0;
+    run.ProcessedKB = 0;
+    Tprogress& progress = host_->Progress();
+    progress.ProgressBar->setValue(0);
+    progress.ProgressBar->setMaximum(0);
+    progress.ShowOver(this);
 
-    running_ = true;
-    const uint64_t generation = ++generation_;
-    auto rows = std::make_shared<FoundRows>(model->Lend());
+    auto rows = std::make_shared<FoundRows>(host_->FilesList().Lend());
     lent_ = rows;
-    std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = form_->trashMounts;
-    worker_ = std::thread([this, generation, rows, config = config_, mounts = std::move(mounts)] {
+    std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = host_->TrashMounts();
+    clean_.Start([this, rows, config = config_, mounts = std::move(mounts),
+                  clean = cleanFiles](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
         tarnwell::CleanCounters counters;
-        tarnwell::FoundFiles list = rows->TakeAll();
+        std::optional<std::string> failure;
+        tarnwell::FoundFiles list;
         using Clock = std::chrono::steady_clock;
         Clock::time_point last{};
         try {
-            counters = tarnwell::CleanFoundFiles(
+            list = rows->TakeAll();
+            counters = clean(
                 list, config,
                 [&](int32_t position, int32_t maximum) {
                     // The bar needs no more than a frame's worth of updates.
                     const auto now = Clock::now();
                     if (position != 0 && position != maximum && now - last < std::chrono::milliseconds(30)) return;
                     last = now;
-                    QMetaObject::invokeMethod(
-                        this, [this, generation, position, maximum] { CleanProgress(generation, position, maximum); },
-                        Qt::QueuedConnection);
+                    channel.Post([this, position, maximum] { CleanProgress(position, maximum); });
                 },
-                nullptr, mounts ? &*mounts : nullptr, &running_);
-        } catch (const std::exception&) {
-            // The rows keep what the loop had marked; nothing else to save.
+                mounts ? &*mounts : nullptr, &channel.running());
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "Unexpected error";
         }
-        *rows = FoundRows::From(std::move(list));
-        QMetaObject::invokeMethod(
-            this, [this, generation, rows, counters] { CleanFinished(generation, *rows, counters); },
-            Qt::QueuedConnection);
+        // The rows keep what the loop had marked. TakeAll takes all or nothing: rows
+        // still in place were never taken.
+        if (rows->empty()) *rows = FoundRows::From(std::move(list));
+        return [this, rows, counters, failure] { CleanFinished(*rows, counters, failure); };
     });
 }
 
-void CleanPage::CleanProgress(uint64_t generation, int32_t position, int32_t maximum) {
-    if (generation != generation_) return;
-    QProgressBar* bar = form_->progress->ProgressBar;
+void CleanPage::CleanProgress(int32_t position, int32_t maximum) {
+    QProgressBar* bar = host_->Progress().ProgressBar;
     bar->setMaximum(maximum);
     bar->setValue(position);
 }
 
-void CleanPage::CleanFinished(uint64_t generation, FoundRows& rows, const tarnwell::CleanCounters& counters) {
-    if (generation != generation_) return;
-    if (worker_.joinable()) worker_.join();
+void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
+                              const std::optional<std::string>& failure) {
     lent_.reset();
-    form_->filesPage->filesModel->Restore(std::move(rows));
+    host_->FilesList().Restore(std::move(rows));
     last_ = counters;
-    form_->run.ProcessedCount = counters.processedCount;
-    form_->run.ProcessedKB = counters.processedKB;
-    form_->progress->hide();
+    tarnwell::RunState& run = host_->Run();
+    run.ProcessedCount = counters.processedCount;
+    run.ProcessedKB = counters.processedKB;
+    host_->Progress().hide();
     SetCleaning(false);
-    form_->run.CleanDone = true;
+    // A clean that broke off is not done: its rows are back in the list, the box says why.
+    if (failure) {
+        tarnwell::ui::ShowError(*failure);
+        return;
+    }
+    run.CleanDone = true;
 }
 
 void CleanPage::StopAndWait() {
-    running_ = false;
-    if (worker_.joinable()) worker_.join();
-    if (!cleaning_) return;
-    ++generation_;  // the worker's last calls find nothing to do
-    cleaning_ = false;
+    clean_.Stop();  // the worker's last calls are dropped
+    if (!lent_) return;
     // The worker is gone: the rows it left (those not reached, those that failed)
     // go back to the list, which stays consistent for whatever runs next.
-    if (lent_ && form_) form_->filesPage->filesModel->Restore(std::move(*lent_));
+    if (host_) host_->FilesList().Restore(std::move(*lent_));
     lent_.reset();
 }

@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/background_job_ui.h"
+#include "app/run_state.h"
 #include "clean/cleaner.h"
+#include "platform/mounts.h"
 #include "settings/settings.h"
 
 class QCheckBox;
@@ -20,16 +25,35 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class FoundFilesModel;
 class FoundRows;
-class Tmainform;
+class Tprogress;
+
+// What the Clean page needs from the window.
+class CleanPageHost {
+public:
+    virtual ~CleanPageHost() = default;
+    // ProcessedCount, ProcessedKB and CleanDone written.
+    virtual tarnwell::RunState& Run() = 0;
+    // The files list, whose rows Clean Now! lends to its worker.
+    virtual FoundFilesModel& FilesList() = 0;
+    virtual Tprogress& Progress() = 0;
+    // Waits for a measure of the Trash under way and shows its result.
+    virtual void WaitForRecycleBinMeasure() = 0;
+    // The file systems whose trashes are emptied besides the home trash; all when unset.
+    virtual std::optional<std::vector<tarnwell::platform::MountInfo>> TrashMounts() const = 0;
+    // A walk fills the files list.
+    virtual bool Scanning() const = 0;
+    // While a worker runs, Next and Back ignore presses.
+    virtual void SetNavigationLocked(bool locked) = 0;
+};
 
 class CleanPage : public QWidget {
 public:
     CleanPage(tarnwell::Config& config, QWidget* parent = nullptr);
-    ~CleanPage() override;
 
-    // The window whose files list, run state, progress window and wizard the clean uses.
-    void Attach(Tmainform* form) { form_ = form; }
+    // The window the clean works for; Clean Now! does nothing before it is attached.
+    void Attach(CleanPageHost* host) { host_ = host; }
 
     // Sets the controls from config; config itself is left as it was.
     void BindCleanOptions();
@@ -42,11 +66,11 @@ public:
     void fwintempfolderClick();
     void SpeedButton1Click();
     // Clean Now!: the Trash emptied first when asked, then every ticked row
-    // disposed of on a worker thread while the progress window shows how far it got.
+    // disposed of on a BackgroundJob while the progress window shows how far it got.
     void clearClick();
 
     // A clean is under way (from Clean Now! until its worker has ended).
-    bool Cleaning() const { return cleaning_; }
+    bool Cleaning() const { return clean_.Active(); }
     // Stops a running clean after the file in hand and waits for it.
     void StopAndWait();
     // Counts of the last finished Clean Now!.
@@ -54,6 +78,11 @@ public:
 
     // The folder picker; returns an empty string when cancelled. Replaceable in tests.
     std::function<QString(QWidget*)> selectdir;
+    // The clean itself, run on the worker with its own copy; replaceable in tests.
+    using CleanFunction = std::function<tarnwell::CleanCounters(
+        tarnwell::FoundFiles& files, const tarnwell::Config& config, const tarnwell::CleanProgress& progress,
+        const std::vector<tarnwell::platform::MountInfo>* trashMounts, const std::atomic<bool>* running)>;
+    CleanFunction cleanFiles;
 
     QLabel* Image3;
     QRadioButton* fdelete;
@@ -74,15 +103,13 @@ public:
 
 private:
     void SetCleaning(bool cleaning);
-    void CleanProgress(uint64_t generation, int32_t position, int32_t maximum);
-    void CleanFinished(uint64_t generation, FoundRows& rows, const tarnwell::CleanCounters& counters);
+    void CleanProgress(int32_t position, int32_t maximum);
+    void CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
+                       const std::optional<std::string>& failure);
 
     tarnwell::Config& config_;
-    Tmainform* form_ = nullptr;
-    std::thread worker_;
-    std::atomic<bool> running_{false};
-    uint64_t generation_ = 0;
-    bool cleaning_ = false;
+    CleanPageHost* host_ = nullptr;
     std::shared_ptr<FoundRows> lent_;  // the list's rows while the worker has them
     tarnwell::CleanCounters last_;
+    BackgroundJob clean_{this};
 };

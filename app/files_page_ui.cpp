@@ -1,7 +1,5 @@
 #include "app/files_page_ui.h"
 
-#include "clean/cleaner.h"
-
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,11 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/clean_page_ui.h"
 #include "app/found_files_model_ui.h"
-#include "app/main_window_ui.h"
 #include "controls/caption_panel_ui.h"
-#include "settings/filters_page_ui.h"
 
 using namespace tarnwell;
 
@@ -72,10 +67,8 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     connect(stop, &QPushButton::clicked, this, [this] { stopClick(); });
 }
 
-FilesPage::~FilesPage() { StopAndWait(); }
-
 void FilesPage::ClearFiles() {
-    const bool walking = scanning_;
+    const bool walking = Scanning();
     StopAndWait();
     if (walking) SetWalking(false);
     filesModel->Clear();
@@ -87,17 +80,14 @@ void FilesPage::uncheckallfilesClick() { filesModel->SetAllTicked(false); }
 void FilesPage::SetWalking(bool walking) {
     checkallfiles->setEnabled(!walking);
     uncheckallfiles->setEnabled(!walking);
-    if (form_) form_->wizard().SetScanning(walking, *form_);
+    if (host_) host_->SetNavigationLocked(walking);
 }
 
 void FilesPage::scanClick() {
     // One walk at a time, and none while a clean works through the list.
-    if (!form_ || scanning_ || filesModel->lent() || (form_->cleanPage && form_->cleanPage->Cleaning())) return;
-    RunState& run = form_->run;
-
-    std::vector<std::string> masks;
-    for (const FilterEntry& f : form_->filtersPage->Entries())
-        if (f.ticked) masks.push_back(f.mask);
+    if (!host_ || Scanning() || filesModel->lent() || host_->Cleaning()) return;
+    RunState& run = host_->Run();
+    std::vector<std::string> masks = host_->TickedMasks();
 
     SetWalking(true);
     run.ScanRunning = true;
@@ -105,13 +95,10 @@ void FilesPage::scanClick() {
     run.FoundBytes = 0;
     filesModel->Clear();
     unreachable_.clear();
-    form_->Panels0->setToolTip({});
+    host_->Status().folder->setToolTip({});
 
-    scanning_ = true;
-    running_ = true;
-    const uint64_t generation = ++generation_;
-    worker_ = std::thread([this, generation, places = run.SelectedPaths, masks = std::move(masks),
-                           keepOut = tarnwell::KeepOutFor(form_->config)] {
+    walk_.Start([this, places = run.SelectedPaths, masks = std::move(masks),
+                 keepOut = host_->KeepOut()](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
         ScanResult result;
         ScanStatus last;
         try {
@@ -131,55 +118,47 @@ void FilesPage::scanClick() {
             cb.progress = [&](const ScanStatus& status) {
                 last = status;
                 auto batch = std::exchange(pending, std::make_shared<FoundFiles>());
-                QMetaObject::invokeMethod(
-                    this, [this, generation, batch, status] { ScanBatch(generation, *batch, status); },
-                    Qt::QueuedConnection);
+                channel.Post([this, batch, status] { ScanBatch(*batch, status); });
             };
             cb.unreachable = [&](const UnreachablePlace& place) {
-                QMetaObject::invokeMethod(
-                    this, [this, generation, place] { ScanUnreachable(generation, place); }, Qt::QueuedConnection);
+                channel.Post([this, place] { ScanUnreachable(place); });
             };
-            result = Scan(places, set, running_, cb);
+            result = Scan(places, set, channel.running(), cb);
         } catch (const std::exception&) {
             // Out of memory and the like: the walk ends with what it had sent.
             result.filesFound = last.filesFound;
             result.foundBytes = last.foundBytes;
             result.stopped = true;
         }
-        QMetaObject::invokeMethod(
-            this, [this, generation, result] { ScanFinished(generation, result); }, Qt::QueuedConnection);
+        return [this, result] { ScanFinished(result); };
     });
 }
 
 void FilesPage::ShowCounters(uint32_t filesFound, uint64_t foundBytes) {
-    RunState& run = form_->run;
+    RunState& run = host_->Run();
     run.FilesFound = static_cast<int32_t>(filesFound);
     run.FoundBytes = static_cast<int64_t>(foundBytes);
     const QLocale locale;
-    form_->Panels1->setText(QString::fromStdString(FilesFoundText(filesFound)));
-    form_->Panels2->setText(QString::fromStdString(
+    const FilesPageHost::StatusStrip status = host_->Status();
+    status.found->setText(QString::fromStdString(FilesFoundText(filesFound)));
+    status.size->setText(QString::fromStdString(
         FilesSizeText(foundBytes, locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString())));
 }
 
-void FilesPage::ScanBatch(uint64_t generation, FoundFiles& rows, const ScanStatus& status) {
-    if (generation != generation_) return;
+void FilesPage::ScanBatch(FoundFiles& rows, const ScanStatus& status) {
     filesModel->Append(rows);
     // A deep folder is cut in the middle: its start says where, its end what.
-    QLabel* cell = form_->Panels0;
+    QLabel* cell = host_->Status().folder;
     cell->setText(cell->fontMetrics().elidedText(Shown(status.folder), Qt::ElideMiddle, cell->width()));
     ShowCounters(status.filesFound, status.foundBytes);
 }
 
-void FilesPage::ScanUnreachable(uint64_t generation, const UnreachablePlace& place) {
-    if (generation != generation_) return;
+void FilesPage::ScanUnreachable(const UnreachablePlace& place) {
     unreachable_.push_back(place);
-    form_->Panels0->setText(UnreachableText(place));
+    host_->Status().folder->setText(UnreachableText(place));
 }
 
-void FilesPage::ScanFinished(uint64_t generation, const ScanResult& result) {
-    if (generation != generation_) return;
-    if (worker_.joinable()) worker_.join();  // it has posted its last word and is returning
-    scanning_ = false;
+void FilesPage::ScanFinished(const ScanResult& result) {
     ShowCounters(result.filesFound, result.foundBytes);
     QString done = QStringLiteral("Finished!");
     QStringList reasons;
@@ -189,27 +168,26 @@ void FilesPage::ScanFinished(uint64_t generation, const ScanResult& result) {
         for (const UnreachablePlace& p : unreachable_) paths << Shown(p.path);
         done += QStringLiteral(" Cannot open: ") + paths.join(QStringLiteral(", "));
     }
-    form_->Panels0->setText(done);
-    form_->Panels0->setToolTip(reasons.join(QLatin1Char('\n')));
+    QLabel* cell = host_->Status().folder;
+    cell->setText(done);
+    cell->setToolTip(reasons.join(QLatin1Char('\n')));
     SetWalking(false);
-    form_->run.ScanDone = true;
+    host_->Run().ScanDone = true;
 }
 
 void FilesPage::stopClick() {
-    if (form_) form_->run.ScanRunning = false;
-    running_ = false;
+    if (host_) host_->Run().ScanRunning = false;
+    walk_.RequestStop();
     // A running walk winds down at its next folder; its end re-enables the page.
-    if (scanning_ || !form_) return;
+    if (Scanning() || !host_) return;
     SetWalking(false);
-    form_->run.ScanDone = true;
+    host_->Run().ScanDone = true;
 }
 
 void FilesPage::StopAndWait() {
-    running_ = false;
-    if (worker_.joinable()) worker_.join();
-    if (!scanning_) return;
-    ++generation_;  // drop what the worker had queued
-    scanning_ = false;
+    const bool walking = Scanning();
+    walk_.Stop();  // what the worker had queued is dropped
+    if (!walking) return;
     checkallfiles->setEnabled(true);
     uncheckallfiles->setEnabled(true);
 }

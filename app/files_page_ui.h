@@ -1,30 +1,53 @@
 #pragma once
 // The Files page: the list of files found, with Check All, Clear All, Scan Now!
-// and Stop. The walk runs on a worker thread; its rows and counters come to the
-// window in batches (at most one per ~30 ms) through queued calls.
+// and Stop. The walk runs on a BackgroundJob; its rows and counters come to the
+// window in batches (at most one per ~30 ms).
 #include <QWidget>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app/background_job_ui.h"
+#include "app/run_state.h"
 #include "scan/scanner.h"
 
 class CaptionPanel;
 class FoundFilesModel;
+class QLabel;
 class QPushButton;
 class QTableView;
-class Tmainform;
+
+// What the Files page needs from the window.
+class FilesPageHost {
+public:
+    // The window's status strip: the folder being walked, the count, the size.
+    struct StatusStrip {
+        QLabel* folder;
+        QLabel* found;
+        QLabel* size;
+    };
+
+    virtual ~FilesPageHost() = default;
+    // SelectedPaths read; the counters, ScanRunning and ScanDone written.
+    virtual tarnwell::RunState& Run() = 0;
+    // The masks of the ticked rows of the filters list, in list order.
+    virtual std::vector<std::string> TickedMasks() const = 0;
+    // Folders the walk keeps out of besides the Trash.
+    virtual std::vector<std::string> KeepOut() const = 0;
+    // A clean has the list's rows.
+    virtual bool Cleaning() const = 0;
+    // While a worker runs, Next and Back ignore presses.
+    virtual void SetNavigationLocked(bool locked) = 0;
+    virtual StatusStrip Status() = 0;
+};
 
 class FilesPage : public QWidget {
 public:
     explicit FilesPage(QWidget* parent = nullptr);
-    ~FilesPage() override;
 
-    // The window whose run state, filters, status labels and wizard the walk uses.
-    void Attach(Tmainform* form) { form_ = form; }
+    // The window the walk reports to; nothing is walked before it is attached.
+    void Attach(FilesPageHost* host) { host_ = host; }
 
     // Empties the files list (a running walk is stopped first).
     void ClearFiles();
@@ -35,7 +58,7 @@ public:
     void uncheckallfilesClick();
 
     // A walk is under way (from Scan Now! until its worker has ended).
-    bool Scanning() const { return scanning_; }
+    bool Scanning() const { return walk_.Active(); }
     // Stops a running walk and waits for its worker; what it still sent is dropped.
     void StopAndWait();
 
@@ -48,16 +71,13 @@ public:
     QPushButton* stop;
 
 private:
-    void ScanBatch(uint64_t generation, tarnwell::FoundFiles& rows, const tarnwell::ScanStatus& status);
-    void ScanUnreachable(uint64_t generation, const tarnwell::UnreachablePlace& place);
-    void ScanFinished(uint64_t generation, const tarnwell::ScanResult& result);
+    void ScanBatch(tarnwell::FoundFiles& rows, const tarnwell::ScanStatus& status);
+    void ScanUnreachable(const tarnwell::UnreachablePlace& place);
+    void ScanFinished(const tarnwell::ScanResult& result);
     void ShowCounters(uint32_t filesFound, uint64_t foundBytes);
     void SetWalking(bool walking);
 
-    Tmainform* form_ = nullptr;
-    std::thread worker_;
-    std::atomic<bool> running_{false};
-    uint64_t generation_ = 0;  // results of an earlier walk carry an older number
-    bool scanning_ = false;
+    FilesPageHost* host_ = nullptr;
     std::vector<tarnwell::UnreachablePlace> unreachable_;
+    BackgroundJob walk_{this};
 };

@@ -7,11 +7,11 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "app/clean_page_ui.h"
-#include "app/files_page_ui.h"
+#include "app/found_files_model_ui.h"
 #include "app/message_box_ui.h"
 #include "app/pictures_ui.h"
 #include "app/result_page_ui.h"
+#include "clean/cleaner.h"
 #include "clean/progress_ui.h"
 #include "clean/report.h"
 #include "clean/trash.h"
@@ -110,8 +110,7 @@ void Tmainform::StopWork() {
     filesPage->StopAndWait();
     cleanPage->StopAndWait();
     if (progress) progress->hide();
-    if (measure_.joinable()) measure_.join();
-    ++measureGeneration_;
+    measure_.Stop();
 }
 
 void Tmainform::BuildLayout() {
@@ -243,12 +242,12 @@ void Tmainform::closeEvent(QCloseEvent* event) {
 }
 
 void Tmainform::nextClick() {
-    if (!next->Enabled() || filesPage->Scanning() || cleanPage->Cleaning()) return;
+    if (!next->Enabled() || Scanning() || Cleaning()) return;
     Guarded([this] { wizard_.Next(*this); });
 }
 
 void Tmainform::backClick() {
-    if (!back->Enabled() || filesPage->Scanning() || cleanPage->Cleaning()) return;
+    if (!back->Enabled() || Scanning() || Cleaning()) return;
     Guarded([this] { wizard_.Back(*this); });
 }
 
@@ -267,6 +266,23 @@ bool Tmainform::AnyFilterTicked() const { return filtersPage->AnyTicked(); }
 
 void Tmainform::ClearFoundFiles() { filesPage->ClearFiles(); }
 
+std::vector<std::string> Tmainform::TickedMasks() const {
+    std::vector<std::string> masks;
+    for (const FilterEntry& f : filtersPage->Entries())
+        if (f.ticked) masks.push_back(f.mask);
+    return masks;
+}
+
+std::vector<std::string> Tmainform::KeepOut() const { return KeepOutFor(config); }
+
+bool Tmainform::Scanning() const { return filesPage->Scanning(); }
+
+bool Tmainform::Cleaning() const { return cleanPage && cleanPage->Cleaning(); }
+
+void Tmainform::SetNavigationLocked(bool locked) { wizard_.SetScanning(locked, *this); }
+
+FoundFilesModel& Tmainform::FilesList() { return *filesPage->filesModel; }
+
 void Tmainform::Inform(const std::string& text) { ShowInformation(QString::fromStdString(text)); }
 
 void Tmainform::ShowStep(int page, const std::string& caption, const NavButtons& buttons) {
@@ -282,36 +298,25 @@ void Tmainform::ShowStep(int page, const std::string& caption, const NavButtons&
 
 void Tmainform::MeasureRecycleBin() {
     // A trash full of small files takes a while to measure: the page shows at once,
-    // the caption follows.
-    if (measure_.joinable()) measure_.join();
-    const uint64_t generation = ++measureGeneration_;
-    measure_ = std::thread([this, generation, mounts = trashMounts] {
+    // the caption follows. A measure still under way is waited for and dropped.
+    measure_.Start([this, mounts = trashMounts](BackgroundJob::Channel&) -> BackgroundJob::Delivery {
         std::string text;
         try {
             text = tarnwell::MeasureRecycleBin(mounts ? &*mounts : nullptr);
         } catch (const std::exception&) {
             // Unmeasured: the text and the caption keep what they had.
         }
-        measured_ = text;
-        QMetaObject::invokeMethod(
-            this, [this, generation, text] { RecycleBinMeasured(generation, text); }, Qt::QueuedConnection);
+        return [this, text] { RecycleBinMeasured(text); };
     });
 }
 
-void Tmainform::RecycleBinMeasured(uint64_t generation, const std::string& text) {
-    if (generation != measureGeneration_) return;
-    if (measure_.joinable()) measure_.join();
-    ++measureGeneration_;  // shown once, whether here or by WaitForRecycleBinMeasure
+void Tmainform::RecycleBinMeasured(const std::string& text) {
     if (text.empty()) return;
     run.RecycleBinText = text;
     cleanPage->recycle->setText(QStringLiteral("Clean Recycle Bin : ") + QString::fromStdString(text));
 }
 
-void Tmainform::WaitForRecycleBinMeasure() {
-    if (!measure_.joinable()) return;
-    measure_.join();
-    RecycleBinMeasured(measureGeneration_, measured_);
-}
+void Tmainform::WaitForRecycleBinMeasure() { measure_.Wait(); }
 
 void Tmainform::WriteReport() {
     ReportInput input;

@@ -6,20 +6,19 @@
 #include <QStackedWidget>
 #include <QWidget>
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app/background_job_ui.h"
+#include "app/clean_page_ui.h"
+#include "app/files_page_ui.h"
 #include "app/run_state.h"
 #include "app/wizard.h"
 #include "platform/mounts.h"
 #include "settings/filter_catalogue.h"
 #include "settings/settings.h"
 
-class CleanPage;
-class FilesPage;
 class FiltersPage;
 class LocationTree;
 class ResultPage;
@@ -36,7 +35,8 @@ QFont WindowFont();
 void OpenHelpFile(const std::string& path);
 }  // namespace tarnwell::ui
 
-class Tmainform : public QWidget, public tarnwell::WizardHost {
+// The pages reach the window only through their hosts: no page knows another.
+class Tmainform : public QWidget, public tarnwell::WizardHost, public FilesPageHost, public CleanPageHost {
     Q_OBJECT
 public:
     explicit Tmainform(QWidget* parent = nullptr);
@@ -67,8 +67,6 @@ public:
     Taddfilter* addfilter = nullptr;  // made hidden at start, after the window
     Tprogress* progress = nullptr;
 
-    tarnwell::Wizard& wizard() { return wizard_; }
-
     void nextClick();
     void backClick();
     void exitbuttonClick();
@@ -85,8 +83,19 @@ public:
     void Inform(const std::string& text) override;
     void ShowStep(int page, const std::string& caption, const tarnwell::NavButtons& buttons) override;
 
-    // Waits for a measurement of the Trash that is under way and shows its result.
-    void WaitForRecycleBinMeasure();
+    // FilesPageHost and CleanPageHost
+    tarnwell::RunState& Run() override { return run; }
+    std::vector<std::string> TickedMasks() const override;
+    std::vector<std::string> KeepOut() const override;
+    bool Scanning() const override;
+    bool Cleaning() const override;
+    void SetNavigationLocked(bool locked) override;
+    StatusStrip Status() override { return {Panels0, Panels1, Panels2}; }
+    FoundFilesModel& FilesList() override;
+    Tprogress& Progress() override { return *progress; }
+    std::optional<std::vector<tarnwell::platform::MountInfo>> TrashMounts() const override { return trashMounts; }
+    void WaitForRecycleBinMeasure() override;
+
     // The file systems whose trashes are measured and emptied besides the home
     // trash; every mounted one when unset.
     std::optional<std::vector<tarnwell::platform::MountInfo>> trashMounts;
@@ -99,14 +108,12 @@ private:
     void FormCreate();
     void FormClose();
     void StopWork();
-    void RecycleBinMeasured(uint64_t generation, const std::string& text);
+    void RecycleBinMeasured(const std::string& text);
 
     tarnwell::Wizard wizard_{run};
     tarnwell::FilterCatalogueFile catalogueFile_;  // writable only once loaded
     bool settingsLoaded_ = false;
     bool closed_ = false;
     std::vector<QString> startupErrors_;
-    std::thread measure_;
-    uint64_t measureGeneration_ = 0;
-    std::string measured_;  // the worker's answer, read once it has been joined
+    BackgroundJob measure_{this};
 };

@@ -456,6 +456,39 @@ private slots:
             "Junk files size total: 1 KB\nJunk files skipped: 1\nAll Junk files permanently deleted\n"));
     }
 
+    // A clean that throws on its worker is shown in the error box and is not done:
+    // every row comes back, those it had marked with their mark, and the page and
+    // the navigation work again.
+    void cleanFailureIsShownAndNotDone() {
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 1}, {"b.tmp", 1}});
+        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        Scan(*form);
+        Click(form->next);
+        CleanPage* page = form->cleanPage;
+        page->cleanFiles = [](FoundFiles& files, const Config&, const CleanProgress& progress,
+                              const std::vector<platform::MountInfo>*, const std::atomic<bool>*) -> CleanCounters {
+            progress(0, 2);
+            files[0].ticked = false;
+            files[0].failure = DisposalFailure::Busy;
+            throw Error("The disk went away");
+        };
+        Clean(*form);
+        QCOMPARE(boxes, std::vector<QString>{"The disk went away."});
+        QVERIFY(!form->run.CleanDone);
+        QVERIFY(form->progress->isHidden());
+        QVERIFY(page->clear->isEnabled() && form->next->Enabled() && form->back->Enabled());
+        const FoundFilesModel* m = form->filesPage->filesModel;
+        QVERIFY(!m->lent());
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(RowAt(m, 0).check, Qt::Unchecked);
+        QVERIFY(m->index(0, 0).data(Qt::ForegroundRole).isValid());
+        QCOMPARE(RowAt(m, 1).check, Qt::Checked);
+        boxes.clear();
+        Click(form->next);
+        QCOMPARE(boxes, std::vector<QString>{"Please click \"Clean Now!\" button to remove junk files."});
+    }
+
     // A close in the middle of a walk or a clean stops it, waits for it and then
     // runs the close sequence; nothing it sent afterwards reaches the list.
     void closeDuringWork_data() {
