@@ -27,6 +27,8 @@
 
 namespace tarnwell::platform {
 
+struct FileFlags;  // file_flags.h
+
 // Who a file or folder is: equal while both exist means the same object.
 struct FileId {
     uint64_t dev = 0;  // the file system's device number
@@ -188,6 +190,8 @@ public:
 private:
     explicit Folder(intptr_t handle) : handle_(handle) {}
     bool ResolveType(FolderEntry& entry) const;
+    friend int ReadFileFlags(const Folder& folder, FileFlags& out);
+    friend int ReadFileFlags(const Folder& folder, const char* name, FileFlags& out);
 
     // A file descriptor here, a HANDLE on Win32 (INVALID_HANDLE_VALUE is -1 too).
     intptr_t handle_ = -1;
