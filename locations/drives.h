@@ -7,25 +7,22 @@
 #include <vector>
 
 #include "platform/mounts.h"
+#include "platform/volume.h"
 
 namespace tarnwell {
 
 // Drive roots with their trailing '/' ("/", "/home/").
 std::vector<std::string> EnumerateFixedDrives();
 // The same rule over a given table; `isFixedDisk` says whether a major:minor is a
-// local non-removable block device (the default reads /sys/dev/block), `isFolder`
-// whether a mount point is a folder (containers mount single files from the disk).
+// local non-removable block device (the default is platform::IsFixedDisk),
+// `isFolder` whether a mount point is a folder (containers mount single files from
+// the disk).
 std::vector<std::string> FixedDrivesFrom(const std::vector<platform::MountInfo>& table,
                                          bool (*isFixedDisk)(unsigned major, unsigned minor) = nullptr,
                                          bool (*isFolder)(const std::string& path) = nullptr);
-bool IsFixedDisk(unsigned major, unsigned minor);
 
-// Total and free bytes of the file system at `root` (statvfs f_blocks and f_bfree
-// times f_frsize). Both 0 when the query fails.
-struct DriveSpace {
-    uint64_t total = 0;
-    uint64_t free = 0;
-};
+// Total and free bytes of the file system at `root`. Both 0 when the query fails.
+using DriveSpace = platform::VolumeSpace;
 DriveSpace QueryDriveSpace(const std::string& root);
 
 // "1024 Mb" up to 1024 whole MiB, else whole GiB: "1 Gb". Truncating divisions.

@@ -54,6 +54,8 @@ std::vector<MountInfo> ReadMountTable() {
     return table;
 }
 
+uint64_t DeviceNumber(unsigned major, unsigned minor) { return makedev(major, minor); }
+
 bool IsVirtualFileSystem(std::string_view t) {
     static constexpr std::string_view kVirtual[] = {
         "proc",   "sysfs",     "devtmpfs",  "devpts",     "cgroup",   "cgroup2",    "securityfs", "debugfs",
@@ -100,7 +102,7 @@ std::string MountPointOf(const std::string& path, uint64_t dev, const std::vecto
     std::string best = "/";
     size_t bestLen = 0;
     for (const auto& m : table) {
-        if (makedev(m.major, m.minor) != dev) continue;
+        if (DeviceNumber(m.major, m.minor) != dev) continue;
         const auto& t = m.target;
         bool prefix = t == "/" || (path.size() >= t.size() && path.compare(0, t.size(), t) == 0 &&
                                    (path.size() == t.size() || path[t.size()] == '/'));

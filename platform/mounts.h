@@ -17,6 +17,9 @@ struct MountInfo {
 
 std::vector<MountInfo> ReadMountTable();
 
+// The device number (st_dev, FileId::dev) of files on a mount with these numbers.
+uint64_t DeviceNumber(unsigned major, unsigned minor);
+
 // proc, sysfs, devtmpfs, cgroup and the like: nothing on them is anybody's junk.
 bool IsVirtualFileSystem(std::string_view fstype);
 // The same test for a statfs f_type, for walks that only hold an fd.

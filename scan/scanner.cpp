@@ -1,42 +1,30 @@
 #include "scan/scanner.h"
 
+#include "platform/folder.h"
 #include "platform/mounts.h"
 #include "platform/paths.h"
 #include "platform/trash_folders.h"
 
 #include <algorithm>
-#include <climits>
-#include <sys/sysmacros.h>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <clocale>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/openat2.h>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace tarnwell {
 
 namespace {
 
-constexpr size_t kListBuffer = 64 * 1024;
+using platform::EntryType;
+using platform::FileId;
+using platform::Folder;
+using platform::Links;
+
 // Levels deeper than this many below the deepest one give their descriptor back and
 // reopen it through ".." on the way up, so a walk holds at most this many plus one.
 constexpr size_t kOpenLevels = 48;
-
-struct Dirent64 {
-    uint64_t d_ino;
-    int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[1];  // really as long as the record
-};
 
 // ASCII letters compared without case; other bytes as they are.
 bool ContainsUpperAscii(std::string_view name, std::string_view upperNeedle) {
@@ -54,40 +42,32 @@ bool ContainsUpperAscii(std::string_view name, std::string_view upperNeedle) {
 }
 
 struct Level {
-    int fd = -1;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool measured = true;  // dev/ino from fstat, not taken over from the listing
+    Folder folder;  // closed while the level has given its descriptor away
+    FileId id;
+    bool measured = true;  // id read from the open folder, not taken over from the listing
     size_t pathLen = 0;
     // Sub-folders still to enter: per folder its inode number as listed (8 bytes),
     // then its name ended by '\0'.
     std::string children;
     size_t next = 0;  // offset of the next one in `children`
-    std::shared_ptr<const FoundFolder> folder;  // made when rows of it or below it need one
+    std::shared_ptr<const FoundFolder> found;  // made when rows of it or below it need one
 };
-
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 class Walker {
 public:
     Walker(const MaskSet& masks, const std::atomic<bool>& running, const ScanCallbacks& cb)
-        : masks_(masks), running_(running), cb_(cb), buf_(new char[kListBuffer]) {
+        : masks_(masks), running_(running), cb_(cb) {
         lastFlush_ = std::chrono::steady_clock::now();
         mounts_ = platform::ReadMountTable();
         automounts_ = platform::PendingAutomounts(mounts_);
         std::vector<std::string> keepOut = platform::UserTrashFolders(mounts_);
         keepOut.insert(keepOut.end(), cb_.keepOut.begin(), cb_.keepOut.end());
         for (const std::string& path : keepOut) {
-            struct stat st {};
-            char* real = ::realpath(path.c_str(), nullptr);
-            if (real && ::stat(real, &st) == 0 && S_ISDIR(st.st_mode))
-                keepOut_.push_back(KeptOut{st.st_dev, st.st_ino, std::string(BaseName(real))});
-            std::free(real);
+            platform::FileStatus st;
+            std::string real = platform::RealPath(path);
+            if (!real.empty() && platform::StatusOf(real, Links::kFollow, st) && st.type == EntryType::Folder)
+                keepOut_.push_back(KeptOut{st.id, std::string(BaseName(real))});
         }
-    }
-    ~Walker() {
-        for (Level& l : stack_)
-            if (l.fd >= 0) ::close(l.fd);
     }
 
     ScanResult Run(const std::vector<std::string>& places) {
@@ -99,21 +79,17 @@ public:
 
 private:
     void WalkPlace(const std::string& place) {
-        int fd = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
+        Folder folder = Folder::Open(place, Links::kFollow);
+        FileId id;
+        if (!folder || !folder.Identity(id)) {
             UnreachablePlace u{place, errno};
-            if (fd >= 0) ::close(fd);
             result_.unreachable.push_back(u);
             if (cb_.unreachable) cb_.unreachable(u);
             return;
         }
-        if (IsVirtual(fd, st.st_dev) || InsideKeptOut(fd, st)) {
-            ::close(fd);
-            return;
-        }
+        if (IsVirtual(folder, id.dev) || InsideKeptOut(folder, id)) return;
         path_ = place;
-        stack_.push_back(Level{fd, st.st_dev, st.st_ino, true, path_.size(), {}, 0, nullptr});
+        stack_.push_back(Level{std::move(folder), id, true, path_.size(), {}, 0, nullptr});
         ListFolder(stack_.back());
         MaybeFlush();
         while (!stack_.empty()) {
@@ -127,125 +103,90 @@ private:
             const char* name = top.children.c_str() + top.next + sizeof ino;
             size_t nameLen = std::strlen(name);
             top.next += sizeof ino + nameLen + 1;
-            Enter(top, std::string_view(name, nameLen), static_cast<ino_t>(ino));
+            Enter(top, std::string_view(name, nameLen), ino);
         }
     }
 
     // devtmpfs and ramfs share tmpfs's magic number, so the mount table (read once,
     // when the walk starts) has the last word.
-    bool IsVirtual(int fd, dev_t dev) {
+    bool IsVirtual(const Folder& folder, uint64_t dev) {
         for (const Device& d : devices_)
             if (d.dev == dev) return d.isVirtual;
-        struct statfs sf {};
-        bool known = ::fstatfs(fd, &sf) == 0;
-        bool v = known && platform::IsVirtualFileSystemMagic(static_cast<int64_t>(sf.f_type));
+        const platform::FileSystemFacts fs = folder.FileSystem();
+        bool v = fs.isVirtual;
         if (!v) {
             for (const auto& m : mounts_)
-                if (makedev(m.major, m.minor) == dev && platform::IsVirtualFileSystem(m.fstype)) v = true;
+                if (platform::DeviceNumber(m.major, m.minor) == dev && platform::IsVirtualFileSystem(m.fstype))
+                    v = true;
         }
-        devices_.push_back(Device{dev, v, known && platform::ListsExactInodes(static_cast<int64_t>(sf.f_type))});
+        devices_.push_back(Device{dev, v, fs.listsExactInodes});
         return v;
     }
 
     // Whether a folder's inode number as listed is its identity on `dev` (seen
     // by IsVirtual when the walk reached that file system).
-    bool ListedInoIsExact(dev_t dev) const {
+    bool ListedInoIsExact(uint64_t dev) const {
         for (const Device& d : devices_)
             if (d.dev == dev) return d.exactListing;
         return false;
     }
 
-    bool IsKeptOut(dev_t dev, ino_t ino) const {
+    bool IsKeptOut(const FileId& id) const {
         for (const KeptOut& k : keepOut_)
-            if (k.dev == dev && k.ino == ino) return true;
+            if (k.id == id) return true;
         return false;
     }
 
     // A selected place that is a Trash folder or the junk folder, or lies inside one.
-    bool InsideKeptOut(int placeFd, const struct stat& place) const {
+    bool InsideKeptOut(const Folder& place, const FileId& placeId) const {
         if (keepOut_.empty()) return false;
-        if (IsKeptOut(place.st_dev, place.st_ino)) return true;
-        int fd = ::openat(placeFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat below = place;
+        if (IsKeptOut(placeId)) return true;
+        Folder folder = place.OpenParent();
+        FileId below = placeId;
         bool inside = false;
-        for (int depth = 0; fd >= 0 && depth < 4096 && !inside; ++depth) {
-            struct stat st {};
-            if (::fstat(fd, &st) != 0 || (st.st_dev == below.st_dev && st.st_ino == below.st_ino)) break;  // the root
-            inside = IsKeptOut(st.st_dev, st.st_ino);
-            int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ::close(fd);
-            fd = up;
-            below = st;
+        for (int depth = 0; folder && depth < 4096 && !inside; ++depth) {
+            FileId id;
+            if (!folder.Identity(id) || id == below) break;  // the root
+            inside = IsKeptOut(id);
+            folder = folder.OpenParent();
+            below = id;
         }
-        if (fd >= 0) ::close(fd);
         return inside;
     }
 
     // A sub-folder that is a Trash folder or the junk folder. Names and listed inode
     // numbers sort out the few candidates; the open folder's own identity decides.
-    bool IsKeptOutChild(int fd, std::string_view name, ino_t listedIno) const {
+    bool IsKeptOutChild(const Folder& folder, std::string_view name, uint64_t listedIno) const {
         bool candidate = false;
         for (const KeptOut& k : keepOut_)
-            if (k.ino == listedIno || k.name == name) candidate = true;
+            if (k.id.ino == listedIno || k.name == name) candidate = true;
         if (!candidate) return false;
-        struct stat st {};
-        return ::fstat(fd, &st) != 0 || IsKeptOut(st.st_dev, st.st_ino);
-    }
-
-    // Opens a sub-folder; `sameMount` tells that it lies on the parent's mount, which
-    // the kernel checks for free with RESOLVE_NO_XDEV where openat2 exists.
-    int OpenChild(int parentFd, const char* name, bool& sameMount) {
-        sameMount = false;
-        if (useOpenat2_) {
-            open_how how{};
-            how.flags = kDirFlags;
-            how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-            long fd = ::syscall(SYS_openat2, parentFd, name, &how, sizeof how);
-            if (fd >= 0) {
-                sameMount = true;
-                return static_cast<int>(fd);
-            }
-            if (errno == ENOSYS || errno == EPERM) useOpenat2_ = false;  // old kernel or a filter
-            if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP) return -1;
-        }
-        return ::openat(parentFd, name, kDirFlags);
+        FileId id;
+        return !folder.Identity(id) || IsKeptOut(id);
     }
 
     // `name` is followed by a '\0' in the parent's list; `listedIno` is its inode
     // number from the listing.
-    void Enter(Level& parent, std::string_view name, ino_t listedIno) {
+    void Enter(Level& parent, std::string_view name, uint64_t listedIno) {
         if (!automounts_.empty() && IsPendingAutomount(name)) return;
         bool sameMount;
-        int fd = OpenChild(parent.fd, name.data(), sameMount);
-        if (fd < 0) return;
-        if (!keepOut_.empty() && IsKeptOutChild(fd, name, listedIno)) {
-            ::close(fd);
-            return;
-        }
-        Level level{fd, parent.dev, listedIno, false, 0, {}, 0, nullptr};
+        Folder folder = parent.folder.OpenChild(name.data(), sameMount);
+        if (!folder) return;
+        if (!keepOut_.empty() && IsKeptOutChild(folder, name, listedIno)) return;
+        Level level{std::move(folder), FileId{parent.id.dev, listedIno}, false, 0, {}, 0, nullptr};
         if (!sameMount) {
             // Another mount: measure it, keep out of virtual file systems and out of
             // folders already open further up (a bind mount inside itself). Within one
             // mount folders cannot form a loop.
-            struct stat st {};
-            if (::fstat(fd, &st) != 0) {
-                ::close(fd);
-                return;
-            }
+            FileId id;
+            if (!level.folder.Identity(id)) return;
             // Levels still carry the listing's inode number, which overlayfs and btrfs
             // subvolumes give otherwise than fstat; the compare below needs exact ones.
             for (Level& l : stack_) Measure(l);
-            if (st.st_dev != parent.dev && IsVirtual(fd, st.st_dev)) {
-                ::close(fd);
-                return;
-            }
+            if (id.dev != parent.id.dev && IsVirtual(level.folder, id.dev)) return;
             for (const Level& l : stack_)
-                if (l.ino == st.st_ino && l.dev == st.st_dev) {
-                    ::close(fd);
-                    return;
-                }
-            level.dev = st.st_dev;
-            level.ino = st.st_ino;
+                if (l.id == id) return;
+            level.id = id;
             level.measured = true;
         }
         if (path_.empty() || path_.back() != '/') path_ += '/';
@@ -254,10 +195,9 @@ private:
         stack_.push_back(std::move(level));
         if (stack_.size() > kOpenLevels + 1) {
             Level& far = stack_[stack_.size() - kOpenLevels - 2];
-            if (far.fd >= 0) {
+            if (far.folder) {
                 Measure(far);  // to know it again through ".."
-                ::close(far.fd);
-                far.fd = -1;
+                far.folder.Close();
             }
         }
         ListFolder(stack_.back());
@@ -276,23 +216,20 @@ private:
     // The folder record of stack_[i], with those of the levels above it.
     std::shared_ptr<const FoundFolder> FolderAt(size_t i) {
         Level& level = stack_[i];
-        if (!level.folder) {
-            if (!ListedInoIsExact(level.dev)) Measure(level);
+        if (!level.found) {
+            if (!ListedInoIsExact(level.id.dev)) Measure(level);
             auto folder = std::make_shared<FoundFolder>();
             folder->path.assign(path_, 0, level.pathLen);
             if (i > 0) folder->parent = FolderAt(i - 1);
-            folder->dev = level.dev;
-            folder->ino = level.ino;
-            level.folder = std::move(folder);
+            folder->dev = level.id.dev;
+            folder->ino = level.id.ino;
+            level.found = std::move(folder);
         }
-        return level.folder;
+        return level.found;
     }
 
     static void Measure(Level& level) {
-        struct stat st {};
-        if (level.measured || level.fd < 0 || ::fstat(level.fd, &st) != 0) return;
-        level.dev = st.st_dev;
-        level.ino = st.st_ino;
+        if (level.measured || !level.folder || !level.folder.Identity(level.id)) return;
         level.measured = true;
     }
 
@@ -302,30 +239,25 @@ private:
         if (!stack_.empty()) {
             Level& parent = stack_.back();
             path_.resize(parent.pathLen);
-            if (parent.fd < 0) Reopen(parent, child.fd);
+            if (!parent.folder) Reopen(parent, child.folder);
         }
-        if (child.fd >= 0) ::close(child.fd);
     }
 
     // Gets a descriptor back for a level that gave its own away: through the
     // child's "..", else by path; only when it is still the same folder.
-    void Reopen(Level& level, int childFd) {
-        int fd = childFd >= 0 ? ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    void Reopen(Level& level, const Folder& child) {
         // A level that gave its descriptor away was measured first (see Enter).
-        struct stat st {};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != level.dev || st.st_ino != level.ino)) {
-            ::close(fd);
-            fd = -1;
+        auto same = [&](const Folder& f) {
+            FileId id;
+            return f && f.Identity(id) && id == level.id;
+        };
+        Folder folder = child ? child.OpenParent() : Folder();
+        if (!same(folder)) {
+            folder = Folder::Open(path_, Links::kNoFollow);
+            if (!same(folder)) folder.Close();
         }
-        if (fd < 0) {
-            fd = ::open(path_.c_str(), kDirFlags);
-            if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != level.dev || st.st_ino != level.ino)) {
-                ::close(fd);
-                fd = -1;
-            }
-        }
-        level.fd = fd;
-        if (fd < 0) level.next = level.children.size();  // moved away meanwhile: leave the rest of it
+        level.folder = std::move(folder);
+        if (!level.folder) level.next = level.children.size();  // moved away meanwhile: leave the rest of it
     }
 
     struct File {
@@ -348,46 +280,26 @@ private:
         names_.clear();
         files_.clear();
         hits_.clear();
-        for (;;) {
-            long n = ::syscall(SYS_getdents64, level.fd, buf_.get(), kListBuffer);
-            if (n <= 0) break;  // the end, or a folder that cannot be read further
-            for (long off = 0; off < n;) {
-                auto* d = reinterpret_cast<Dirent64*>(buf_.get() + off);
-                off += d->d_reclen;
-                const char* name = d->d_name;
-                if (name[0] == '.') continue;
-                size_t len = std::strlen(name);
-                unsigned char type = d->d_type;
-                uint64_t ino = d->d_ino;
-                if (type == DT_UNKNOWN) {
-                    struct stat st {};
-                    if (::fstatat(level.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
-                    ino = st.st_ino;
-                }
-                std::string_view nv(name, len);
-                if (type == DT_DIR) {
-                    if (!ContainsUpperAscii(nv, "RECYCLER")) {
-                        level.children.append(reinterpret_cast<const char*>(&ino), sizeof ino);
-                        level.children.append(name, len + 1);
+        while (level.folder.List(listing_)) {
+            for (platform::FolderEntry e : listing_) {
+                const std::string_view name = e.name;
+                if (name[0] == '.' || !level.folder.Resolve(e)) continue;
+                if (e.type == EntryType::Folder) {
+                    if (!ContainsUpperAscii(name, "RECYCLER")) {
+                        level.children.append(reinterpret_cast<const char*>(&e.ino), sizeof e.ino);
+                        level.children.append(name.data(), name.size() + 1);
                     }
                     continue;
                 }
-                if (type != DT_REG && type != DT_LNK) continue;
-                if (!masks_.Match(nv, match_) || ContainsUpperAscii(nv, "DATA.BAK")) continue;
-                struct statx sx {};
-                if (::statx(level.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                            STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BTIME, &sx) != 0)
-                    continue;  // gone since it was listed
-                if (!S_ISREG(sx.stx_mode) && !S_ISLNK(sx.stx_mode)) continue;
+                if (e.type != EntryType::File && e.type != EntryType::Link) continue;
+                if (!masks_.Match(name, match_) || ContainsUpperAscii(name, "DATA.BAK")) continue;
+                platform::FileStatus st;
+                if (!level.folder.Status(name.data(), st)) continue;  // gone since it was listed
+                if (st.type != EntryType::File && st.type != EntryType::Link) continue;
                 auto index = static_cast<uint32_t>(files_.size());
-                int64_t birth = (sx.stx_mask & STATX_BTIME)
-                                    ? static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
-                                    : 0;
-                files_.push_back(File{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(len), sx.stx_size,
-                                      makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, birth,
-                                      S_ISLNK(sx.stx_mode)});
-                names_.append(name, len);
+                files_.push_back(File{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), st.size,
+                                      st.id.dev, st.id.ino, st.birthNs, st.type == EntryType::Link});
+                names_.append(name);
                 match_.ForEach([&](size_t m) { hits_.push_back(Hit{static_cast<uint32_t>(m), index}); });
             }
         }
@@ -434,7 +346,7 @@ private:
     const MaskSet& masks_;
     const std::atomic<bool>& running_;
     const ScanCallbacks& cb_;
-    std::unique_ptr<char[]> buf_;
+    platform::Listing listing_;
     MaskMatch match_;
     std::string path_;
     std::vector<Level> stack_;
@@ -448,14 +360,12 @@ private:
     std::vector<platform::MountInfo> mounts_;
     std::vector<std::string> automounts_;
     struct KeptOut {
-        dev_t dev;
-        ino_t ino;
+        FileId id;
         std::string name;  // of the real folder, as the walk lists it
     };
     std::vector<KeptOut> keepOut_;
-    bool useOpenat2_ = true;
     struct Device {
-        dev_t dev;
+        uint64_t dev;
         bool isVirtual;
         bool exactListing;
     };
@@ -495,12 +405,12 @@ ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks,
 }
 
 std::shared_ptr<const FoundFolder> PlaceFolder(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    platform::FileStatus st;
+    if (!platform::StatusOf(path, Links::kFollow, st) || st.type != EntryType::Folder) return nullptr;
     auto folder = std::make_shared<FoundFolder>();
     folder->path = path;
-    folder->dev = st.st_dev;
-    folder->ino = st.st_ino;
+    folder->dev = st.id.dev;
+    folder->ino = st.id.ino;
     return folder;
 }
 

@@ -1,0 +1,136 @@
+#include "platform/folder.h"
+
+#include "platform/mounts.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace tarnwell::platform {
+
+namespace {
+
+constexpr size_t kListBuffer = 64 * 1024;
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Cleared for the rest of the process once openat2 turns out to be missing (an
+// old kernel) or filtered.
+std::atomic<bool> useOpenat2{true};
+
+int Fd(intptr_t handle) { return static_cast<int>(handle); }
+
+EntryType TypeOfMode(unsigned mode) {
+    return S_ISDIR(mode) ? EntryType::Folder : S_ISREG(mode) ? EntryType::File
+                                             : S_ISLNK(mode) ? EntryType::Link
+                                                             : EntryType::Other;
+}
+
+bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out) {
+    struct statx sx {};
+    int flags = AT_NO_AUTOMOUNT | (links == Links::kNoFollow ? AT_SYMLINK_NOFOLLOW : 0);
+    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_BTIME, &sx) != 0)
+        return false;
+    out.type = TypeOfMode(sx.stx_mode);
+    out.readOnly = !(sx.stx_mode & S_IWUSR);
+    out.size = sx.stx_size;
+    out.id = FileId{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+    out.birthNs = (sx.stx_mask & STATX_BTIME)
+                      ? static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
+                      : 0;
+    return true;
+}
+
+}  // namespace
+
+Folder Folder::Open(const std::string& path, Links links) {
+    int flags = links == Links::kFollow ? O_RDONLY | O_DIRECTORY | O_CLOEXEC : kDirFlags;
+    return Folder(::open(path.c_str(), flags));
+}
+
+Folder Folder::OpenChild(const char* name, bool& sameMount) const {
+    sameMount = false;
+    // The kernel checks the mount for free with RESOLVE_NO_XDEV where openat2 exists.
+    if (useOpenat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = kDirFlags;
+        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        long fd = ::syscall(SYS_openat2, Fd(handle_), name, &how, sizeof how);
+        if (fd >= 0) {
+            sameMount = true;
+            return Folder(fd);
+        }
+        if (errno == ENOSYS || errno == EPERM) useOpenat2.store(false, std::memory_order_relaxed);
+        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP) return Folder();
+    }
+    return Folder(::openat(Fd(handle_), name, kDirFlags));
+}
+
+Folder Folder::OpenParent() const { return Folder(::openat(Fd(handle_), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+
+void Folder::Close() {
+    if (handle_ != -1) ::close(Fd(handle_));
+    handle_ = -1;
+}
+
+bool Folder::Identity(FileId& out) const {
+    struct stat st {};
+    if (::fstat(Fd(handle_), &st) != 0) return false;
+    out = FileId{st.st_dev, st.st_ino};
+    return true;
+}
+
+FileSystemFacts Folder::FileSystem() const {
+    struct statfs sf {};
+    if (::fstatfs(Fd(handle_), &sf) != 0) return {};
+    const auto magic = static_cast<int64_t>(sf.f_type);
+    return {IsVirtualFileSystemMagic(magic), ListsExactInodes(magic)};
+}
+
+bool Folder::List(Listing& out) {
+    static_assert(offsetof(dirent64, d_ino) == Listing::kInoAt && offsetof(dirent64, d_reclen) == Listing::kLengthAt &&
+                      offsetof(dirent64, d_type) == Listing::kTypeAt && offsetof(dirent64, d_name) == Listing::kNameAt,
+                  "Listing reads getdents64 records as they are");
+    static_assert(DT_UNKNOWN == 0 && DT_DIR == 4 && DT_REG == 8 && DT_LNK == 10, "Listing's type codes");
+    if (!out.bytes_) out.bytes_.reset(new char[kListBuffer]);
+    out.used_ = 0;
+    long n = ::syscall(SYS_getdents64, Fd(handle_), out.bytes_.get(), kListBuffer);
+    if (n <= 0) return false;  // the end, or a folder that cannot be read further
+    out.used_ = static_cast<size_t>(n);
+    return true;
+}
+
+bool Folder::ResolveType(FolderEntry& entry) const {
+    struct stat st {};
+    if (::fstatat(Fd(handle_), entry.name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    entry.type = TypeOfMode(st.st_mode);
+    entry.ino = st.st_ino;
+    return true;
+}
+
+bool Folder::Status(const char* name, FileStatus& out, Links links) const {
+    return StatusAt(Fd(handle_), name, links, out);
+}
+
+bool StatusOf(const std::string& path, Links links, FileStatus& out) {
+    return StatusAt(AT_FDCWD, path.c_str(), links, out);
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+}  // namespace tarnwell::platform

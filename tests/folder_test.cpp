@@ -1,0 +1,99 @@
+#include "platform/folder.h"
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <sys/stat.h>
+
+using namespace tarnwell;
+using platform::EntryType;
+using platform::FileId;
+using platform::FileStatus;
+using platform::Folder;
+using platform::Links;
+using test::TempDir;
+
+namespace {
+
+std::map<std::string, EntryType> ListAll(Folder& folder) {
+    std::map<std::string, EntryType> seen;
+    platform::Listing listing;
+    while (folder.List(listing))
+        for (platform::FolderEntry e : listing) {
+            EXPECT_EQ(e.name.data()[e.name.size()], '\0');
+            EXPECT_TRUE(folder.Resolve(e));
+            EXPECT_TRUE(seen.emplace(e.name, e.type).second) << "listed twice: " << e.name;
+        }
+    return seen;
+}
+
+// Enough long names that the listing takes several batches.
+TEST(Folder, ListingGivesEveryEntryOnceWithItsType) {
+    TempDir dir;
+    std::map<std::string, EntryType> want = {
+        {"file", EntryType::File}, {"sub", EntryType::Folder}, {"link", EntryType::Link},
+        {"pipe", EntryType::Other}, {".hidden", EntryType::File}, {"\xff\xfe", EntryType::File}};
+    for (int i = 0; i < 3000; ++i) want.emplace(std::string(40, 'a') + std::to_string(i), EntryType::File);
+    for (const auto& [name, type] : want) {
+        if (type == EntryType::File) test::WriteFile(dir / name);
+    }
+    test::MakeDir(dir / "sub");
+    test::MakeLink(dir / "sub", dir / "link");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+
+    Folder folder = Folder::Open(dir.path(), Links::kNoFollow);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(ListAll(folder), want);
+
+    FileStatus file;
+    ASSERT_TRUE(folder.Status("file", file));
+    EXPECT_EQ(file.type, EntryType::File);
+    struct stat st{};
+    ASSERT_EQ(stat((dir / "file").c_str(), &st), 0);
+    EXPECT_EQ(file.id, (FileId{st.st_dev, st.st_ino}));
+}
+
+TEST(Folder, LinksAreFollowedOnlyWhenAsked) {
+    TempDir dir;
+    test::MakeDir(dir / "real/inner");
+    test::MakeLink(dir / "real", dir / "link");
+
+    auto refused = [] { return errno == ENOTDIR || errno == ELOOP; };
+    errno = 0;
+    EXPECT_FALSE(Folder::Open(dir / "link", Links::kNoFollow));
+    EXPECT_TRUE(refused()) << errno;
+    Folder through = Folder::Open(dir / "link", Links::kFollow);
+    Folder real = Folder::Open(dir / "real", Links::kNoFollow);
+    FileId a, b;
+    ASSERT_TRUE(through.Identity(a) && real.Identity(b));
+    EXPECT_EQ(a, b);
+
+    Folder parent = Folder::Open(dir.path(), Links::kNoFollow);
+    bool sameMount = true;
+    errno = 0;
+    EXPECT_FALSE(parent.OpenChild("link", sameMount));
+    EXPECT_TRUE(refused()) << errno;
+    EXPECT_FALSE(sameMount);
+    Folder inner = real.OpenChild("inner", sameMount);
+    ASSERT_TRUE(inner);
+    FileId up;
+    ASSERT_TRUE(inner.OpenParent().Identity(up));
+    EXPECT_EQ(up, b);
+
+    FileStatus st;
+    ASSERT_TRUE(parent.Status("link", st));
+    EXPECT_EQ(st.type, EntryType::Link);
+    ASSERT_TRUE(parent.Status("link", st, Links::kFollow));
+    EXPECT_EQ(st.type, EntryType::Folder);
+    EXPECT_EQ(st.id, b);
+    ASSERT_TRUE(platform::StatusOf(dir / "link", Links::kNoFollow, st));
+    EXPECT_EQ(st.type, EntryType::Link);
+    errno = 0;
+    EXPECT_FALSE(platform::StatusOf(dir / "missing", Links::kFollow, st));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(platform::RealPath(dir / "link/inner"), platform::RealPath(dir / "real") + "/inner");
+}
+
+}  // namespace
