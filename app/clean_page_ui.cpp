@@ -117,11 +117,7 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(clear, &QPushButton::clicked, this, [this] { clearClick(); });
 
-    cleanFiles = [](tarnwell::FoundFiles& files, const tarnwell::Config& config,
-                    const tarnwell::CleanProgress& progress,
-                    const std::vector<tarnwell::platform::MountInfo>* trashMounts, const std::atomic<bool>* running) {
-        return tarnwell::CleanFoundFiles(files, config, progress, nullptr, trashMounts, running);
-    };
+    cleanFiles = tarnwell::CleanFoundFiles;
     selectdir = [](QWidget* owner) {
         return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select the junk folder"), QString(),
                                                  QFileDialog::ShowDirsOnly);
@@ -201,16 +197,19 @@ void CleanPage::clearClick() {
         Clock::time_point last{};
         try {
             list = rows->TakeAll();
-            counters = clean(
-                list, config,
-                [&](int32_t position, int32_t maximum) {
-                    // The bar needs no more than a frame's worth of updates.
-                    const auto now = Clock::now();
-                    if (position != 0 && position != maximum && now - last < std::chrono::milliseconds(30)) return;
-                    last = now;
-                    channel.Post([this, position, maximum] { CleanProgress(position, maximum); });
-                },
-                mounts ? &*mounts : nullptr, &channel.running());
+            counters = clean(list, config,
+                             {.progress =
+                                  [&](int32_t position, int32_t maximum) {
+                                      // The bar needs no more than a frame's worth of updates.
+                                      const auto now = Clock::now();
+                                      if (position != 0 && position != maximum &&
+                                          now - last < std::chrono::milliseconds(30))
+                                          return;
+                                      last = now;
+                                      channel.Post([this, position, maximum] { CleanProgress(position, maximum); });
+                                  },
+                              .trashMounts = mounts ? &*mounts : nullptr,
+                              .running = &channel.running()});
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {

@@ -80,8 +80,7 @@ public:
     std::function<QString(QWidget*)> selectdir;
     // The clean itself, run on the worker with its own copy; replaceable in tests.
     using CleanFunction = std::function<tarnwell::CleanCounters(
-        tarnwell::FoundFiles& files, const tarnwell::Config& config, const tarnwell::CleanProgress& progress,
-        const std::vector<tarnwell::platform::MountInfo>* trashMounts, const std::atomic<bool>* running)>;
+        tarnwell::FoundFiles& files, const tarnwell::Config& config, const tarnwell::CleanOptions& options)>;
     CleanFunction cleanFiles;
 
     QLabel* Image3;

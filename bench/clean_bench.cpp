@@ -84,7 +84,7 @@ double CleanerRun(const std::vector<std::string>& paths, int32_t method, bool sk
     config.skip = skip;
     config.recycle = false;
     auto t = Clock::now();
-    auto c = CleanFoundFiles(rows, config, [](int32_t, int32_t) {});
+    auto c = CleanFoundFiles(rows, config);
     double s = Seconds(t);
     if (c.processedCount != static_cast<int32_t>(paths.size()) || !rows.empty()) {
         std::fprintf(stderr, "cleaner left %zu rows (%d failed)\n", rows.size(), c.notProcessed);

@@ -130,16 +130,16 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
     return text;
 }
 
-CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanProgress& progress,
-                              bool* cleanDone, const std::vector<platform::MountInfo>* trashMounts,
-                              const std::atomic<bool>* running) {
+CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanOptions& options) {
+    const CleanProgress& progress = options.progress;
+    const std::atomic<bool>* running = options.running;
     CleanCounters counters;
     if (!IsKnownMethod(config.method)) {
         counters.refused = true;
         return counters;
     }
     if (config.recycle) {
-        EmptyOutcome emptied = EmptyRecycleBin(trashMounts);
+        EmptyOutcome emptied = EmptyRecycleBin(options.trashMounts);
         counters.trashEmptied = true;
         counters.trashLeft = emptied.failed;
     }
@@ -237,7 +237,6 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         }
         files.erase(files.begin() + static_cast<std::ptrdiff_t>(keep), files.end());
     }
-    if (cleanDone) *cleanDone = true;
     return counters;
 }
 

@@ -42,15 +42,19 @@ using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
 // unticked rows stay as they were. Later rows of a file already disposed of in
 // this run (same name in the same folder, reached twice) are counted and removed
 // with it. A method other than delete, Trash or junk folder is refused: nothing
-// is touched, not even the Trash, and `refused` is set. Otherwise sets
-// `cleanDone` when given. `trashMounts`: the file
-// systems whose trashes are emptied besides the home trash (all mounted ones when null).
-// `running`, when given and cleared, ends the loop after the file in hand; the
-// rows not reached stay as they were.
-CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanProgress& progress = {},
-                              bool* cleanDone = nullptr,
-                              const std::vector<platform::MountInfo>* trashMounts = nullptr,
-                              const std::atomic<bool>* running = nullptr);
+// is touched, not even the Trash, and `refused` is set: the clean is not done.
+// Options, all optional: name them where they are given,
+// `CleanFoundFiles(rows, config, {.trashMounts = &mounts})`.
+struct CleanOptions {
+    CleanProgress progress = {};
+    // The file systems whose trashes are emptied besides the home trash (all
+    // mounted ones when null).
+    const std::vector<platform::MountInfo>* trashMounts = nullptr;
+    // When given and cleared (from any thread), the loop ends after the file in
+    // hand; the rows not reached stay as they were.
+    const std::atomic<bool>* running = nullptr;
+};
+CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanOptions& options = {});
 
 // The skip rule for a file in `dirFd`: read-only (owner write bit clear),
 // belonging to the system (owner uid below `uidMin`) or immutable/append-only.

@@ -238,7 +238,7 @@ int RunClean(const std::vector<std::string>& args) {
         auto progress = [&](int32_t pos, int32_t max) {
             line.Show("Cleaning " + std::to_string(pos) + " of " + std::to_string(max), pos == max);
         };
-        counters = CleanFoundFiles(files, config, progress, nullptr, nullptr, &gRunning);
+        counters = CleanFoundFiles(files, config, {.progress = progress, .running = &gRunning});
     }
     bool interrupted = !gRunning;
     if (interrupted) Complain("interrupted; the files not reached were left as they are");

@@ -89,11 +89,11 @@ TEST_P(CleanScenario, CountsRemovesAndKeepsRows) {
                         ? dir / "missing"
                         : dir / "junk";
     std::vector<std::pair<int32_t, int32_t>> steps;
-    bool done = false;
     auto counters = CleanFoundFiles(
-        rows, config, [&](int32_t pos, int32_t max) { steps.emplace_back(pos, max); }, &done, &kNoMounts);
+        rows, config,
+        {.progress = [&](int32_t pos, int32_t max) { steps.emplace_back(pos, max); }, .trashMounts = &kNoMounts});
 
-    EXPECT_TRUE(done);
+    EXPECT_FALSE(counters.refused);
     EXPECT_EQ(counters.processedCount, s.count);
     EXPECT_EQ(counters.processedKB, s.kb);
     EXPECT_EQ(counters.notProcessed, s.notProcessed);
@@ -211,11 +211,11 @@ TEST(Cleaner, SecondRunCountsOnlyItsOwnFiles) {
     FoundFiles rows{test::RowFor(dir / "ro"), test::RowFor(dir / "rw")};
     Config config;
     config.skip = true;
-    auto first = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+    auto first = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
     EXPECT_EQ(first.processedCount, 1);
     ASSERT_EQ(rows.size(), 1u);
     config.skip = false;
-    auto second = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+    auto second = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
     EXPECT_EQ(second.processedCount, 1);
     EXPECT_EQ(second.processedKB, 2u);
     EXPECT_TRUE(rows.empty());
@@ -231,8 +231,10 @@ TEST(Cleaner, StopsBeforeTheNextRowWhenTold) {
     }
     std::atomic<bool> running{true};
     Config config;
-    auto counters = CleanFoundFiles(
-        rows, config, [&](int32_t pos, int32_t) { running = pos < 1; }, nullptr, &kNoMounts, &running);
+    auto counters = CleanFoundFiles(rows, config,
+                                    {.progress = [&](int32_t pos, int32_t) { running = pos < 1; },
+                                     .trashMounts = &kNoMounts,
+                                     .running = &running});
     EXPECT_EQ(counters.processedCount, 1);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_TRUE(rows[0].ticked && rows[1].ticked);
@@ -249,15 +251,14 @@ TEST(Cleaner, EmptiesTheTrashFirstThenTrashesThisRun) {
     Config config;
     config.method = kMoveToRecycleBin;
     config.recycle = true;
-    auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+    auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
     EXPECT_EQ(counters.processedCount, 1);
     EXPECT_FALSE(test::Exists(HomeTrash() + "/files/old.tmp"));
     EXPECT_EQ(test::ReadFile(HomeTrash() + "/files/new.tmp"), "new");
 
     rows.clear();
-    bool done = false;
-    CleanFoundFiles(rows, config, {}, &done, &kNoMounts);
-    EXPECT_TRUE(done);
+    counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
+    EXPECT_TRUE(counters.trashEmptied);
     EXPECT_FALSE(test::Exists(HomeTrash() + "/files/new.tmp"));
 }
 
@@ -276,7 +277,7 @@ TEST(Cleaner, UnreadableFolderIsAFailure) {
             FoundFiles rows{row};
             Config config;
             config.skip = skip;
-            auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+            auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
             const std::string mode = skip ? "skipping: " : "not skipping: ";
             check.Equal(counters.processedCount, 0, mode + "processed");
             check.Equal(counters.notProcessed, 1, mode + "not processed");
@@ -300,11 +301,10 @@ TEST(Cleaner, UnknownMethodIsRefused) {
     Config config;
     config.method = 7;
     config.recycle = true;
-    bool done = false;
     bool progressed = false;
-    auto counters = CleanFoundFiles(rows, config, [&](int32_t, int32_t) { progressed = true; }, &done, &kNoMounts);
+    auto counters = CleanFoundFiles(
+        rows, config, {.progress = [&](int32_t, int32_t) { progressed = true; }, .trashMounts = &kNoMounts});
     EXPECT_TRUE(counters.refused);
-    EXPECT_FALSE(done);
     EXPECT_FALSE(progressed);
     EXPECT_FALSE(counters.trashEmptied);
     ASSERT_EQ(rows.size(), 1u);
@@ -330,7 +330,7 @@ TEST(Cleaner, TrashLeftBehindIsCounted) {
         FoundFiles rows;
         Config config;
         config.recycle = true;
-        auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+        auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
         test::ChildChecks check;
         check.True(counters.trashEmptied, "trash emptied");
         check.Equal(counters.trashLeft, uint64_t(1), "items left in the Trash");
@@ -355,7 +355,7 @@ TEST(Cleaner, WriteOnlyFileIsNotSkipped) {
         FoundFiles rows{row};
         Config config;
         config.skip = true;
-        auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+        auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
         test::ChildChecks check;
         check.Equal(counters.processedCount, 1, "processed");
         check.Equal(rows.size(), size_t(0), "rows left");
@@ -380,7 +380,7 @@ TEST(Cleaner, SkipRuleReadStillChecksIdentity) {
         Config config;
         config.skip = true;
         config.method = method;
-        auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+        auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
         EXPECT_EQ(counters.processedCount, 0) << method;
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].failure, DisposalFailure::Changed) << method;
@@ -413,7 +413,8 @@ TEST(Cleaner, FileListedTwiceIsDisposedOfOnce) {
             config.folder = dir / "junk";
             std::vector<int32_t> positions;
             auto counters = CleanFoundFiles(
-                rows, config, [&](int32_t pos, int32_t) { positions.push_back(pos); }, nullptr, &kNoMounts);
+                rows, config,
+                {.progress = [&](int32_t pos, int32_t) { positions.push_back(pos); }, .trashMounts = &kNoMounts});
             EXPECT_EQ(counters.notProcessed, method == kMoveToFolder ? 1 : 0);
             EXPECT_EQ(counters.processedCount, method == kMoveToFolder ? 2 : 3);
             EXPECT_EQ(counters.processedKB, method == kMoveToFolder ? 4u : 6u);
@@ -452,7 +453,7 @@ TEST(Cleaner, FolderReachedTwiceThroughABindMount) {
             config.method = method;
             config.skip = true;
             config.folder = dir / "junk";
-            auto counters = CleanFoundFiles(rows, config, {}, nullptr, &kNoMounts);
+            auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
             check.Equal(counters.processedCount, 2, "processed");
             check.Equal(counters.notProcessed, 0, "not processed");
             check.Equal(rows.size(), size_t(0), "rows left");

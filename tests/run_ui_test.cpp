@@ -466,9 +466,8 @@ private slots:
         Scan(*form);
         Click(form->next);
         CleanPage* page = form->cleanPage;
-        page->cleanFiles = [](FoundFiles& files, const Config&, const CleanProgress& progress,
-                              const std::vector<platform::MountInfo>*, const std::atomic<bool>*) -> CleanCounters {
-            progress(0, 2);
+        page->cleanFiles = [](FoundFiles& files, const Config&, const CleanOptions& options) -> CleanCounters {
+            options.progress(0, 2);
             files[0].ticked = false;
             files[0].failure = DisposalFailure::Busy;
             throw Error("The disk went away");
