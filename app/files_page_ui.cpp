@@ -12,6 +12,7 @@
 
 #include "app/found_files_model_ui.h"
 #include "controls/caption_panel_ui.h"
+#include "scan/status_text.h"
 
 using namespace tarnwell;
 
