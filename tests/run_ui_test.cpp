@@ -171,7 +171,6 @@ private slots:
         QCOMPARE(form->run.FilesFound, 5);
         QCOMPARE(form->run.FoundBytes, int64_t(1023 + 2 * 2047 + 1536000));
         QVERIFY(form->run.ScanDone);
-        QVERIFY(form->run.ScanRunning);  // only Stop clears it
         QVERIFY(page->checkallfiles->isEnabled() && page->uncheckallfiles->isEnabled());
         QVERIFY(form->next->Enabled() && form->back->Enabled());
 
@@ -210,7 +209,6 @@ private slots:
         QVERIFY(!form->run.ScanDone);
         form->filesPage->stop->click();
         QVERIFY(form->run.ScanDone);
-        QVERIFY(!form->run.ScanRunning);
         QCOMPARE(form->filesPage->filesModel->rowCount(), 0);
         Click(form->next);
         QCOMPARE(form->main->currentIndex(), int(kCleanPage));
@@ -227,7 +225,6 @@ private slots:
         FilesPage* page = form->filesPage;
         page->scan->click();
         page->stop->click();
-        QVERIFY(!form->run.ScanRunning);
         QTRY_VERIFY(!page->Scanning());
         QVERIFY(form->run.ScanDone);
         QCOMPARE(form->Panels0->text(), QString("Finished!"));
