@@ -12,6 +12,7 @@
 
 #include "app/found_files_model_ui.h"
 #include "controls/caption_panel_ui.h"
+#include "scan/status_text.h"
 
 using namespace tarnwell;
 
@@ -90,7 +91,6 @@ void FilesPage::scanClick() {
     std::vector<std::string> masks = host_->TickedMasks();
 
     SetWalking(true);
-    run.ScanRunning = true;
     run.FilesFound = 0;
     run.FoundBytes = 0;
     filesModel->Clear();
@@ -176,7 +176,6 @@ void FilesPage::ScanFinished(const ScanResult& result) {
 }
 
 void FilesPage::stopClick() {
-    if (host_) host_->Run().ScanRunning = false;
     walk_.RequestStop();
     // A running walk winds down at its next folder; its end re-enables the page.
     if (Scanning() || !host_) return;

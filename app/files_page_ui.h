@@ -29,7 +29,7 @@ public:
     };
 
     virtual ~FilesPageHost() = default;
-    // SelectedPaths read; the counters, ScanRunning and ScanDone written.
+    // SelectedPaths read; the counters and ScanDone written.
     virtual tarnwell::RunState& Run() = 0;
     // The masks of the ticked rows of the filters list, in list order.
     virtual std::vector<std::string> TickedMasks() const = 0;

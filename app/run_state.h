@@ -6,9 +6,10 @@
 
 namespace tarnwell {
 
+// The walk's stop flag is its worker's (BackgroundJob::Channel::running), read by
+// the walk itself; the Files page asks the worker whether a walk is under way.
 struct RunState {
     int32_t WizardStep = 0;      // the page shown, 0..4
-    bool ScanRunning = false;
     bool ScanDone = false;       // set by a finished or stopped scan, cleared by Next on Filters
     bool CleanDone = false;      // set by Clean Now!, never cleared
     int32_t FilesFound = 0;

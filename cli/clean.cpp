@@ -20,6 +20,7 @@
 #include "clean/trash.h"
 #include "platform/error.h"
 #include "scan/scanner.h"
+#include "scan/status_text.h"
 #include "settings/settings.h"
 
 namespace tarnwell::cli {

@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 #include "scan/scanner.h"
+#include "scan/status_text.h"
 
 #include <atomic>
 #include <clocale>

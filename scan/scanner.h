@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "scan/found_file.h"
@@ -87,20 +86,5 @@ ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks,
 // A selected place as the walk records it, its identity read now; null when it
 // cannot be read. For rows made without a walk.
 std::shared_ptr<const FoundFolder> PlaceFolder(const std::string& path);
-
-// The status texts. "Files found: 3".
-std::string FilesFoundText(uint32_t filesFound);
-// "Files size: 1,500.00Kb": bytes / 1024 with two decimals, rounded to twelve
-// significant digits, grouped by three with `groupSeparator` (may be empty);
-// beyond twelve whole digits in scientific notation ("1.5E15").
-std::string FilesSizeText(uint64_t foundBytes, std::string_view groupSeparator, std::string_view decimalPoint);
-std::string FormatKiloBytes(uint64_t bytes, std::string_view groupSeparator, std::string_view decimalPoint);
-
-// The separators of the C library's current LC_NUMERIC locale (see setlocale).
-struct NumberSeparators {
-    std::string group;
-    std::string decimal = ".";
-};
-NumberSeparators CurrentNumberSeparators();
 
 }  // namespace tarnwell

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -497,7 +498,15 @@ private slots:
         QTest::mousePress(buttons[2], Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(buttons[2]->ShownPicture(), buttons[2]->PicDown());
         const QImage shot = window.grab().toImage();
-        QVERIFY(!shot.isNull());
+        QCOMPARE(shot.size(), window.size() * shot.devicePixelRatio());
+        // The form's colour around the tree, and the tree's rows drawn inside it.
+        QCOMPARE(shot.pixelColor(0, 0), ui::kFormColour);
+        const QRect tree(f.tree.geometry().topLeft() * shot.devicePixelRatio(),
+                         f.tree.geometry().size() * shot.devicePixelRatio());
+        QSet<QRgb> colours;
+        for (int y = tree.top(); y <= tree.bottom(); ++y)
+            for (int x = tree.left(); x <= tree.right(); ++x) colours.insert(shot.pixel(x, y));
+        QVERIFY2(colours.size() > 2, "the tree is blank in the grab");
         if (const char* dir = std::getenv("TARNWELL_SCREENSHOT_DIR")) {
             QDir().mkpath(dir);
             QVERIFY(shot.save(QString::fromLocal8Bit(dir) + "/location_tree.png"));

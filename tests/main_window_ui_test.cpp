@@ -29,8 +29,12 @@
 #include "platform/paths.h"
 #include "settings/addfilter_ui.h"
 #include "settings/filters_page_ui.h"
+#include "support/ui_driver.h"
 
 using namespace tarnwell;
+using tarnwell::test::Click;
+using tarnwell::test::Form;
+using tarnwell::test::Open;
 
 namespace {
 
@@ -39,17 +43,8 @@ struct Box {
     QString title, text;
 };
 
-// The window with the tree's ticks given by the test.
-class Form : public Tmainform {
-public:
-    std::vector<std::string> ticked;
-    void fillpathlist() override { run.SelectedPaths = ticked; }
-};
-
 QString DataFile() { return QFile::decodeName(QByteArray::fromStdString(LocalAppDataPath())) + "/filters.dat"; }
 QString SettingsFile() { return QFile::decodeName(QByteArray::fromStdString(SettingsStorePath())); }
-
-void Click(TiceBtn* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10)); }
 
 }  // namespace
 
@@ -58,13 +53,6 @@ class MainWindowTest : public QObject {
 
     std::vector<Box> boxes;
 
-    std::unique_ptr<Form> Open() {
-        auto form = std::make_unique<Form>();
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) qWarning("window not exposed");
-        QCoreApplication::processEvents();  // start-up errors are shown once the window is up
-        return form;
-    }
     QStringList Texts() const {
         QStringList out;
         for (const auto& b : boxes) out << b.text;
@@ -89,7 +77,8 @@ private slots:
     }
 
     void startUpState() {
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         QCOMPARE(form->windowTitle(), QString("Tarnwell"));
         QCOMPARE(form->size(), QSize(522, 406));
         QCOMPARE(form->minimumSize(), form->maximumSize());
@@ -120,7 +109,8 @@ private slots:
     void navigationRefusals() {
         QFETCH(int, step);
         QFETCH(QString, text);
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         form->ticked = {"/tmp"};
         while (form->run.WizardStep < step) {
             form->run.ScanDone = true;
@@ -142,7 +132,8 @@ private slots:
     }
 
     void walkThroughThePages() {
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         form->ticked = {"/tmp"};
         Click(form->next);
         QCOMPARE(form->main->currentIndex(), 1);
@@ -189,7 +180,8 @@ private slots:
 
     // The navigation buttons never take the focus and no key moves the wizard.
     void keysDoNotNavigate() {
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         form->ticked = {"/tmp"};
         for (TiceBtn* b : {form->back, form->next, form->exitbutton, form->help})
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
@@ -200,7 +192,8 @@ private slots:
     }
 
     void helpWithoutFileShowsErrorBox() {
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         Click(form->help);
         const std::string path = JoinPath(platform::ExecutableFolder(), "Tarnwell.html");
         QCOMPARE(boxes.size(), size_t(1));
@@ -266,7 +259,8 @@ private slots:
         QFETCH(QString, selected);
         Config stored{"/opt/tw/", method, "/srv/junk yard", false, true, true};
         SaveSettings(stored);
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         QVERIFY2(boxes.empty(), qPrintable(Texts().join("; ")));
         CleanPage* page = form->cleanPage;
         QVERIFY(page->findChild<QRadioButton*>(selected)->isChecked());
@@ -288,7 +282,8 @@ private slots:
     // Every change reaches config at once and the store at close; typing into the
     // folder edit changes nothing, the browse button does.
     void optionChangesAreSaved() {
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         CleanPage* page = form->cleanPage;
         QCOMPARE(form->config.method, int(kMoveToRecycleBin));  // first start
         QVERIFY(page->frecycle->isChecked());
@@ -315,7 +310,8 @@ private slots:
         QCOMPARE(form->config.folder, std::string("/media/old stuff"));
         form->close();
 
-        auto again = Open();
+        auto again = std::make_unique<Form>();
+        QVERIFY(Open(*again));
         QVERIFY(again->cleanPage->ffolder->isChecked());
         QVERIFY(!again->cleanPage->skipfiles->isChecked());
         QVERIFY(!again->cleanPage->recycle->isChecked());
@@ -323,7 +319,8 @@ private slots:
     }
 
     void cleanPageTabOrder() {
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         CleanPage* p = form->cleanPage;
         QWidget* order[] = {p->fdelete, p->frecycle, p->ffolder, p->fwintempfolder,
                             p->skipfiles, p->folderpath, p->clear, p->recycle};
@@ -337,7 +334,8 @@ private slots:
     }
 
     void filtersPageEditsAndKeepsRows() {
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         FiltersPage* page = form->filtersPage;
         QTreeWidget* list = page->filters;
         QCOMPARE(list->topLevelItem(0)->text(0), QString("*.tmp"));
@@ -379,7 +377,8 @@ private slots:
         form->close();
 
         // The rows come back as they were at the close, every one ticked.
-        auto again = Open();
+        auto again = std::make_unique<Form>();
+        QVERIFY(Open(*again));
         QTreeWidget* list2 = again->filtersPage->filters;
         QCOMPARE(list2->topLevelItemCount(), 49);  // the two equal rows are one line
         QCOMPARE(list2->topLevelItem(0)->text(0), QString("*.~*"));
@@ -388,7 +387,8 @@ private slots:
     }
 
     void filtersListIsReadOnlyAndUnsorted() {
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         QTreeWidget* list = form->filtersPage->filters;
         QCOMPARE(list->columnWidth(0), 80);
         QCOMPARE(list->columnWidth(1), 280);
@@ -400,7 +400,8 @@ private slots:
 
     // Enter and Esc press neither button; the title bar's close is Cancel.
     void addFilterDialogKeys() {
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         Taddfilter* dialog = form->addfilter;
         QSignalSpy finished(dialog, &QDialog::finished);
         dialog->show();
@@ -425,7 +426,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(latin1);
         file.close();
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         QVERIFY(boxes.empty());
         QTreeWidget* list = form->filtersPage->filters;
         QCOMPARE(list->topLevelItemCount(), 1);
@@ -449,7 +451,8 @@ private slots:
         const QByteArray junk(raw, sizeof raw - 1);
         bad.write(junk);
         bad.close();
-        auto form = Open();
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QVERIFY(boxes[0].text.endsWith('.'));
@@ -460,7 +463,8 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), junk);
         // The defaults were written in its place and load without a word.
-        auto again = Open();
+        auto again = std::make_unique<Form>();
+        QVERIFY(Open(*again));
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(again->filtersPage->filters->topLevelItemCount(), 49);
     }

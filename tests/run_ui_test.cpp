@@ -35,22 +35,18 @@
 #include "settings/filters_page_ui.h"
 #include "settings/settings.h"
 #include "support/fixture.h"
+#include "support/ui_driver.h"
 
 using namespace tarnwell;
+using tarnwell::test::Click;
 using tarnwell::test::Exists;
+using tarnwell::test::Form;
 using tarnwell::test::MakeDir;
+using tarnwell::test::OpenOnFilesPage;
 using tarnwell::test::TempDir;
 using tarnwell::test::WriteFile;
 
 namespace {
-
-class Form : public Tmainform {
-public:
-    std::vector<std::string> ticked;
-    void fillpathlist() override { run.SelectedPaths = ticked; }
-};
-
-void Click(TiceBtn* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10)); }
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -85,19 +81,10 @@ class RunTest : public QObject {
 
     std::vector<QString> boxes;
 
-    // The window on the Files page, the places and masks given.
-    std::unique_ptr<Form> OnFilesPage(std::vector<std::string> places, std::vector<std::string> masks) {
+    // A window that measures and empties the home trash only: never another file system's.
+    static std::unique_ptr<Form> NewForm() {
         auto form = std::make_unique<Form>();
-        form->trashMounts.emplace();  // the home trash only: never another file system's
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) qWarning("window not exposed");
-        std::vector<FilterEntry> rows;
-        for (auto& m : masks) rows.push_back({m, "test", true});
-        form->filtersPage->SetEntries(rows);
-        form->ticked = std::move(places);
-        Click(form->next);
-        Click(form->next);
-        if (form->main->currentIndex() != kFilesPage) qWarning("not on the Files page");
+        form->trashMounts.emplace();
         return form;
     }
     static void Scan(Form& form) {
@@ -131,7 +118,8 @@ private slots:
         TempDir tree;
         Files(tree.path(), {{"top.tmp", 1023}, {"~old.tmp", 2047}, {"bad\xff.tmp", 0}, {"keep.txt", 5}});
         Files(tree / "sub", {{"deep.tmp", 1536000}});
-        auto form = OnFilesPage({tree.path()}, {"*.tmp", "~*.*"});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp", "~*.*"}));
         FilesPage* page = form->filesPage;
 
         page->scan->click();
@@ -171,7 +159,6 @@ private slots:
         QCOMPARE(form->run.FilesFound, 5);
         QCOMPARE(form->run.FoundBytes, int64_t(1023 + 2 * 2047 + 1536000));
         QVERIFY(form->run.ScanDone);
-        QVERIFY(form->run.ScanRunning);  // only Stop clears it
         QVERIFY(page->checkallfiles->isEnabled() && page->uncheckallfiles->isEnabled());
         QVERIFY(form->next->Enabled() && form->back->Enabled());
 
@@ -196,7 +183,8 @@ private slots:
         TempDir tree;
         Files(tree.path(), {{"a.tmp", 1}});
         const std::string gone = tree / "removed-since";
-        auto form = OnFilesPage({gone, tree.path()}, {"*.tmp"});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {gone, tree.path()}, {"*.tmp"}));
         Scan(*form);
         QCOMPARE(form->filesPage->filesModel->rowCount(), 1);
         QCOMPARE(form->Panels0->text(), "Finished! Cannot open: " + Q(gone));
@@ -206,11 +194,11 @@ private slots:
     }
 
     void stopBeforeAnyWalk() {
-        auto form = OnFilesPage({"/nonexistent-place"}, {"*.tmp"});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {"/nonexistent-place"}, {"*.tmp"}));
         QVERIFY(!form->run.ScanDone);
         form->filesPage->stop->click();
         QVERIFY(form->run.ScanDone);
-        QVERIFY(!form->run.ScanRunning);
         QCOMPARE(form->filesPage->filesModel->rowCount(), 0);
         Click(form->next);
         QCOMPARE(form->main->currentIndex(), int(kCleanPage));
@@ -223,11 +211,11 @@ private slots:
         TempDir tree;
         Files(tree.path(), {{"first.tmp", 1}});
         for (int i = 0; i < 3000; ++i) Files(tree / ("d" + std::to_string(i)), {{"x.tmp", 1}});
-        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         FilesPage* page = form->filesPage;
         page->scan->click();
         page->stop->click();
-        QVERIFY(!form->run.ScanRunning);
         QTRY_VERIFY(!page->Scanning());
         QVERIFY(form->run.ScanDone);
         QCOMPARE(form->Panels0->text(), QString("Finished!"));
@@ -302,7 +290,8 @@ private slots:
         const std::string junk = junkParent / "junk";
         if (junkFolderExists) MakeDir(junk);
 
-        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         Scan(*form);
         FoundFilesModel* m = form->filesPage->filesModel;
         QCOMPARE(m->rowCount(), 3);
@@ -391,7 +380,8 @@ private slots:
         Trashed("old.bin", 5 * 1024);
         TempDir tree;
         Files(tree.path(), {{"a.tmp", 3 * 1024}});
-        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         CleanPage* page = form->cleanPage;
         QCOMPARE(page->recycle->text(), QString("Clean Recycle Bin"));
         Scan(*form);
@@ -430,7 +420,8 @@ private slots:
         Files(tree.path(), {{"a.tmp", 1024}, {"ro.tmp", 2048}});
         if (test::IsRoot()) test::Shell("chown -R 65534 '" + tree.path() + "'");
         chmod((tree / "ro.tmp").c_str(), 0444);
-        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         CleanPage* page = form->cleanPage;
         Scan(*form);
         Click(form->next);
@@ -462,7 +453,8 @@ private slots:
     void cleanFailureIsShownAndNotDone() {
         TempDir tree;
         Files(tree.path(), {{"a.tmp", 1}, {"b.tmp", 1}});
-        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         Scan(*form);
         Click(form->next);
         CleanPage* page = form->cleanPage;
@@ -503,7 +495,8 @@ private slots:
         QFETCH(bool, destroy);
         TempDir tree;
         for (int i = 0; i < 2000; ++i) Files(tree / ("d" + std::to_string(i % 40)), {{("f" + std::to_string(i) + ".tmp").c_str(), 1}});
-        auto form = OnFilesPage({tree.path()}, {"*.tmp"});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         if (clean) {
             Scan(*form);
             QCOMPARE(form->filesPage->filesModel->rowCount(), 2000);

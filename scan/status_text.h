@@ -1,0 +1,24 @@
+#pragma once
+// The status texts of a walk: how many files were found and their size.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+
+// "Files found: 3".
+std::string FilesFoundText(uint32_t filesFound);
+// "Files size: 1,500.00Kb": bytes / 1024 with two decimals, rounded to twelve
+// significant digits, grouped by three with `groupSeparator` (may be empty);
+// beyond twelve whole digits in scientific notation ("1.5E15").
+std::string FilesSizeText(uint64_t foundBytes, std::string_view groupSeparator, std::string_view decimalPoint);
+std::string FormatKiloBytes(uint64_t bytes, std::string_view groupSeparator, std::string_view decimalPoint);
+
+// The separators of the C library's current LC_NUMERIC locale (see setlocale).
+struct NumberSeparators {
+    std::string group;
+    std::string decimal = ".";
+};
+NumberSeparators CurrentNumberSeparators();
+
+}  // namespace tarnwell

@@ -1,0 +1,30 @@
+#include "support/ui_driver.h"
+
+#include <QTest>
+
+#include "controls/ice_button_ui.h"
+#include "settings/filters_page_ui.h"
+
+namespace tarnwell::test {
+
+void Click(TiceBtn* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10)); }
+
+bool Open(Form& form) {
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool OpenOnFilesPage(Form& form, std::vector<std::string> places, const std::vector<std::string>& masks) {
+    if (!Open(form)) return false;
+    std::vector<FilterEntry> rows;
+    for (const auto& m : masks) rows.push_back({m, "test", true});
+    form.filtersPage->SetEntries(rows);
+    form.ticked = std::move(places);
+    Click(form.next);
+    Click(form.next);
+    return form.main->currentIndex() == kFilesPage;
+}
+
+}  // namespace tarnwell::test
