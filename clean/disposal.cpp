@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 
 namespace tarnwell {
@@ -476,20 +477,6 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
     if (!same.ok()) return same;
     if (unlinkat(dir, entry.name.c_str(), 0) != 0) return Failed(errno);
     return {};
-}
-
-int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::string& toName) {
-    if (renameat2(fromDir, name.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
-    // A file system without the flag: a hard link cannot replace either.
-    if (linkat(fromDir, name.c_str(), toDir, toName.c_str(), 0) != 0) return errno;
-    if (unlinkat(fromDir, name.c_str(), 0) != 0) {
-        err = errno;
-        unlinkat(toDir, toName.c_str(), 0);
-        return err;
-    }
-    return 0;
 }
 
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_ops.h"
 #include "scan/found_file.h"
 
 namespace tarnwell {
@@ -86,9 +87,6 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
                                 const std::string& junkFolder);
 
-// Moves `name` from `fromDir` to `toName` in `toDir` without replacing:
-// renameat2(RENAME_NOREPLACE), or link + unlink where the flag is refused.
-// Returns 0 or an errno (EXDEV when the two are on different mounts).
-int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::string& toName);
+using platform::RenameNoReplace;
 
 }  // namespace tarnwell

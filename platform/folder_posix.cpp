@@ -1,5 +1,6 @@
 #include "platform/folder.h"
 
+#include "platform/file_ops.h"
 #include "platform/mounts.h"
 
 #include <atomic>
@@ -35,6 +36,8 @@ EntryType TypeOfMode(unsigned mode) {
                                                              : EntryType::Other;
 }
 
+}  // namespace
+
 bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out) {
     struct statx sx {};
     int flags = AT_NO_AUTOMOUNT | (links == Links::kNoFollow ? AT_SYMLINK_NOFOLLOW : 0);
@@ -49,8 +52,6 @@ bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out) {
                       : 0;
     return true;
 }
-
-}  // namespace
 
 Folder Folder::Open(const std::string& path, Links links) {
     int flags = links == Links::kFollow ? O_RDONLY | O_DIRECTORY | O_CLOEXEC : kDirFlags;

@@ -1,0 +1,39 @@
+#pragma once
+// Single-entry operations on the files of an open folder: what disposal and the
+// Trash do to one name at a time.
+//
+// A folder is given as the descriptor of an open folder and a file by its bare
+// name in it ('\0'-ended, no '/'); no call here follows a symbolic link in that
+// last step, so a link is acted on as itself. The caller keeps its descriptors:
+// nothing here closes them.
+//
+// Failures come back as an errno value (0 for success) or as false with errno
+// set; other platforms map their errors onto the same values.
+//
+// POSIX implementation: file_ops_posix.cpp.
+#include <string>
+#include <string_view>
+
+#include "platform/file_flags.h"
+#include "platform/folder.h"
+
+namespace tarnwell::platform {
+
+// The status of `name` in `dirFd` (links as `links` says); never mounts an
+// automount point. False with errno set.
+bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out);
+
+// ReadFileFlags of the entry `name` of `dirFd`, opened the same way.
+int ReadFileFlagsAt(int dirFd, const char* name, FileFlags& out);
+
+// Moves `name` of `fromDir` to `toName` of `toDir`, never replacing what is there:
+// renameat2(RENAME_NOREPLACE), or a hard link and an unlink where the file system
+// refuses the flag (a failed unlink takes the link back). 0, EEXIST when the
+// target is taken, EXDEV when the two lie on different mounts, or another errno.
+int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::string& toName);
+
+// Writes all of `data` to `fd`, going on after a signal and after a short write.
+// False with errno set when a write fails; how much was written is then unknown.
+bool WriteAll(int fd, std::string_view data);
+
+}  // namespace tarnwell::platform
