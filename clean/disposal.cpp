@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -40,23 +39,20 @@ struct Fd {
     Fd& operator=(const Fd&) = delete;
 };
 
-constexpr unsigned kIdentityMask = STATX_TYPE | STATX_INO | STATX_BTIME;
-
 // The scan lists regular files and symbolic links (a link as itself). The entry
 // must still be that very inode of that kind; the birth time tells a reused
 // inode number from the one found, where the file system keeps it.
-DisposalResult Matches(const struct statx& sx, const FoundFileEntry& e) {
-    bool kind = e.link ? S_ISLNK(sx.stx_mode) : S_ISREG(sx.stx_mode);
-    bool same = kind && makedev(sx.stx_dev_major, sx.stx_dev_minor) == e.dev && sx.stx_ino == e.ino;
-    if (same && e.birthNs != 0 && (sx.stx_mask & STATX_BTIME))
-        same = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec == e.birthNs;
+DisposalResult Matches(const platform::FileStatus& st, const FoundFileEntry& e) {
+    bool kind = st.type == (e.link ? platform::EntryType::Link : platform::EntryType::File);
+    bool same = kind && st.id == platform::FileId{e.dev, e.ino};
+    if (same && e.birthNs != 0 && st.birthNs != 0) same = st.birthNs == e.birthNs;
     return same ? DisposalResult{} : DisposalResult{DisposalFailure::Changed, 0};
 }
 
 DisposalResult CheckOpenFile(int fd, const FoundFileEntry& entry) {
-    struct statx sx{};
-    if (statx(fd, "", AT_EMPTY_PATH, kIdentityMask, &sx) != 0) return Failed(errno);
-    return Matches(sx, entry);
+    platform::FileStatus st;
+    if (!platform::StatusOfOpen(fd, st)) return Failed(errno);
+    return Matches(st, entry);
 }
 
 // The extended attributes of an open file, or of a link itself by its path.
@@ -174,14 +170,7 @@ int CopyData(int from, int to) {
             if (errno == EINTR) continue;
             return errno;
         }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(to, buf + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            done += w;
-        }
+        if (!platform::WriteAll(to, std::string_view(buf, static_cast<size_t>(n)))) return errno;
     }
 }
 
@@ -238,13 +227,12 @@ void RemoveLeftoverPartials(int dirFd) {
 // This process's own partials never outlive their copy, so a folder is swept
 // once, not on every move into it.
 bool FirstPartialIn(int dirFd) {
-    struct statx sx{};
-    if (statx(dirFd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0) return true;
+    platform::FileStatus st;
+    if (!platform::StatusOfOpen(dirFd, st)) return true;
     static std::mutex mutex;
-    static std::set<std::tuple<uint32_t, uint32_t, uint64_t, int64_t, uint32_t>> swept;
+    static std::set<std::tuple<uint64_t, uint64_t, int64_t>> swept;
     std::lock_guard lock(mutex);
-    return swept.emplace(sx.stx_dev_major, sx.stx_dev_minor, sx.stx_ino, sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
-        .second;
+    return swept.emplace(st.id.dev, st.id.ino, st.birthNs).second;
 }
 
 // A new partial in `junkFd`, locked, or -1 with errno set.
@@ -356,11 +344,10 @@ void FolderCache::Close() {
     statName_.clear();
 }
 
-int FolderCache::StatEntry(const std::string& name, struct statx& out) {
+int FolderCache::StatEntry(const std::string& name, platform::FileStatus& out) {
     statName_.clear();
     if (fd_ < 0) return EBADF;
-    if (statx(fd_, name.c_str(), AT_SYMLINK_NOFOLLOW, kIdentityMask | STATX_MODE | STATX_UID, &out) != 0)
-        return errno;
+    if (!platform::StatusAt(fd_, name.c_str(), platform::Links::kNoFollow, out)) return errno;
     stat_ = out;
     statName_ = name;
     return 0;
@@ -457,14 +444,14 @@ int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
 }
 
 DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry) {
-    struct statx sx{};
-    if (statx(dirFd, entry.name.c_str(), AT_SYMLINK_NOFOLLOW, kIdentityMask, &sx) != 0) return Failed(errno);
-    return Matches(sx, entry);
+    platform::FileStatus st;
+    if (!platform::StatusAt(dirFd, entry.name.c_str(), platform::Links::kNoFollow, st)) return Failed(errno);
+    return Matches(st, entry);
 }
 
 DisposalResult CheckArrival(int fromDir, int toDir, const std::string& toName, const FoundFileEntry& entry) {
-    struct statx sx{};
-    if (statx(toDir, toName.c_str(), AT_SYMLINK_NOFOLLOW, kIdentityMask, &sx) == 0 && Matches(sx, entry).ok())
+    platform::FileStatus st;
+    if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, st) && Matches(st, entry).ok())
         return {};
     if (RenameNoReplace(toDir, toName, fromDir, entry.name) == 0) return {DisposalFailure::Changed, 0};
     return {DisposalFailure::SwappedKeptAside, 0};

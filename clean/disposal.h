@@ -3,8 +3,6 @@
 // Both act on exactly the entry the scan found (same device and inode, still a
 // regular file or, for a found link, that link itself), relative to its folder's
 // fd and without following links.
-#include <sys/stat.h>
-
 #include <memory>
 #include <string>
 
@@ -40,11 +38,11 @@ public:
     DisposalResult Failure() const { return failure_; }
     void Close();
 
-    // The status of `name` in the open folder (statx, links not followed): type,
-    // mode, owner, inode and birth time. It is also kept for the next CheckIdentity
+    // The status of `name` in the open folder (links not followed): type, write
+    // bit, owner, identity and birth time. It is also kept for the next CheckIdentity
     // of that name, so the skip rule and the disposal read the file once.
     // 0, or an errno.
-    int StatEntry(const std::string& name, struct statx& out);
+    int StatEntry(const std::string& name, platform::FileStatus& out);
     // Checks that the entry's name in the open folder is still the file found, from
     // the status kept by StatEntry when there is one for that name (used once), else
     // from a fresh read.
@@ -62,7 +60,7 @@ private:
     int fd_ = -1;
     DisposalResult failure_;
     std::string statName_;  // whose status `stat_` holds; empty when none
-    struct statx stat_ {};
+    platform::FileStatus stat_;
 };
 
 // Checks that the entry's name in `dirFd` is still the file (or link) found:

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/atomic_file.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/trash_folders.h"
@@ -374,17 +375,7 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entr
             if (errno == EEXIST) continue;
             return Failed(errno);
         }
-        size_t done = 0;
-        int err = 0;
-        while (done < info.size()) {
-            ssize_t w = write(fd, info.data() + done, info.size() - done);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                err = errno;
-                break;
-            }
-            done += static_cast<size_t>(w);
-        }
+        int err = platform::WriteAll(fd, info) ? 0 : errno;
         if (close(fd) != 0 && !err) err = errno;
         if (!err) err = RenameNoReplace(dirFd, entry.name, trash.filesFd, candidate);
         if (err == 0) {

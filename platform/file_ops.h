@@ -22,6 +22,8 @@ namespace tarnwell::platform {
 // The status of `name` in `dirFd` (links as `links` says); never mounts an
 // automount point. False with errno set.
 bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out);
+// The status of an open file or folder itself.
+bool StatusOfOpen(int fd, FileStatus& out);
 
 // ReadFileFlags of the entry `name` of `dirFd`, opened the same way.
 int ReadFileFlagsAt(int dirFd, const char* name, FileFlags& out);
