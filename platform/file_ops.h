@@ -38,4 +38,17 @@ int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::
 // False with errno set when a write fails; how much was written is then unknown.
 bool WriteAll(int fd, std::string_view data);
 
+// Copies the open file `src` into `toDir` under `toName`, never replacing: the
+// data, then the owner (where allowed), the extended attributes the target takes,
+// the mode and the times; synced and linked in whole (O_TMPFILE, or a locked
+// partial named ".tarnwell-partial-*" where the file system refuses it; partials
+// that killed copies left are swept once per folder). On failure nothing of the
+// copy is left. 0, or an errno (EEXIST when `toName` is taken).
+int CopyFileInto(int src, int toDir, const std::string& toName);
+
+// Makes the link `name` of `dirFd` anew in `toDir` under the same name, with its
+// owner (where allowed), extended attributes and times. 0, ESTALE when the link
+// changed while it was read, or another errno.
+int CopyLinkInto(int dirFd, const std::string& name, int toDir);
+
 }  // namespace tarnwell::platform
