@@ -1,9 +1,5 @@
 #include "clean/disposal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -20,13 +16,11 @@ namespace tarnwell {
 
 namespace {
 
-int Check(int rc) { return rc == 0 ? 0 : errno; }
-
 struct Fd {
     int fd = -1;
     explicit Fd(int f = -1) : fd(f) {}
     ~Fd() {
-        if (fd >= 0) close(fd);
+        if (fd >= 0) platform::CloseHandle(fd);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -75,7 +69,7 @@ FolderCache::~FolderCache() { Close(); }
 
 void FolderCache::Close() {
     for (Step& step : chain_)
-        if (step.fd >= 0) close(step.fd);
+        if (step.fd >= 0) platform::CloseHandle(step.fd);
     chain_.clear();
     fd_ = -1;
     folder_.reset();
@@ -113,21 +107,21 @@ int FolderCache::OpenStep(size_t i, const std::vector<const FoundFolder*>& want)
     if (i == 0) {
         // The selected place itself may be reached through links the user chose.
         std::string path = folder.path.size() > 1 ? RemoveSlash(folder.path) : folder.path;
-        fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = platform::OpenFolder(path.empty() ? "/" : path);
     } else {
         std::string name(folder.name());
         fd = name.empty() || name.find('/') != std::string::npos
                  ? (errno = EINVAL, -1)
-                 : openat(chain_[i - 1].fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                 : platform::OpenFolderAt(chain_[i - 1].fd, name.c_str());
     }
     if (fd < 0) {
         int err = errno;
         failure_ = err == ELOOP || err == ENOTDIR ? DisposalResult{DisposalFailure::Changed, err} : Failed(err);
         return -1;
     }
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || st.st_dev != folder.dev || st.st_ino != folder.ino) {
-        close(fd);
+    platform::FileStatus st;
+    if (!platform::StatusOfOpen(fd, st) || st.id != platform::FileId{folder.dev, folder.ino}) {
+        platform::CloseHandle(fd);
         failure_ = {DisposalFailure::Changed, 0};
         return -1;
     }
@@ -150,7 +144,7 @@ int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
     size_t common = 0;
     while (common < chain_.size() && common < want.size() && chain_[common].folder == want[common]) ++common;
     for (size_t i = common; i < chain_.size(); ++i)
-        if (chain_[i].fd >= 0) close(chain_[i].fd);
+        if (chain_[i].fd >= 0) platform::CloseHandle(chain_[i].fd);
     chain_.resize(common);
     folder_ = folder;  // keeps the kept steps' folders alive
     fd_ = -1;
@@ -162,7 +156,7 @@ int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
         if (fd < 0) {
             // The steps from here down are unknown now.
             for (size_t k = i; k < chain_.size(); ++k)
-                if (chain_[k].fd >= 0) close(chain_[k].fd);
+                if (chain_[k].fd >= 0) platform::CloseHandle(chain_[k].fd);
             chain_.resize(i);
             folder_.reset();
             if (chain_.empty()) return -1;
@@ -173,7 +167,7 @@ int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
         if (i < chain_.size()) chain_[i].fd = fd;
         else chain_.push_back(Step{want[i], fd});
         if (i >= kOpenSteps && chain_[i - kOpenSteps].fd >= 0) {
-            close(chain_[i - kOpenSteps].fd);
+            platform::CloseHandle(chain_[i - kOpenSteps].fd);
             chain_[i - kOpenSteps].fd = -1;
         }
     }
@@ -200,14 +194,13 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
     if (dir < 0) return folders.Failure();
     auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
-    if (unlinkat(dir, entry.name.c_str(), 0) != 0) return Failed(errno);
-    return {};
+    return Failed(platform::RemoveEntry(dir, entry.name));
 }
 
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
                                 const std::string& junkFolder) {
     if (junkFolder.empty()) return {DisposalFailure::NoJunkFolder, ENOENT};
-    Fd junk(open(junkFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd junk(platform::OpenFolder(junkFolder));
     if (junk.fd < 0) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR) return {DisposalFailure::NoJunkFolder, err};
@@ -223,11 +216,11 @@ DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entr
     if (err != EXDEV) return Failed(err);
 
     // Another file system: copy, then remove the source only once the copy is in place.
-    struct stat there{};
-    if (fstatat(junk.fd, entry.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+    platform::FileStatus there;
+    if (platform::StatusAt(junk.fd, entry.name.c_str(), platform::Links::kNoFollow, there))
         return {DisposalFailure::TargetExists, EEXIST};
     DisposalResult copied;
-    Fd src(openat(dir, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Fd src(platform::OpenFileAt(dir, entry.name.c_str()));
     if (src.fd < 0 && errno == ELOOP) {
         if (auto same = CheckIdentity(dir, entry); !same.ok()) return same;
         int err = platform::CopyLinkInto(dir, entry.name, junk.fd);
@@ -239,11 +232,11 @@ DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entr
     }
     if (!copied.ok()) return copied;
     same = CheckIdentity(dir, entry);
-    err = same.ok() ? Check(unlinkat(dir, entry.name.c_str(), 0)) : 0;
+    err = same.ok() ? platform::RemoveEntry(dir, entry.name) : 0;
     if (!same.ok() || err != 0) {
         // The source could not go: take the copy back so the file exists once.
-        unlinkat(junk.fd, entry.name.c_str(), 0);
-        fsync(junk.fd);
+        platform::RemoveEntry(junk.fd, entry.name);
+        platform::SyncFolder(junk.fd);
         return same.ok() ? Failed(err) : same;
     }
     return {};

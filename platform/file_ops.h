@@ -19,6 +19,21 @@
 
 namespace tarnwell::platform {
 
+// A folder by path, for the descriptor-based calls below; links on the way are
+// followed, the user chose the path. -1 with errno set.
+int OpenFolder(const std::string& path);
+// The sub-folder `name` of `dirFd`; a link is refused (ELOOP or ENOTDIR).
+int OpenFolderAt(int dirFd, const char* name);
+// The file `name` of `dirFd` for reading: a link is refused (ELOOP); never blocks
+// on a FIFO or device, never takes a terminal.
+int OpenFileAt(int dirFd, const char* name);
+// Gives back a descriptor from the calls above.
+void CloseHandle(int fd);
+// Removes the entry `name` of `dirFd` (not a folder). 0 or an errno.
+int RemoveEntry(int dirFd, const std::string& name);
+// Makes the folder's entries (a name added or removed) durable; best effort.
+void SyncFolder(int dirFd);
+
 // The status of `name` in `dirFd` (links as `links` says); never mounts an
 // automount point. False with errno set.
 bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out);

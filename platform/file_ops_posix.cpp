@@ -21,6 +21,22 @@
 
 namespace tarnwell::platform {
 
+int OpenFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+int OpenFolderAt(int dirFd, const char* name) {
+    return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int OpenFileAt(int dirFd, const char* name) {
+    return ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+void CloseHandle(int fd) { ::close(fd); }
+
+int RemoveEntry(int dirFd, const std::string& name) { return ::unlinkat(dirFd, name.c_str(), 0) == 0 ? 0 : errno; }
+
+void SyncFolder(int dirFd) { ::fsync(dirFd); }
+
 int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::string& toName) {
     if (renameat2(fromDir, name.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
     int err = errno;
