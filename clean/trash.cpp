@@ -32,14 +32,12 @@ namespace {
 constexpr size_t kNameMax = 255;
 const std::string kInfoSuffix = ".trashinfo";
 
-int OpenDir(int at, const char* name) {
-    return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
+int OpenDir(int at, const char* name) { return platform::OpenFolderAt(at, name); }
 
 // A folder of ours, not a link: created (0700) when missing.
 int OwnFolder(int at, const char* name, uid_t uid, int& err) {
-    if (mkdirat(at, name, 0700) != 0 && errno != EEXIST) {
-        err = errno;
+    if (int made = platform::CreateFolderAt(at, name); made != 0 && made != EEXIST) {
+        err = made;
         return -1;
     }
     int fd = OpenDir(at, name);
@@ -47,9 +45,9 @@ int OwnFolder(int at, const char* name, uid_t uid, int& err) {
         err = errno;
         return -1;
     }
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || st.st_uid != uid) {
-        close(fd);
+    platform::FileStatus st;
+    if (!platform::StatusOfOpen(fd, st) || st.owner != uid) {
+        platform::CloseHandle(fd);
         err = EPERM;
         return -1;
     }
@@ -276,8 +274,8 @@ struct Trash::Dir {
     uint64_t dev = 0;
     std::unordered_map<std::string, uint64_t> nextNumber;  // per name: where the last search ended
     ~Dir() {
-        if (filesFd >= 0) close(filesFd);
-        if (infoFd >= 0) close(infoFd);
+        if (filesFd >= 0) platform::CloseHandle(filesFd);
+        if (infoFd >= 0) platform::CloseHandle(infoFd);
     }
 };
 
@@ -291,7 +289,7 @@ bool OpenParts(int trashFd, uid_t uid, int& filesFd, int& infoFd, int& err) {
     if (filesFd < 0) return false;
     infoFd = OwnFolder(trashFd, "info", uid, err);
     if (infoFd < 0) {
-        close(filesFd);
+        platform::CloseHandle(filesFd);
         filesFd = -1;
         return false;
     }
@@ -311,17 +309,17 @@ Trash::Dir* Trash::HomeTrash(int& err) {
         return nullptr;
     }
     // The user may have put their own Trash elsewhere through a link; it is theirs.
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = platform::OpenFolder(path);
     if (fd < 0) {
         homeErr_ = err = errno;
         return nullptr;
     }
     auto dir = std::make_unique<Dir>();
-    struct stat st{};
-    fstat(fd, &st);
-    dir->dev = st.st_dev;
+    platform::FileStatus st;
+    platform::StatusOfOpen(fd, st);
+    dir->dev = st.id.dev;
     bool ok = OpenParts(fd, uid_, dir->filesFd, dir->infoFd, homeErr_);
-    close(fd);
+    platform::CloseHandle(fd);
     if (!ok) {
         err = homeErr_;
         return nullptr;
@@ -333,7 +331,7 @@ Trash::Dir* Trash::HomeTrash(int& err) {
 Trash::Dir* Trash::TopTrash(const std::string& top, int& err) {
     auto it = tops_.find(top);
     if (it != tops_.end()) return it->second.get();
-    int topFd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int topFd = platform::OpenFolder(top);
     if (topFd < 0) {
         err = errno;
         return nullptr;
@@ -345,17 +343,17 @@ Trash::Dir* Trash::TopTrash(const std::string& top, int& err) {
         int shared = OpenDir(topFd, ".Trash");
         if (shared >= 0) {
             trashFd = OwnFolder(shared, uid.c_str(), uid_, err);
-            close(shared);
+            platform::CloseHandle(shared);
         }
     }
     if (trashFd < 0) trashFd = OwnFolder(topFd, (".Trash-" + uid).c_str(), uid_, err);
-    close(topFd);
+    platform::CloseHandle(topFd);
     if (trashFd < 0) return nullptr;
-    struct stat st{};
-    fstat(trashFd, &st);
-    dir->dev = st.st_dev;
+    platform::FileStatus st;
+    platform::StatusOfOpen(trashFd, st);
+    dir->dev = st.id.dev;
     bool ok = OpenParts(trashFd, uid_, dir->filesFd, dir->infoFd, err);
-    close(trashFd);
+    platform::CloseHandle(trashFd);
     if (!ok) return nullptr;
     return (tops_[top] = std::move(dir)).get();
 }
@@ -370,21 +368,21 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entr
         next = n < 2 ? 2 : n + 1;
         // The .trashinfo is claimed first: whoever creates it owns the name.
         std::string infoName = candidate + kInfoSuffix;
-        int fd = openat(trash.infoFd, infoName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        int fd = platform::CreateFileAt(trash.infoFd, infoName);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return Failed(errno);
         }
         int err = platform::WriteAll(fd, info) ? 0 : errno;
-        if (close(fd) != 0 && !err) err = errno;
+        if (int closed = platform::CloseHandle(fd); closed != 0 && !err) err = closed;
         if (!err) err = RenameNoReplace(dirFd, entry.name, trash.filesFd, candidate);
         if (err == 0) {
             auto arrived = CheckArrival(dirFd, trash.filesFd, candidate, entry);
             // Put back: nothing of it is left in the Trash. Kept aside: restorable.
-            if (arrived.failure == DisposalFailure::Changed) unlinkat(trash.infoFd, infoName.c_str(), 0);
+            if (arrived.failure == DisposalFailure::Changed) platform::RemoveEntry(trash.infoFd, infoName);
             return arrived;
         }
-        unlinkat(trash.infoFd, infoName.c_str(), 0);
+        platform::RemoveEntry(trash.infoFd, infoName);
         if (err == EEXIST) continue;  // a stray file of that name in files/
         return Failed(err);
     }
@@ -401,9 +399,8 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
         // Where the checked folder really is, links of the selected place resolved.
         lastReal_ = platform::PathOfOpenFolder(dir);
         if (lastReal_.empty()) {
-            char* real = realpath(entry.folderPath().c_str(), nullptr);
-            lastReal_ = real ? real : entry.folderPath();
-            free(real);
+            lastReal_ = platform::RealPath(entry.folderPath());
+            if (lastReal_.empty()) lastReal_ = entry.folderPath();
         }
         lastFolder_ = entry.folder;
     }

@@ -20,15 +20,24 @@
 namespace tarnwell::platform {
 
 // A folder by path, for the descriptor-based calls below; links on the way are
-// followed, the user chose the path. -1 with errno set.
+// followed, the user chose the path. Open calls give a descriptor, or -1 with
+// errno set.
 int OpenFolder(const std::string& path);
 // The sub-folder `name` of `dirFd`; a link is refused (ELOOP or ENOTDIR).
 int OpenFolderAt(int dirFd, const char* name);
 // The file `name` of `dirFd` for reading: a link is refused (ELOOP); never blocks
 // on a FIFO or device, never takes a terminal.
 int OpenFileAt(int dirFd, const char* name);
-// Gives back a descriptor from the calls above.
-void CloseHandle(int fd);
+// Creates the folder `name` in `dirFd`, for its owner alone (0700). 0 or an errno
+// (EEXIST when the name is taken, whatever by).
+int CreateFolderAt(int dirFd, const char* name);
+// Creates the file `name` in `dirFd` and opens it for writing, for its owner
+// alone (0600): the descriptor, or -1 with errno set (EEXIST when the name is
+// taken, a link included).
+int CreateFileAt(int dirFd, const std::string& name);
+// Gives back a descriptor from the calls above. 0, or the errno of a write that
+// failed late (the descriptor is gone either way).
+int CloseHandle(int fd);
 // Removes the entry `name` of `dirFd` (not a folder). 0 or an errno.
 int RemoveEntry(int dirFd, const std::string& name);
 // Makes the folder's entries (a name added or removed) durable; best effort.

@@ -31,7 +31,13 @@ int OpenFileAt(int dirFd, const char* name) {
     return ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-void CloseHandle(int fd) { ::close(fd); }
+int CreateFolderAt(int dirFd, const char* name) { return ::mkdirat(dirFd, name, 0700) == 0 ? 0 : errno; }
+
+int CreateFileAt(int dirFd, const std::string& name) {
+    return ::openat(dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+int CloseHandle(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 int RemoveEntry(int dirFd, const std::string& name) { return ::unlinkat(dirFd, name.c_str(), 0) == 0 ? 0 : errno; }
 
