@@ -60,7 +60,7 @@ void ForEachEntry(int dirFd, F&& f) {
     if (fd < 0) return;
     DIR* d = fdopendir(fd);
     if (!d) {
-        close(fd);
+        platform::CloseHandle(fd);
         return;
     }
     rewinddir(d);
@@ -126,7 +126,7 @@ int OpenOnOwnMount(int dirFd, const char* name, int flags, const OwnMount& own, 
     if (fd < 0) return -1;
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != own.dev || st.st_ino != seen.ino) {
-        close(fd);
+        platform::CloseHandle(fd);
         errno = st.st_dev != own.dev ? EXDEV : EAGAIN;  // EAGAIN: swapped since the look
         return -1;
     }
@@ -143,7 +143,7 @@ uint64_t SizeOf(int dirFd, const std::string& name, const OwnMount& own, int dep
     if (fd < 0) return 0;
     uint64_t total = 0;
     ForEachEntry(fd, [&](const std::string& n) { total += SizeOf(fd, n, own, depth + 1); });
-    close(fd);
+    platform::CloseHandle(fd);
     return total;
 }
 
@@ -156,7 +156,7 @@ int OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const Seen& se
         int handle = OpenOnOwnMount(dirFd, name, O_PATH, own, seen);
         if (handle < 0) return -1;
         int fixed = chmod(("/proc/self/fd/" + std::to_string(handle)).c_str(), wanted);
-        close(handle);
+        platform::CloseHandle(handle);
         if (fixed != 0) {
             errno = EACCES;
             return -1;
@@ -171,9 +171,9 @@ int OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const Seen& se
 // followed, and nothing mounted inside is entered. 0 when it went, ENOENT when it
 // was not there, else why it (or part of it) stays.
 int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int depth) {
-    if (unlinkat(dirFd, name.c_str(), 0) == 0) return 0;
-    if (errno == ENOENT) return ENOENT;
-    if (errno != EISDIR && errno != EPERM) return errno;  // EBUSY: a file mounted on
+    const int removed = platform::RemoveEntry(dirFd, name);
+    if (removed == 0 || removed == ENOENT) return removed;
+    if (removed != EISDIR && removed != EPERM) return removed;  // EBUSY: a file mounted on
     Seen seen;
     if (!StatEntry(dirFd, name.c_str(), seen)) return errno;
     if (!S_ISDIR(seen.mode)) return EPERM;
@@ -185,15 +185,15 @@ int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int dept
         int e = RemoveTree(fd, n, own, depth + 1);
         if (e && e != ENOENT && !err) err = e;
     });
-    close(fd);
+    platform::CloseHandle(fd);
     if (err) return err;
     if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return errno;
     return 0;
 }
 
 bool Exists(int dirFd, const std::string& name) {
-    struct stat st{};
-    return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    platform::FileStatus st;
+    return platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow, st);
 }
 
 }  // namespace
@@ -445,7 +445,7 @@ public:
         struct stat st{};
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
             folderErr = fd < 0 ? (errno == ENOENT ? 0 : errno) : ENOTDIR;
-            if (fd >= 0) close(fd);
+            if (fd >= 0) platform::CloseHandle(fd);
             return;
         }
         own.dev = st.st_dev;
@@ -454,11 +454,11 @@ public:
         // emptied all the same.
         int infoErr = 0;
         info = OpenPart(fd, "info", infoErr);
-        close(fd);
+        platform::CloseHandle(fd);
     }
     ~OpenedTrash() {
-        if (files >= 0) close(files);
-        if (info >= 0) close(info);
+        if (files >= 0) platform::CloseHandle(files);
+        if (info >= 0) platform::CloseHandle(info);
     }
     OpenedTrash(const OpenedTrash&) = delete;
     OpenedTrash& operator=(const OpenedTrash&) = delete;
@@ -534,7 +534,7 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
             std::string name = n.substr(0, n.size() - kInfoSuffix.size());
             // A hostile name would lead the removal out of files/: only the .trashinfo goes.
             if (!IsEntryName(name)) {
-                unlinkat(trash.info, n.c_str(), 0);
+                platform::RemoveEntry(trash.info, n);
                 return;
             }
             // files/ there but not to be opened (a link, a mount, no rights): its entries
@@ -546,7 +546,7 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
             int err = trash.files >= 0 ? RemoveTree(trash.files, name, trash.own, 0) : ENOENT;
             // ENOENT: a .trashinfo left without its file (a trashing cut short) goes alone.
             if (err == 0 || err == ENOENT) {
-                unlinkat(trash.info, n.c_str(), 0);
+                platform::RemoveEntry(trash.info, n);
             } else {
                 stayed.insert(name);
             }
