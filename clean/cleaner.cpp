@@ -1,11 +1,5 @@
 #include "clean/cleaner.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -15,6 +9,8 @@
 #include "clean/disposal.h"
 #include "clean/trash.h"
 #include "platform/atomic_file.h"
+#include "platform/file_flags.h"
+#include "platform/file_ops.h"
 
 namespace tarnwell {
 
@@ -44,43 +40,38 @@ uint32_t SystemUidMin() {
 }
 
 int ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason) {
-    struct statx sx{};
+    platform::FileStatus st;
     reason = SkipReason::None;
-    if (statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) return errno;
-    return ProtectionOf(sx, dirFd, name, uidMin, reason);
+    if (!platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow, st)) return errno;
+    return ProtectionOf(st, dirFd, name, uidMin, reason);
 }
 
-int ProtectionOf(const struct statx& sx, int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason) {
+int ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin,
+                 SkipReason& reason) {
     reason = SkipReason::None;
-    if ((sx.stx_mask & (STATX_TYPE | STATX_MODE | STATX_UID)) != (STATX_TYPE | STATX_MODE | STATX_UID)) return EIO;
-    if (!(sx.stx_mode & S_IWUSR)) {
+    if (st.owner == platform::FileStatus::kUnknownOwner) return EIO;
+    if (st.readOnly) {
         reason = SkipReason::ReadOnly;
         return 0;
     }
-    if (sx.stx_uid < uidMin) {
+    if (st.owner < uidMin) {
         reason = SkipReason::System;
         return 0;
     }
-    if (!S_ISREG(sx.stx_mode)) return 0;  // not the file found: disposal reports it
-    // Most file systems report the two flags with the stat itself: no open, and a
+    if (st.type != platform::EntryType::File) return 0;  // not the file found: disposal reports it
+    // Most file systems report the two flags with the status itself: no open, and a
     // file without read permission is judged like any other. The rest are asked.
-    constexpr uint64_t kLocked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    if ((sx.stx_attributes_mask & kLocked) == kLocked) {
-        if (sx.stx_attributes & kLocked) reason = SkipReason::Immutable;
+    if (st.lockKnown) {
+        if (st.locked) reason = SkipReason::Immutable;
         return 0;
     }
-    int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        // Unreadable to us: the kernel itself refuses to remove or move an
-        // immutable or append-only file, so disposal will say so if it is one.
-        return errno == EACCES ? 0 : errno;
-    }
-    int flags = 0;
-    int rc = ioctl(fd, FS_IOC_GETFLAGS, &flags);
-    int err = errno;
-    close(fd);
-    if (rc != 0) return err == ENOTTY || err == EOPNOTSUPP || err == EINVAL ? 0 : err;  // no such flags here
-    if (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) reason = SkipReason::Immutable;
+    platform::FileFlags flags;
+    int err = platform::ReadFileFlagsAt(dirFd, name.c_str(), flags);
+    // Unreadable to us (EACCES): the kernel itself refuses to remove or move an
+    // immutable or append-only file, so disposal will say so if it is one.
+    if (err == EACCES || err == ENOTSUP) return 0;  // ENOTSUP: no such flags here
+    if (err != 0) return err;
+    if (flags.immutable || flags.appendOnly) reason = SkipReason::Immutable;
     return 0;
 }
 
@@ -192,13 +183,13 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         if (!disposedBefore(row)) {
             if (config.skip) {
                 // One read serves the skip rule and the disposal's identity check.
-                struct statx sx{};
+                platform::FileStatus st;
                 SkipReason reason = SkipReason::None;
                 int dir = folders.Open(row.folder);
                 int err = 0;
                 if (dir < 0) result = folders.Failure();
-                else if ((err = folders.StatEntry(row.name, sx)) != 0) result = Failed(err);
-                else if ((err = ProtectionOf(sx, dir, row.name, uidMin, reason)) != 0) result = Failed(err);
+                else if ((err = folders.StatEntry(row.name, st)) != 0) result = Failed(err);
+                else if ((err = ProtectionOf(st, dir, row.name, uidMin, reason)) != 0) result = Failed(err);
                 if (result.ok() && reason != SkipReason::None) {
                     row.skipped = reason;
                     ++counters.skipped;

@@ -1,13 +1,12 @@
 #pragma once
 // The work of Clean Now! over the list of files found. Plain engine code: the
 // window runs it on a worker thread and hears about it through the callback.
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "platform/folder.h"
 #include "platform/mounts.h"
 #include "scan/found_file.h"
 #include "settings/settings.h"
@@ -61,8 +60,8 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
 // Sets `reason` (None when the rule lets the file go) and returns 0, or returns
 // the errno of a status that could not be read.
 int ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
-// The same rule from a status already read (type, mode and owner at least).
-int ProtectionOf(const struct statx& sx, int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
+// The same rule from a status already read.
+int ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
 // "read-only", "belongs to the system", "immutable".
 std::string SkipReasonText(SkipReason reason);
 

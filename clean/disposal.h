@@ -3,11 +3,10 @@
 // Both act on exactly the entry the scan found (same device and inode, still a
 // regular file or, for a found link, that link itself), relative to its folder's
 // fd and without following links.
-#include <sys/stat.h>
-
 #include <memory>
 #include <string>
 
+#include "platform/file_ops.h"
 #include "scan/found_file.h"
 
 namespace tarnwell {
@@ -39,11 +38,11 @@ public:
     DisposalResult Failure() const { return failure_; }
     void Close();
 
-    // The status of `name` in the open folder (statx, links not followed): type,
-    // mode, owner, inode and birth time. It is also kept for the next CheckIdentity
+    // The status of `name` in the open folder (links not followed): type, write
+    // bit, owner, identity and birth time. It is also kept for the next CheckIdentity
     // of that name, so the skip rule and the disposal read the file once.
     // 0, or an errno.
-    int StatEntry(const std::string& name, struct statx& out);
+    int StatEntry(const std::string& name, platform::FileStatus& out);
     // Checks that the entry's name in the open folder is still the file found, from
     // the status kept by StatEntry when there is one for that name (used once), else
     // from a fresh read.
@@ -61,7 +60,7 @@ private:
     int fd_ = -1;
     DisposalResult failure_;
     std::string statName_;  // whose status `stat_` holds; empty when none
-    struct statx stat_ {};
+    platform::FileStatus stat_;
 };
 
 // Checks that the entry's name in `dirFd` is still the file (or link) found:
@@ -86,9 +85,6 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
                                 const std::string& junkFolder);
 
-// Moves `name` from `fromDir` to `toName` in `toDir` without replacing:
-// renameat2(RENAME_NOREPLACE), or link + unlink where the flag is refused.
-// Returns 0 or an errno (EXDEV when the two are on different mounts).
-int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::string& toName);
+using platform::RenameNoReplace;
 
 }  // namespace tarnwell

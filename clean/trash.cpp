@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/atomic_file.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/trash_folders.h"
@@ -31,14 +32,12 @@ namespace {
 constexpr size_t kNameMax = 255;
 const std::string kInfoSuffix = ".trashinfo";
 
-int OpenDir(int at, const char* name) {
-    return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
+int OpenDir(int at, const char* name) { return platform::OpenFolderAt(at, name); }
 
 // A folder of ours, not a link: created (0700) when missing.
 int OwnFolder(int at, const char* name, uid_t uid, int& err) {
-    if (mkdirat(at, name, 0700) != 0 && errno != EEXIST) {
-        err = errno;
+    if (int made = platform::CreateFolderAt(at, name); made != 0 && made != EEXIST) {
+        err = made;
         return -1;
     }
     int fd = OpenDir(at, name);
@@ -46,9 +45,9 @@ int OwnFolder(int at, const char* name, uid_t uid, int& err) {
         err = errno;
         return -1;
     }
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || st.st_uid != uid) {
-        close(fd);
+    platform::FileStatus st;
+    if (!platform::StatusOfOpen(fd, st) || st.owner != uid) {
+        platform::CloseHandle(fd);
         err = EPERM;
         return -1;
     }
@@ -61,7 +60,7 @@ void ForEachEntry(int dirFd, F&& f) {
     if (fd < 0) return;
     DIR* d = fdopendir(fd);
     if (!d) {
-        close(fd);
+        platform::CloseHandle(fd);
         return;
     }
     rewinddir(d);
@@ -127,7 +126,7 @@ int OpenOnOwnMount(int dirFd, const char* name, int flags, const OwnMount& own, 
     if (fd < 0) return -1;
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != own.dev || st.st_ino != seen.ino) {
-        close(fd);
+        platform::CloseHandle(fd);
         errno = st.st_dev != own.dev ? EXDEV : EAGAIN;  // EAGAIN: swapped since the look
         return -1;
     }
@@ -144,7 +143,7 @@ uint64_t SizeOf(int dirFd, const std::string& name, const OwnMount& own, int dep
     if (fd < 0) return 0;
     uint64_t total = 0;
     ForEachEntry(fd, [&](const std::string& n) { total += SizeOf(fd, n, own, depth + 1); });
-    close(fd);
+    platform::CloseHandle(fd);
     return total;
 }
 
@@ -157,7 +156,7 @@ int OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const Seen& se
         int handle = OpenOnOwnMount(dirFd, name, O_PATH, own, seen);
         if (handle < 0) return -1;
         int fixed = chmod(("/proc/self/fd/" + std::to_string(handle)).c_str(), wanted);
-        close(handle);
+        platform::CloseHandle(handle);
         if (fixed != 0) {
             errno = EACCES;
             return -1;
@@ -172,9 +171,9 @@ int OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const Seen& se
 // followed, and nothing mounted inside is entered. 0 when it went, ENOENT when it
 // was not there, else why it (or part of it) stays.
 int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int depth) {
-    if (unlinkat(dirFd, name.c_str(), 0) == 0) return 0;
-    if (errno == ENOENT) return ENOENT;
-    if (errno != EISDIR && errno != EPERM) return errno;  // EBUSY: a file mounted on
+    const int removed = platform::RemoveEntry(dirFd, name);
+    if (removed == 0 || removed == ENOENT) return removed;
+    if (removed != EISDIR && removed != EPERM) return removed;  // EBUSY: a file mounted on
     Seen seen;
     if (!StatEntry(dirFd, name.c_str(), seen)) return errno;
     if (!S_ISDIR(seen.mode)) return EPERM;
@@ -186,15 +185,15 @@ int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int dept
         int e = RemoveTree(fd, n, own, depth + 1);
         if (e && e != ENOENT && !err) err = e;
     });
-    close(fd);
+    platform::CloseHandle(fd);
     if (err) return err;
     if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return errno;
     return 0;
 }
 
 bool Exists(int dirFd, const std::string& name) {
-    struct stat st{};
-    return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    platform::FileStatus st;
+    return platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow, st);
 }
 
 }  // namespace
@@ -275,8 +274,8 @@ struct Trash::Dir {
     uint64_t dev = 0;
     std::unordered_map<std::string, uint64_t> nextNumber;  // per name: where the last search ended
     ~Dir() {
-        if (filesFd >= 0) close(filesFd);
-        if (infoFd >= 0) close(infoFd);
+        if (filesFd >= 0) platform::CloseHandle(filesFd);
+        if (infoFd >= 0) platform::CloseHandle(infoFd);
     }
 };
 
@@ -290,7 +289,7 @@ bool OpenParts(int trashFd, uid_t uid, int& filesFd, int& infoFd, int& err) {
     if (filesFd < 0) return false;
     infoFd = OwnFolder(trashFd, "info", uid, err);
     if (infoFd < 0) {
-        close(filesFd);
+        platform::CloseHandle(filesFd);
         filesFd = -1;
         return false;
     }
@@ -310,17 +309,17 @@ Trash::Dir* Trash::HomeTrash(int& err) {
         return nullptr;
     }
     // The user may have put their own Trash elsewhere through a link; it is theirs.
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = platform::OpenFolder(path);
     if (fd < 0) {
         homeErr_ = err = errno;
         return nullptr;
     }
     auto dir = std::make_unique<Dir>();
-    struct stat st{};
-    fstat(fd, &st);
-    dir->dev = st.st_dev;
+    platform::FileStatus st;
+    platform::StatusOfOpen(fd, st);
+    dir->dev = st.id.dev;
     bool ok = OpenParts(fd, uid_, dir->filesFd, dir->infoFd, homeErr_);
-    close(fd);
+    platform::CloseHandle(fd);
     if (!ok) {
         err = homeErr_;
         return nullptr;
@@ -332,7 +331,7 @@ Trash::Dir* Trash::HomeTrash(int& err) {
 Trash::Dir* Trash::TopTrash(const std::string& top, int& err) {
     auto it = tops_.find(top);
     if (it != tops_.end()) return it->second.get();
-    int topFd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int topFd = platform::OpenFolder(top);
     if (topFd < 0) {
         err = errno;
         return nullptr;
@@ -344,17 +343,17 @@ Trash::Dir* Trash::TopTrash(const std::string& top, int& err) {
         int shared = OpenDir(topFd, ".Trash");
         if (shared >= 0) {
             trashFd = OwnFolder(shared, uid.c_str(), uid_, err);
-            close(shared);
+            platform::CloseHandle(shared);
         }
     }
     if (trashFd < 0) trashFd = OwnFolder(topFd, (".Trash-" + uid).c_str(), uid_, err);
-    close(topFd);
+    platform::CloseHandle(topFd);
     if (trashFd < 0) return nullptr;
-    struct stat st{};
-    fstat(trashFd, &st);
-    dir->dev = st.st_dev;
+    platform::FileStatus st;
+    platform::StatusOfOpen(trashFd, st);
+    dir->dev = st.id.dev;
     bool ok = OpenParts(trashFd, uid_, dir->filesFd, dir->infoFd, err);
-    close(trashFd);
+    platform::CloseHandle(trashFd);
     if (!ok) return nullptr;
     return (tops_[top] = std::move(dir)).get();
 }
@@ -369,31 +368,21 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entr
         next = n < 2 ? 2 : n + 1;
         // The .trashinfo is claimed first: whoever creates it owns the name.
         std::string infoName = candidate + kInfoSuffix;
-        int fd = openat(trash.infoFd, infoName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        int fd = platform::CreateFileAt(trash.infoFd, infoName);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return Failed(errno);
         }
-        size_t done = 0;
-        int err = 0;
-        while (done < info.size()) {
-            ssize_t w = write(fd, info.data() + done, info.size() - done);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                err = errno;
-                break;
-            }
-            done += static_cast<size_t>(w);
-        }
-        if (close(fd) != 0 && !err) err = errno;
+        int err = platform::WriteAll(fd, info) ? 0 : errno;
+        if (int closed = platform::CloseHandle(fd); closed != 0 && !err) err = closed;
         if (!err) err = RenameNoReplace(dirFd, entry.name, trash.filesFd, candidate);
         if (err == 0) {
             auto arrived = CheckArrival(dirFd, trash.filesFd, candidate, entry);
             // Put back: nothing of it is left in the Trash. Kept aside: restorable.
-            if (arrived.failure == DisposalFailure::Changed) unlinkat(trash.infoFd, infoName.c_str(), 0);
+            if (arrived.failure == DisposalFailure::Changed) platform::RemoveEntry(trash.infoFd, infoName);
             return arrived;
         }
-        unlinkat(trash.infoFd, infoName.c_str(), 0);
+        platform::RemoveEntry(trash.infoFd, infoName);
         if (err == EEXIST) continue;  // a stray file of that name in files/
         return Failed(err);
     }
@@ -410,9 +399,8 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
         // Where the checked folder really is, links of the selected place resolved.
         lastReal_ = platform::PathOfOpenFolder(dir);
         if (lastReal_.empty()) {
-            char* real = realpath(entry.folderPath().c_str(), nullptr);
-            lastReal_ = real ? real : entry.folderPath();
-            free(real);
+            lastReal_ = platform::RealPath(entry.folderPath());
+            if (lastReal_.empty()) lastReal_ = entry.folderPath();
         }
         lastFolder_ = entry.folder;
     }
@@ -457,7 +445,7 @@ public:
         struct stat st{};
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
             folderErr = fd < 0 ? (errno == ENOENT ? 0 : errno) : ENOTDIR;
-            if (fd >= 0) close(fd);
+            if (fd >= 0) platform::CloseHandle(fd);
             return;
         }
         own.dev = st.st_dev;
@@ -466,11 +454,11 @@ public:
         // emptied all the same.
         int infoErr = 0;
         info = OpenPart(fd, "info", infoErr);
-        close(fd);
+        platform::CloseHandle(fd);
     }
     ~OpenedTrash() {
-        if (files >= 0) close(files);
-        if (info >= 0) close(info);
+        if (files >= 0) platform::CloseHandle(files);
+        if (info >= 0) platform::CloseHandle(info);
     }
     OpenedTrash(const OpenedTrash&) = delete;
     OpenedTrash& operator=(const OpenedTrash&) = delete;
@@ -546,7 +534,7 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
             std::string name = n.substr(0, n.size() - kInfoSuffix.size());
             // A hostile name would lead the removal out of files/: only the .trashinfo goes.
             if (!IsEntryName(name)) {
-                unlinkat(trash.info, n.c_str(), 0);
+                platform::RemoveEntry(trash.info, n);
                 return;
             }
             // files/ there but not to be opened (a link, a mount, no rights): its entries
@@ -558,7 +546,7 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
             int err = trash.files >= 0 ? RemoveTree(trash.files, name, trash.own, 0) : ENOENT;
             // ENOENT: a .trashinfo left without its file (a trashing cut short) goes alone.
             if (err == 0 || err == ENOENT) {
-                unlinkat(trash.info, n.c_str(), 0);
+                platform::RemoveEntry(trash.info, n);
             } else {
                 stayed.insert(name);
             }

@@ -1,8 +1,6 @@
 #pragma once
 // The Trash as freedesktop.org defines it (Trash 1.0): the home trash under
 // $XDG_DATA_HOME/Trash and the top-directory trashes of other mounted file systems.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -49,7 +47,7 @@ private:
     Dir* TopTrash(const std::string& top, int& err);
     DisposalResult MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath);
 
-    uid_t uid_;
+    uint32_t uid_;  // the user whose trashes these are
     std::string dataHome_;
     std::unique_ptr<Dir> home_;
     bool homeTried_ = false;

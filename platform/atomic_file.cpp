@@ -10,21 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tarnwell::platform {
+#include "platform/file_ops.h"
 
-namespace {
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-}  // namespace
+namespace tarnwell::platform {
 
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
     auto slash = path.rfind('/');

@@ -1,4 +1,5 @@
 #include "platform/file_flags.h"
+#include "platform/file_ops.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,7 +21,9 @@ int FlagsOfFd(int fd, FileFlags& out) {
     return 0;
 }
 
-int FlagsAt(int dirFd, const char* name, FileFlags& out) {
+}  // namespace
+
+int ReadFileFlagsAt(int dirFd, const char* name, FileFlags& out) {
     int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
     int err = FlagsOfFd(fd, out);
@@ -28,14 +31,12 @@ int FlagsAt(int dirFd, const char* name, FileFlags& out) {
     return err;
 }
 
-}  // namespace
-
 int ReadFileFlags(const Folder& folder, FileFlags& out) { return FlagsOfFd(static_cast<int>(folder.handle_), out); }
 
 int ReadFileFlags(const Folder& folder, const char* name, FileFlags& out) {
-    return FlagsAt(static_cast<int>(folder.handle_), name, out);
+    return ReadFileFlagsAt(static_cast<int>(folder.handle_), name, out);
 }
 
-int ReadFileFlags(const std::string& path, FileFlags& out) { return FlagsAt(AT_FDCWD, path.c_str(), out); }
+int ReadFileFlags(const std::string& path, FileFlags& out) { return ReadFileFlagsAt(AT_FDCWD, path.c_str(), out); }
 
 }  // namespace tarnwell::platform

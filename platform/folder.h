@@ -119,6 +119,14 @@ struct FileStatus {
     uint64_t size = 0;      // bytes
     FileId id;
     int64_t birthNs = 0;  // creation time in ns since 1970; 0 when the file system keeps none
+    uint32_t owner = kUnknownOwner;  // the owner's user id
+    // Immutable or append-only (file_flags.h), when the status read itself tells
+    // (lockKnown); elsewhere only ReadFileFlags does.
+    bool lockKnown = false;
+    bool locked = false;
+    bool mountRoot = false;  // something is mounted on it (where the system tells)
+
+    static constexpr uint32_t kUnknownOwner = 0xFFFFFFFF;  // the system did not say
 };
 
 struct FileSystemFacts {

@@ -1,5 +1,6 @@
 #include "platform/folder.h"
 
+#include "platform/file_ops.h"
 #include "platform/mounts.h"
 
 #include <atomic>
@@ -35,10 +36,14 @@ EntryType TypeOfMode(unsigned mode) {
                                                              : EntryType::Other;
 }
 
-bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out) {
+}  // namespace
+
+namespace {
+
+bool StatusWithFlags(int dirFd, const char* name, int flags, FileStatus& out) {
     struct statx sx {};
-    int flags = AT_NO_AUTOMOUNT | (links == Links::kNoFollow ? AT_SYMLINK_NOFOLLOW : 0);
-    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_BTIME, &sx) != 0)
+    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_BTIME | STATX_UID, &sx) !=
+        0)
         return false;
     out.type = TypeOfMode(sx.stx_mode);
     out.readOnly = !(sx.stx_mode & S_IWUSR);
@@ -47,10 +52,22 @@ bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out) {
     out.birthNs = (sx.stx_mask & STATX_BTIME)
                       ? static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
                       : 0;
+    constexpr unsigned kBasic = STATX_TYPE | STATX_MODE | STATX_UID;
+    out.owner = (sx.stx_mask & kBasic) == kBasic ? sx.stx_uid : FileStatus::kUnknownOwner;
+    constexpr uint64_t kLocked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    out.lockKnown = (sx.stx_attributes_mask & kLocked) == kLocked;
+    out.locked = out.lockKnown && (sx.stx_attributes & kLocked);
+    out.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return true;
 }
 
 }  // namespace
+
+bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out) {
+    return StatusWithFlags(dirFd, name, AT_NO_AUTOMOUNT | (links == Links::kNoFollow ? AT_SYMLINK_NOFOLLOW : 0), out);
+}
+
+bool StatusOfOpen(int fd, FileStatus& out) { return StatusWithFlags(fd, "", AT_EMPTY_PATH, out); }
 
 Folder Folder::Open(const std::string& path, Links links) {
     int flags = links == Links::kFollow ? O_RDONLY | O_DIRECTORY | O_CLOEXEC : kDirFlags;

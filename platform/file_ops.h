@@ -1,0 +1,78 @@
+#pragma once
+// Single-entry operations on the files of an open folder: what disposal and the
+// Trash do to one name at a time.
+//
+// A folder is given as the descriptor of an open folder and a file by its bare
+// name in it ('\0'-ended, no '/'); no call here follows a symbolic link in that
+// last step, so a link is acted on as itself. The caller keeps its descriptors:
+// nothing here closes them.
+//
+// Failures come back as an errno value (0 for success) or as false with errno
+// set; other platforms map their errors onto the same values.
+//
+// POSIX implementation: file_ops_posix.cpp.
+#include <string>
+#include <string_view>
+
+#include "platform/file_flags.h"
+#include "platform/folder.h"
+
+namespace tarnwell::platform {
+
+// A folder by path, for the descriptor-based calls below; links on the way are
+// followed, the user chose the path. Open calls give a descriptor, or -1 with
+// errno set.
+int OpenFolder(const std::string& path);
+// The sub-folder `name` of `dirFd`; a link is refused (ELOOP or ENOTDIR).
+int OpenFolderAt(int dirFd, const char* name);
+// The file `name` of `dirFd` for reading: a link is refused (ELOOP); never blocks
+// on a FIFO or device, never takes a terminal.
+int OpenFileAt(int dirFd, const char* name);
+// Creates the folder `name` in `dirFd`, for its owner alone (0700). 0 or an errno
+// (EEXIST when the name is taken, whatever by).
+int CreateFolderAt(int dirFd, const char* name);
+// Creates the file `name` in `dirFd` and opens it for writing, for its owner
+// alone (0600): the descriptor, or -1 with errno set (EEXIST when the name is
+// taken, a link included).
+int CreateFileAt(int dirFd, const std::string& name);
+// Gives back a descriptor from the calls above. 0, or the errno of a write that
+// failed late (the descriptor is gone either way).
+int CloseHandle(int fd);
+// Removes the entry `name` of `dirFd` (not a folder). 0 or an errno.
+int RemoveEntry(int dirFd, const std::string& name);
+// Makes the folder's entries (a name added or removed) durable; best effort.
+void SyncFolder(int dirFd);
+
+// The status of `name` in `dirFd` (links as `links` says); never mounts an
+// automount point. False with errno set.
+bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out);
+// The status of an open file or folder itself.
+bool StatusOfOpen(int fd, FileStatus& out);
+
+// ReadFileFlags of the entry `name` of `dirFd`, opened the same way.
+int ReadFileFlagsAt(int dirFd, const char* name, FileFlags& out);
+
+// Moves `name` of `fromDir` to `toName` of `toDir`, never replacing what is there:
+// renameat2(RENAME_NOREPLACE), or a hard link and an unlink where the file system
+// refuses the flag (a failed unlink takes the link back). 0, EEXIST when the
+// target is taken, EXDEV when the two lie on different mounts, or another errno.
+int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::string& toName);
+
+// Writes all of `data` to `fd`, going on after a signal and after a short write.
+// False with errno set when a write fails; how much was written is then unknown.
+bool WriteAll(int fd, std::string_view data);
+
+// Copies the open file `src` into `toDir` under `toName`, never replacing: the
+// data, then the owner (where allowed), the extended attributes the target takes,
+// the mode and the times; synced and linked in whole (O_TMPFILE, or a locked
+// partial named ".tarnwell-partial-*" where the file system refuses it; partials
+// that killed copies left are swept once per folder). On failure nothing of the
+// copy is left. 0, or an errno (EEXIST when `toName` is taken).
+int CopyFileInto(int src, int toDir, const std::string& toName);
+
+// Makes the link `name` of `dirFd` anew in `toDir` under the same name, with its
+// owner (where allowed), extended attributes and times. 0, ESTALE when the link
+// changed while it was read, or another errno.
+int CopyLinkInto(int dirFd, const std::string& name, int toDir);
+
+}  // namespace tarnwell::platform

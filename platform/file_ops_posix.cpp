@@ -1,0 +1,355 @@
+#include "platform/file_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace tarnwell::platform {
+
+int OpenFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+int OpenFolderAt(int dirFd, const char* name) {
+    return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int OpenFileAt(int dirFd, const char* name) {
+    return ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+int CreateFolderAt(int dirFd, const char* name) { return ::mkdirat(dirFd, name, 0700) == 0 ? 0 : errno; }
+
+int CreateFileAt(int dirFd, const std::string& name) {
+    return ::openat(dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+int CloseHandle(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+int RemoveEntry(int dirFd, const std::string& name) { return ::unlinkat(dirFd, name.c_str(), 0) == 0 ? 0 : errno; }
+
+void SyncFolder(int dirFd) { ::fsync(dirFd); }
+
+int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::string& toName) {
+    if (renameat2(fromDir, name.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
+    // A file system without the flag: a hard link cannot replace either.
+    if (linkat(fromDir, name.c_str(), toDir, toName.c_str(), 0) != 0) return errno;
+    if (unlinkat(fromDir, name.c_str(), 0) != 0) {
+        err = errno;
+        unlinkat(toDir, toName.c_str(), 0);
+        return err;
+    }
+    return 0;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+namespace {
+
+int Check(int rc) { return rc == 0 ? 0 : errno; }
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+// The extended attributes of an open file, or of a link itself by its path.
+struct Attributes {
+    int fd = -1;
+    std::string path;  // when there is no fd; never followed
+
+    ssize_t List(char* buf, size_t size) const {
+        return fd >= 0 ? flistxattr(fd, buf, size) : llistxattr(path.c_str(), buf, size);
+    }
+    ssize_t Get(const char* name, char* buf, size_t size) const {
+        return fd >= 0 ? fgetxattr(fd, name, buf, size) : lgetxattr(path.c_str(), name, buf, size);
+    }
+    int Set(const char* name, const std::string& value) const {
+        return fd >= 0 ? fsetxattr(fd, name, value.data(), value.size(), 0)
+                       : lsetxattr(path.c_str(), name, value.data(), value.size(), 0);
+    }
+    int Remove(const char* name) const { return fd >= 0 ? fremovexattr(fd, name) : lremovexattr(path.c_str(), name); }
+};
+
+// A link has no fd of its own: it is reached through its folder's.
+Attributes LinkIn(int dirFd, const std::string& name) {
+    return {-1, "/proc/self/fd/" + std::to_string(dirFd) + "/" + name};
+}
+
+// Reads a value whose size may change between asking for it and reading it.
+// 0, or an errno.
+template <typename Read>
+int ReadSized(Read read, std::string& out) {
+    for (int tries = 0; tries < 8; ++tries) {
+        ssize_t n = read(nullptr, 0);
+        if (n < 0) return errno;
+        out.resize(static_cast<size_t>(n));
+        if (n == 0) return 0;
+        n = read(out.data(), out.size());
+        if (n >= 0) {
+            out.resize(static_cast<size_t>(n));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+    return ERANGE;
+}
+
+// An attribute the file system does not take, or this user may not read or
+// set, is left behind: the data is what counts. Gone meanwhile is no error either.
+bool Refused(int err) {
+    return err == EOPNOTSUPP || err == EPERM || err == EACCES || err == EINVAL || err == E2BIG || err == ERANGE ||
+           err == ENODATA;
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Copies the extended attributes (user, ACLs, capabilities, security, trusted)
+// that the target takes. 0, or the errno that fails the copy (no space, I/O).
+int CopyAttributes(const Attributes& from, const Attributes& to) {
+    std::string names, value;
+    int err = ReadSized([&](char* buf, size_t size) { return from.List(buf, size); }, names);
+    if (err != 0 && !Refused(err)) return err;
+    bool aclSet = false;
+    for (size_t at = 0; err == 0 && at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        const char* name = names.c_str() + at;
+        int e = ReadSized([&](char* buf, size_t size) { return from.Get(name, buf, size); }, value);
+        if (e == 0) e = Check(to.Set(name, value));
+        if (e != 0 && !Refused(e)) return e;
+        aclSet |= e == 0 && std::strcmp(name, kAccessAcl) == 0;
+    }
+    // The new file may have taken an ACL from the junk folder's default ACL: it
+    // would grant what the source never did.
+    if (!aclSet && to.Remove(kAccessAcl) != 0 && !Refused(errno)) return errno;
+    return 0;
+}
+
+// A found link moved to another file system: made anew there, never followed.
+int CopyLink(int dir, const std::string& name, const struct stat& st, int junkFd) {
+    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+    ssize_t n = readlinkat(dir, name.c_str(), target.data(), target.size());
+    if (n < 0) return errno;
+    if (static_cast<size_t>(n) >= target.size()) return ESTALE;  // the link changed while being read
+    target.resize(static_cast<size_t>(n));
+    if (symlinkat(target.c_str(), junkFd, name.c_str()) != 0) return errno;
+    if (fchownat(junkFd, name.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Only root may give a link away.
+    }
+    // Without /proc (ENOENT) a link's attributes cannot be reached: it goes without them.
+    int err = CopyAttributes(LinkIn(dir, name), LinkIn(junkFd, name));
+    if (err != 0 && err != ENOENT) {
+        unlinkat(junkFd, name.c_str(), 0);
+        return err;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(junkFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    fsync(junkFd);
+    return 0;
+}
+
+// Copies the whole of `from` into `to`; 0 or an errno.
+int CopyData(int from, int to) {
+    bool kernelCopy = true;
+    for (;;) {
+        if (kernelCopy) {
+            ssize_t n = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) return 0;
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+                errno != EPERM)
+                return errno;
+            kernelCopy = false;  // nothing written yet by a refused call: go on by hand
+        }
+        char buf[1 << 16];
+        ssize_t n = read(from, buf, sizeof buf);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (!platform::WriteAll(to, std::string_view(buf, static_cast<size_t>(n)))) return errno;
+    }
+}
+
+// Where a file system refuses O_TMPFILE the copy is built under a name of its
+// own. Its mover holds a lock on it while copying; the lock ends with the
+// process, so an unlocked partial is what a mover killed mid-copy left.
+constexpr std::string_view kPartialPrefix = ".tarnwell-partial-";
+
+// Takes the lock on an open partial: false when another mover holds it. A file
+// system without locks lets everyone through.
+bool Lock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `name` in `dirFd` is still the file whose status is `st`.
+bool NameIs(int dirFd, const std::string& name, const struct stat& st) {
+    struct stat now{};
+    return fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st);
+}
+
+std::vector<std::string> NamesStartingWith(int dirFd, std::string_view prefix) {
+    std::vector<std::string> names;
+    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0) close(fd);
+        return names;
+    }
+    while (dirent* e = readdir(d))
+        if (std::string_view(e->d_name).starts_with(prefix)) names.emplace_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+// Removes the partials that killed movers left in `dirFd`: regular files of
+// this user that no mover holds; never a folder, a link or another's file.
+void RemoveLeftoverPartials(int dirFd) {
+    for (const auto& name : NamesStartingWith(dirFd, kPartialPrefix)) {
+        struct stat st{}, opened{};
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        // Opened for writing, as locks emulated over NFS want. A partial given its final
+        // mode just before the link-in may refuse that: its status has to do.
+        Fd file(openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.fd < 0 && errno != EACCES) continue;
+        if (file.fd >= 0 && (fstat(file.fd, &opened) != 0 || !SameFile(opened, st) || !Lock(file.fd) ||
+                             !NameIs(dirFd, name, st)))
+            continue;
+        unlinkat(dirFd, name.c_str(), 0);
+    }
+}
+
+// This process's own partials never outlive their copy, so a folder is swept
+// once, not on every move into it.
+bool FirstPartialIn(int dirFd) {
+    platform::FileStatus st;
+    if (!platform::StatusOfOpen(dirFd, st)) return true;
+    static std::mutex mutex;
+    static std::set<std::tuple<uint64_t, uint64_t, int64_t>> swept;
+    std::lock_guard lock(mutex);
+    return swept.emplace(st.id.dev, st.id.ino, st.birthNs).second;
+}
+
+// A new partial in `junkFd`, locked, or -1 with errno set.
+int CreatePartial(int junkFd, std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    for (int tries = 0; tries < 100; ++tries) {
+        name = std::string(kPartialPrefix) + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        int fd = openat(junkFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return -1;
+        if (fd < 0) continue;
+        // A sweeper may have come between the create and the lock: the name is then its to remove.
+        struct stat st{};
+        if (Lock(fd) && fstat(fd, &st) == 0 && NameIs(junkFd, name, st)) return fd;
+        close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// An unnamed file in `junkFd`. TARNWELL_NAMED_PARTIAL makes it fail as on a
+// file system without O_TMPFILE, so that tests reach the named path.
+int OpenUnnamed(int junkFd) {
+    if (std::getenv("TARNWELL_NAMED_PARTIAL")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return openat(junkFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// Copies the open source into `junkFd` under `target`, never replacing.
+// On failure nothing of the copy is left. The owner goes first, as a change of
+// owner drops file capabilities; the extended attributes while the copy is still
+// writable and before the mode, which an ACL would rewrite; the times last.
+int CopyInto(int src, const struct stat& st, int junkFd, const std::string& target) {
+    std::string tmpName;
+    Fd tmp(OpenUnnamed(junkFd));
+    if (tmp.fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return errno;
+        if (FirstPartialIn(junkFd)) RemoveLeftoverPartials(junkFd);
+        tmp.fd = CreatePartial(junkFd, tmpName);
+        if (tmp.fd < 0) return errno;
+    }
+    auto dropTemp = [&] {
+        if (!tmpName.empty()) unlinkat(junkFd, tmpName.c_str(), 0);
+    };
+    int err = CopyData(src, tmp.fd);
+    if (err == 0) {
+        if (fchown(tmp.fd, st.st_uid, st.st_gid) != 0) {
+            // Only root may give a file away; an ordinary user keeps the copy as their own.
+        }
+        err = CopyAttributes({src, {}}, {tmp.fd, {}});
+    }
+    if (err == 0) err = Check(fchmod(tmp.fd, st.st_mode & 07777));
+    if (err == 0) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        err = Check(futimens(tmp.fd, times));
+    }
+    if (err == 0) err = Check(fsync(tmp.fd));
+    if (err != 0) {
+        dropTemp();
+        return err;
+    }
+    if (tmpName.empty()) {
+        std::string self = "/proc/self/fd/" + std::to_string(tmp.fd);
+        err = Check(linkat(AT_FDCWD, self.c_str(), junkFd, target.c_str(), AT_SYMLINK_FOLLOW));
+        if (err == ENOENT)  // no /proc: only possible with CAP_DAC_READ_SEARCH
+            err = Check(linkat(tmp.fd, "", junkFd, target.c_str(), AT_EMPTY_PATH));
+    } else {
+        err = RenameNoReplace(junkFd, tmpName, junkFd, target);
+        if (err != 0) dropTemp();
+    }
+    if (err != 0) return err;
+    fsync(junkFd);
+    return 0;
+}
+
+}  // namespace
+
+int CopyFileInto(int src, int toDir, const std::string& toName) {
+    struct stat st{};
+    if (fstat(src, &st) != 0) return errno;
+    return CopyInto(src, st, toDir, toName);
+}
+
+int CopyLinkInto(int dirFd, const std::string& name, int toDir) {
+    struct stat st{};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    return CopyLink(dirFd, name, st, toDir);
+}
+
+}  // namespace tarnwell::platform
