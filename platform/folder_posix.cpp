@@ -42,9 +42,12 @@ namespace {
 
 bool StatusWithFlags(int dirFd, const char* name, int flags, FileStatus& out) {
     struct statx sx {};
-    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_BTIME | STATX_UID, &sx) !=
-        0)
-        return false;
+    // The change time is asked for too, though unused: on kernels with multigrain
+    // timestamps only a file whose times were read gets fine-grained ones when it
+    // changes, and so a file removed and made anew under its name within one
+    // clock tick still gets a birth time of its own.
+    constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_BTIME | STATX_UID | STATX_CTIME;
+    if (::statx(dirFd, name, flags, kWanted, &sx) != 0) return false;
     out.type = TypeOfMode(sx.stx_mode);
     out.readOnly = !(sx.stx_mode & S_IWUSR);
     out.size = sx.stx_size;

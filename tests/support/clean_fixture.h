@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/folder.h"
 #include "scan/found_file.h"
 #include "scan/scanner.h"
 
@@ -33,16 +34,14 @@ inline FoundFileEntry RowFor(const std::string& folder, const std::string& name)
     FoundFileEntry row;
     row.name = name;
     row.folder = shared;
-    struct statx sx{};
     std::string path = folder == "/" ? "/" + name : folder + "/" + name;
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-        throw std::runtime_error("no file " + path);
-    row.size = sx.stx_size;
-    row.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    row.ino = sx.stx_ino;
-    row.link = S_ISLNK(sx.stx_mode);
-    if (sx.stx_mask & STATX_BTIME)
-        row.birthNs = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+    platform::FileStatus st;
+    if (!platform::StatusOf(path, platform::Links::kNoFollow, st)) throw std::runtime_error("no file " + path);
+    row.size = st.size;
+    row.dev = st.id.dev;
+    row.ino = st.id.ino;
+    row.link = st.type == platform::EntryType::Link;
+    row.birthNs = st.birthNs;
     return row;
 }
 
