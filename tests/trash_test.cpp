@@ -319,7 +319,9 @@ TEST_P(TopDirectoryTrash, PicksTheTrashTheRulesAllow) {
     auto top = dir / "top";
     test::MakeDir(top);
     int rc = test::WithTmpfs(top, "1m", [&] {
-        if (test::Shell("cd " + Quote(top) + " && " + c.prepare) != 0) return 10;
+        test::ChildChecks check;
+        check.Equal(test::Shell("cd " + Quote(top) + " && " + c.prepare), 0, "prepare: " + std::string(c.prepare));
+        if (check.Status()) return check.Status();
         auto file = top + "/sub/\xc3\xa9 x.tmp";
         test::WriteFile(file, "data");
         Trash trash;
@@ -327,29 +329,32 @@ TEST_P(TopDirectoryTrash, PicksTheTrashTheRulesAllow) {
         auto result = trash.SendToRecycleBin(folders, RowFor(file));
         std::string expected = c.trashFolder;
         if (expected.empty()) {
-            if (result.ok() || !test::Exists(file)) return 1;
-            return test::Exists(HomeTrash() + "/files/\xc3\xa9 x.tmp") ? 2 : 0;
+            check.Equal(result.ok(), false, "trashed without a usable trash");
+            check.True(test::Exists(file), "the file stays where it was");
+            check.Equal(test::Exists(HomeTrash() + "/files/\xc3\xa9 x.tmp"), false, "copied into the home trash");
+            return check.Status();
         }
-        if (!result.ok()) return 3;
+        check.True(result.ok(), "trashed");
         auto where = top + "/" + expected;
-        if (test::ReadFile(where + "/files/\xc3\xa9 x.tmp") != "data") return 4;
+        check.Equal(test::ReadFile(where + "/files/\xc3\xa9 x.tmp"), std::string("data"), "the trashed file");
         auto info = test::ReadFile(where + "/info/\xc3\xa9 x.tmp.trashinfo");
-        if (info.find("\nPath=sub/%C3%A9%20x.tmp\n") == std::string::npos) return 5;
+        check.True(info.find("\nPath=sub/%C3%A9%20x.tmp\n") != std::string::npos, "relative Path= in: " + info);
         // Measured and emptied as a trash of a mounted file system.
         std::vector<platform::MountInfo> mine;
         for (auto& m : platform::ReadMountTable())
             if (m.target == top) mine.push_back(m);
-        if (mine.size() != 1) return 6;
-        if (MeasureTrashBytes(&mine) != 4) return 7;
+        check.Equal(mine.size(), size_t(1), "mounts at the top");
+        if (check.Status()) return check.Status();
+        check.Equal(MeasureTrashBytes(&mine), uint64_t(4), "bytes measured");
         if (test::Shell("command -v trash-list >/dev/null") == 0) {
             std::string listed;
             test::Shell("trash-list", &listed);
-            if (listed.find(" " + file + "\n") == std::string::npos) return 8;
+            check.True(listed.find(" " + file + "\n") != std::string::npos, "trash-list lists it: " + listed);
         }
         EmptyRecycleBin(&mine);
-        if (test::Exists(where + "/files/\xc3\xa9 x.tmp") || test::Exists(where + "/info/\xc3\xa9 x.tmp.trashinfo"))
-            return 9;
-        return 0;
+        check.Equal(test::Exists(where + "/files/\xc3\xa9 x.tmp"), false, "file left after emptying");
+        check.Equal(test::Exists(where + "/info/\xc3\xa9 x.tmp.trashinfo"), false, ".trashinfo left after emptying");
+        return check.Status();
     });
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
     EXPECT_EQ(rc, 0);
@@ -381,11 +386,13 @@ TEST(Trash, FullFileSystemKeepsTheFile) {
         Trash trash;
         FolderCache folders;
         auto result = trash.SendToRecycleBin(folders, row);
-        if (result.failure != DisposalFailure::NoSpace) return 1;
-        if (test::ReadFile(top + "/a.tmp") != "junk") return 2;
+        test::ChildChecks check;
+        check.Equal(result.failure, DisposalFailure::NoSpace, "failure");
+        check.Equal(test::ReadFile(top + "/a.tmp"), std::string("junk"), "the file in place");
         std::string left;
         test::Shell("ls -A '" + top + "/.Trash-0/info' '" + top + "/.Trash-0/files'", &left);
-        return left.find("a.tmp") == std::string::npos ? 0 : 3;
+        check.True(left.find("a.tmp") == std::string::npos, "nothing of it left in the trash: " + left);
+        return check.Status();
     });
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
     EXPECT_EQ(rc, 0);
@@ -435,22 +442,29 @@ TEST(Trash, MountsInsideTheTrashAreNotEntered) {
         if (mount((dir / "outside").c_str(), (files + "/folder/deeper/bound").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             mount((dir / "outside-file").c_str(), (files + "/bound-file").c_str(), nullptr, MS_BIND, nullptr) != 0)
             return test::kCannotMount;
+        test::ChildChecks check;
         auto before = MeasureTrash(&kNoMounts);
-        if (before.items != 4 || before.bytes != 10 + 100) return 1;
+        check.Equal(before.items, uint64_t(4), "items before");
+        check.Equal(before.bytes, uint64_t(10 + 100), "bytes before");
         auto outcome = EmptyRecycleBin(&kNoMounts);
-        if (outcome.removed != 1 || outcome.failed != 3 || outcome.firstErr == 0) return 2;
-        if (test::ReadFile(dir / "outside/data") != std::string(5000, 'o') ||
-            test::ReadFile(files + "/folder/deeper/bound/data") != std::string(5000, 'o'))
-            return 3;
-        if (test::ReadFile(dir / "outside-file") != std::string(3000, 'f')) return 4;
-        if (test::ReadFile(files + "/tmpfs/inside") != std::string(7000, 't')) return 5;
+        check.Equal(outcome.removed, uint64_t(1), "removed");
+        check.Equal(outcome.failed, uint64_t(3), "left");
+        check.True(outcome.firstErr != 0, "a reason for what was left");
+        check.Equal(test::ReadFile(dir / "outside/data"), std::string(5000, 'o'), "the bound folder's data");
+        check.Equal(test::ReadFile(files + "/folder/deeper/bound/data"), std::string(5000, 'o'),
+                    "the bound folder seen through the mount");
+        check.Equal(test::ReadFile(dir / "outside-file"), std::string(3000, 'f'), "the bound file");
+        check.Equal(test::ReadFile(files + "/tmpfs/inside"), std::string(7000, 't'), "the tmpfs's file");
         // What the trashed folder held of its own is gone; the folder stays for its mount.
-        if (test::Exists(files + "/folder/own") || test::Exists(files + "/plain")) return 6;
-        if (test::Exists(info + "/plain.trashinfo")) return 7;
+        check.Equal(test::Exists(files + "/folder/own"), false, "the folder's own file");
+        check.Equal(test::Exists(files + "/plain"), false, "the plain entry");
+        check.Equal(test::Exists(info + "/plain.trashinfo"), false, "the plain entry's .trashinfo");
         for (const char* n : {"folder", "bound-file", "tmpfs"})
-            if (!test::Exists(info + "/" + n + ".trashinfo")) return 8;
+            check.True(test::Exists(info + "/" + n + ".trashinfo"), std::string(n) + ".trashinfo kept");
         auto after = MeasureTrash(&kNoMounts);
-        return after.items == outcome.failed && after.bytes == 0 ? 0 : 9;
+        check.Equal(after.items, outcome.failed, "items after");
+        check.Equal(after.bytes, uint64_t(0), "bytes after");
+        return check.Status();
     });
     ForgetHomeTrash();
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount in a private namespace";
@@ -468,12 +482,18 @@ TEST(Trash, FilesFolderThatIsAMountIsNotEntered) {
     int rc = test::WithTmpfs(files, "1m", [&] {
         test::WriteFile(files + "/a", "mounted a");
         test::WriteFile(files + "/b", "mounted b");
+        test::ChildChecks check;
         auto measured = MeasureTrash(&kNoMounts);
-        if (measured.items != 0 || measured.bytes != 0) return 1;
+        check.Equal(measured.items, uint64_t(0), "items measured");
+        check.Equal(measured.bytes, uint64_t(0), "bytes measured");
         auto outcome = EmptyRecycleBin(&kNoMounts);
-        if (outcome.removed != 0 || outcome.failed != 2 || outcome.firstErr != EXDEV) return 2;
-        if (test::ReadFile(files + "/a") != "mounted a" || test::ReadFile(files + "/b") != "mounted b") return 3;
-        return test::Exists(info + "/a.trashinfo") && test::Exists(info + "/b.trashinfo") ? 0 : 4;
+        check.Equal(outcome.removed, uint64_t(0), "removed");
+        check.Equal(outcome.failed, uint64_t(2), "left");
+        check.Equal(outcome.firstErr, EXDEV, "reason");
+        check.Equal(test::ReadFile(files + "/a"), std::string("mounted a"), "a on the mount");
+        check.Equal(test::ReadFile(files + "/b"), std::string("mounted b"), "b on the mount");
+        check.True(test::Exists(info + "/a.trashinfo") && test::Exists(info + "/b.trashinfo"), ".trashinfo files kept");
+        return check.Status();
     });
     ForgetHomeTrash();
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
