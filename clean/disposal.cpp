@@ -115,8 +115,7 @@ int FolderCache::OpenStep(size_t i, const std::vector<const FoundFolder*>& want)
                  : platform::OpenFolderAt(chain_[i - 1].fd, name.c_str());
     }
     if (fd < 0) {
-        int err = errno;
-        failure_ = err == ELOOP || err == ENOTDIR ? DisposalResult{DisposalFailure::Changed, err} : Failed(err);
+        failure_ = Failed(errno);  // a link or a file in its place reads as Changed
         return -1;
     }
     platform::FileStatus st;

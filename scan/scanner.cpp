@@ -57,7 +57,33 @@ public:
         lastFlush_ = std::chrono::steady_clock::now();
         mounts_ = platform::ReadMountTable();
         automounts_ = platform::PendingAutomounts(mounts_);
-        std::vector<std::string> keepOut = platform::UserTrashFolders(mounts_);
+    }
+
+    ScanResult Run(const std::vector<std::string>& places) {
+        FindKeptOut(places);
+        for (const std::string& place : places) WalkPlace(place);
+        Flush();
+        result_.stopped = !running_.load(std::memory_order_relaxed);
+        return std::move(result_);
+    }
+
+private:
+    // The Trash folders matter only where the walk goes: the home trash, and the
+    // top-directory trashes of the file systems that hold a selected place. Those
+    // of file systems met inside a place are hidden folders, never entered, so
+    // other mounts (a stalled network share among them) are not touched.
+    void FindKeptOut(const std::vector<std::string>& places) {
+        std::vector<platform::MountInfo> holding;
+        for (const std::string& place : places) {
+            std::string real = platform::RealPath(place);
+            for (const auto& m : mounts_) {
+                bool holds = m.target == "/" || real == m.target ||
+                             (real.size() > m.target.size() && real.compare(0, m.target.size(), m.target) == 0 &&
+                              real[m.target.size()] == '/');
+                if (holds && !real.empty()) holding.push_back(m);
+            }
+        }
+        std::vector<std::string> keepOut = platform::UserTrashFolders(holding);
         keepOut.insert(keepOut.end(), cb_.keepOut.begin(), cb_.keepOut.end());
         for (const std::string& path : keepOut) {
             platform::FileStatus st;
@@ -67,14 +93,6 @@ public:
         }
     }
 
-    ScanResult Run(const std::vector<std::string>& places) {
-        for (const std::string& place : places) WalkPlace(place);
-        Flush();
-        result_.stopped = !running_.load(std::memory_order_relaxed);
-        return std::move(result_);
-    }
-
-private:
     void WalkPlace(const std::string& place) {
         Folder folder = Folder::Open(place, Links::kFollow);
         FileId id;
