@@ -188,17 +188,10 @@ void Tmainform::FormCreate() {
     run.FixedDrives.clear();
     run.SelectedPaths.clear();
     step([this] {
-        Config fresh;
-        try {
-            LoadSettings(fresh);
-        } catch (const Error&) {
-            // Every value was still filled (defaults for the bad ones): keep them.
-            config = fresh;
-            settingsLoaded_ = true;
-            throw;
-        }
-        config = fresh;
+        // Every value is filled even when some were bad (their defaults): keep them.
+        const std::string problems = LoadSettings(config);
         settingsLoaded_ = true;
+        if (!problems.empty()) throw Error(problems);
     });
     run.RecycleBinText.clear();
     step([this] { cleanPage->BindCleanOptions(); });
@@ -206,15 +199,9 @@ void Tmainform::FormCreate() {
         // A problem comes back as a notice, so the file stays bound when it is safe to
         // write; the loader decides that.
         std::vector<FilterEntry> rows;
-        std::string notice;
-        try {
-            catalogueFile_ = LoadFilterCatalogue(rows, notice);
-        } catch (...) {
-            filtersPage->SetEntries(rows);
-            throw;
-        }
+        catalogueFile_ = LoadFilterCatalogue(rows);
         filtersPage->SetEntries(rows);
-        if (!notice.empty()) throw Error(notice);
+        if (!catalogueFile_.notice.empty()) throw Error(catalogueFile_.notice);
     });
     step([this] { wizard_.Start(*this); });
     step([this] {
@@ -231,7 +218,10 @@ void Tmainform::FormClose() {
     // Each store is written on its own: a settings store that cannot be written
     // must not cost the user the catalogue edits, and neither is written unless
     // it was loaded.
-    if (settingsLoaded_) Guarded([this] { SaveSettings(config); });
+    if (settingsLoaded_)
+        Guarded([this] {
+            if (auto notice = SaveSettings(config); !notice.empty()) throw Error(notice);
+        });
     Guarded([this] { SaveFilterCatalogue(catalogueFile_, filtersPage->Entries()); });
 }
 

@@ -16,16 +16,6 @@ namespace tarnwell {
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) platform::CloseHandle(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
-
 // The scan lists regular files and symbolic links (a link as itself). The entry
 // must still be that very inode of that kind; the birth time tells a reused
 // inode number from the one found, where the file system keeps it.
@@ -199,7 +189,7 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
                                 const std::string& junkFolder) {
     if (junkFolder.empty()) return {DisposalFailure::NoJunkFolder, ENOENT};
-    Fd junk(platform::OpenFolder(junkFolder));
+    platform::UniqueHandle junk(platform::OpenFolder(junkFolder));
     if (junk.fd < 0) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR) return {DisposalFailure::NoJunkFolder, err};
@@ -219,7 +209,7 @@ DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entr
     if (platform::StatusAt(junk.fd, entry.name.c_str(), platform::Links::kNoFollow, there))
         return {DisposalFailure::TargetExists, EEXIST};
     DisposalResult copied;
-    Fd src(platform::OpenFileAt(dir, entry.name.c_str()));
+    platform::UniqueHandle src(platform::OpenFileAt(dir, entry.name.c_str()));
     if (src.fd < 0 && errno == ELOOP) {
         if (auto same = CheckIdentity(dir, entry); !same.ok()) return same;
         int err = platform::CopyLinkInto(dir, entry.name, junk.fd);

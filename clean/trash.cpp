@@ -1,14 +1,5 @@
 #include "clean/trash.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -34,21 +25,19 @@ const std::string kInfoSuffix = ".trashinfo";
 
 int OpenDir(int at, const char* name) { return platform::OpenFolderAt(at, name); }
 
-// A folder of ours, not a link: created (0700) when missing.
-int OwnFolder(int at, const char* name, uid_t uid, int& err) {
+// A folder of ours, not a link: created (0700) when missing. -1 with errno set
+// when it cannot be had.
+int OwnFolder(int at, const char* name, uint32_t uid) {
     if (int made = platform::CreateFolderAt(at, name); made != 0 && made != EEXIST) {
-        err = made;
+        errno = made;
         return -1;
     }
     int fd = OpenDir(at, name);
-    if (fd < 0) {
-        err = errno;
-        return -1;
-    }
+    if (fd < 0) return -1;
     platform::FileStatus st;
     if (!platform::StatusOfOpen(fd, st) || st.owner != uid) {
         platform::CloseHandle(fd);
-        err = EPERM;
+        errno = EPERM;
         return -1;
     }
     return fd;
@@ -56,20 +45,8 @@ int OwnFolder(int at, const char* name, uid_t uid, int& err) {
 
 template <typename F>
 void ForEachEntry(int dirFd, F&& f) {
-    int fd = dup(dirFd);
-    if (fd < 0) return;
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        platform::CloseHandle(fd);
-        return;
-    }
-    rewinddir(d);
     std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
-        names.emplace_back(e->d_name);
-    }
-    closedir(d);
+    platform::ListNames(dirFd, names);
     for (const auto& n : names) f(n);
 }
 
@@ -77,69 +54,33 @@ void ForEachEntry(int dirFd, F&& f) {
 // files/ folder. Nothing mounted inside it is entered, so a bind mount on a trashed
 // folder cannot hand outside data to the emptying.
 struct OwnMount {
-    dev_t dev = 0;
+    uint64_t dev = 0;
 };
 
-// One entry as statx sees it, links not followed.
-struct Seen {
-    mode_t mode = 0;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    uint64_t size = 0;
-    bool mountRoot = false;  // something is mounted on it (kernels from 5.8 tell)
-};
-
-bool StatEntry(int dirFd, const char* name, Seen& out) {
-    struct statx sx{};
-    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &sx) != 0)
-        return false;
-    out.mode = sx.stx_mode;
-    out.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    out.ino = sx.stx_ino;
-    out.size = sx.stx_size;
-    out.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    return true;
+bool StatEntry(int dirFd, const char* name, platform::FileStatus& out) {
+    return platform::StatusAt(dirFd, name, platform::Links::kNoFollow, out);
 }
 
-std::atomic<bool> gHaveOpenat2{true};
+bool IsFolder(const platform::FileStatus& st) { return st.type == platform::EntryType::Folder; }
 
 // Opens the folder `name` of dirFd only when it is the very folder `seen` describes
 // and lies on the mount of dirFd: a link, a mount point or a swap gives -1.
-// The device check holds on every kernel; openat2 also stops a bind mount of the
-// same file system where statx could not tell.
-int OpenOnOwnMount(int dirFd, const char* name, int flags, const OwnMount& own, const Seen& seen) {
-    if (!S_ISDIR(seen.mode) || seen.mountRoot || seen.dev != own.dev) {
-        errno = S_ISDIR(seen.mode) ? EXDEV : ENOTDIR;
+int OpenOnOwnMount(int dirFd, const char* name, platform::Access access, const OwnMount& own,
+                   const platform::FileStatus& seen) {
+    if (!IsFolder(seen) || seen.mountRoot || seen.id.dev != own.dev) {
+        errno = IsFolder(seen) ? EXDEV : ENOTDIR;
         return -1;
     }
-    flags |= O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = -1;
-    if (gHaveOpenat2.load(std::memory_order_relaxed)) {
-        open_how how{};
-        how.flags = static_cast<uint64_t>(flags);
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        fd = static_cast<int>(syscall(SYS_openat2, dirFd, name, &how, sizeof how));
-        if (fd < 0 && errno != ENOSYS && errno != EPERM) return -1;
-        if (fd < 0) gHaveOpenat2.store(false, std::memory_order_relaxed);  // old kernel or a filter
-    }
-    if (fd < 0) fd = openat(dirFd, name, flags);
-    if (fd < 0) return -1;
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != own.dev || st.st_ino != seen.ino) {
-        platform::CloseHandle(fd);
-        errno = st.st_dev != own.dev ? EXDEV : EAGAIN;  // EAGAIN: swapped since the look
-        return -1;
-    }
-    return fd;
+    return platform::OpenFolderOnMount(dirFd, name, seen.id, access);
 }
 
 // Bytes below an entry as MeasureTrash counts them; a mount inside counts nothing.
 uint64_t SizeOf(int dirFd, const std::string& name, const OwnMount& own, int depth) {
-    Seen seen;
+    platform::FileStatus seen;
     if (!StatEntry(dirFd, name.c_str(), seen) || seen.mountRoot) return 0;
-    if (!S_ISDIR(seen.mode)) return seen.size;
+    if (!IsFolder(seen)) return seen.size;
     if (depth > 256) return 0;
-    int fd = OpenOnOwnMount(dirFd, name.c_str(), O_RDONLY, own, seen);
+    int fd = OpenOnOwnMount(dirFd, name.c_str(), platform::Access::kList, own, seen);
     if (fd < 0) return 0;
     uint64_t total = 0;
     ForEachEntry(fd, [&](const std::string& n) { total += SizeOf(fd, n, own, depth + 1); });
@@ -149,21 +90,21 @@ uint64_t SizeOf(int dirFd, const std::string& name, const OwnMount& own, int dep
 
 // A trashed folder may be read-only, or not even readable, and must still be emptied.
 // Its rights are given back through a handle on that very folder, never by name.
-int OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const Seen& seen) {
-    int fd = OpenOnOwnMount(dirFd, name, O_RDONLY, own, seen);
-    mode_t wanted = (seen.mode & 07777) | 0700;
+int OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const platform::FileStatus& seen) {
+    int fd = OpenOnOwnMount(dirFd, name, platform::Access::kList, own, seen);
+    const uint32_t wanted = seen.permissions | 0700u;
     if (fd < 0 && errno == EACCES) {
-        int handle = OpenOnOwnMount(dirFd, name, O_PATH, own, seen);
+        int handle = OpenOnOwnMount(dirFd, name, platform::Access::kLookOnly, own, seen);
         if (handle < 0) return -1;
-        int fixed = chmod(("/proc/self/fd/" + std::to_string(handle)).c_str(), wanted);
+        int fixed = platform::SetPermissions(handle, wanted);
         platform::CloseHandle(handle);
         if (fixed != 0) {
             errno = EACCES;
             return -1;
         }
-        fd = OpenOnOwnMount(dirFd, name, O_RDONLY, own, seen);
+        fd = OpenOnOwnMount(dirFd, name, platform::Access::kList, own, seen);
     }
-    if (fd >= 0 && (seen.mode & 0700) != 0700) fchmod(fd, wanted);
+    if (fd >= 0 && (seen.permissions & 0700u) != 0700u) platform::SetPermissions(fd, wanted);
     return fd;
 }
 
@@ -174,9 +115,9 @@ int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int dept
     const int removed = platform::RemoveEntry(dirFd, name);
     if (removed == 0 || removed == ENOENT) return removed;
     if (removed != EISDIR && removed != EPERM) return removed;  // EBUSY: a file mounted on
-    Seen seen;
+    platform::FileStatus seen;
     if (!StatEntry(dirFd, name.c_str(), seen)) return errno;
-    if (!S_ISDIR(seen.mode)) return EPERM;
+    if (!IsFolder(seen)) return EPERM;
     if (depth > 256) return ELOOP;
     int fd = OpenToEmpty(dirFd, name.c_str(), own, seen);
     if (fd < 0) return errno;
@@ -187,8 +128,8 @@ int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int dept
     });
     platform::CloseHandle(fd);
     if (err) return err;
-    if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return errno;
-    return 0;
+    const int gone = platform::RemoveFolderAt(dirFd, name);
+    return gone == ENOENT ? 0 : gone;
 }
 
 bool Exists(int dirFd, const std::string& name) {
@@ -279,82 +220,82 @@ struct Trash::Dir {
     }
 };
 
-Trash::Trash() : uid_(geteuid()), dataHome_(platform::DataHome()) {}
+Trash::Trash() : uid_(platform::CurrentUser()), dataHome_(platform::DataHome()) {}
 Trash::~Trash() = default;
 
 namespace {
-// Opens files/ and info/ inside an open trash folder.
-bool OpenParts(int trashFd, uid_t uid, int& filesFd, int& infoFd, int& err) {
-    filesFd = OwnFolder(trashFd, "files", uid, err);
-    if (filesFd < 0) return false;
-    infoFd = OwnFolder(trashFd, "info", uid, err);
+// Opens files/ and info/ inside an open trash folder: 0, or why they cannot be.
+int OpenParts(int trashFd, uint32_t uid, int& filesFd, int& infoFd) {
+    filesFd = OwnFolder(trashFd, "files", uid);
+    if (filesFd < 0) return errno;
+    infoFd = OwnFolder(trashFd, "info", uid);
     if (infoFd < 0) {
+        const int err = errno;
         platform::CloseHandle(filesFd);
         filesFd = -1;
-        return false;
+        return err;
     }
-    return true;
+    return 0;
 }
 }  // namespace
 
-Trash::Dir* Trash::HomeTrash(int& err) {
-    if (homeTried_) {
-        err = homeErr_;
-        return home_.get();
+Trash::Dir* Trash::HomeTrash() {
+    if (!homeTried_) {
+        homeTried_ = true;
+        homeErr_ = OpenHomeTrash();
     }
-    homeTried_ = true;
+    errno = homeErr_;
+    return home_.get();
+}
+
+int Trash::OpenHomeTrash() {
     std::string path = HomeTrashPath();
-    if (path.empty() || !platform::MakeFolders(path)) {
-        homeErr_ = err = path.empty() ? ENOENT : errno;
-        return nullptr;
-    }
+    if (path.empty()) return ENOENT;
+    if (!platform::MakeFolders(path)) return errno;
     // The user may have put their own Trash elsewhere through a link; it is theirs.
     int fd = platform::OpenFolder(path);
-    if (fd < 0) {
-        homeErr_ = err = errno;
-        return nullptr;
-    }
+    if (fd < 0) return errno;
     auto dir = std::make_unique<Dir>();
     platform::FileStatus st;
     platform::StatusOfOpen(fd, st);
     dir->dev = st.id.dev;
-    bool ok = OpenParts(fd, uid_, dir->filesFd, dir->infoFd, homeErr_);
+    const int err = OpenParts(fd, uid_, dir->filesFd, dir->infoFd);
     platform::CloseHandle(fd);
-    if (!ok) {
-        err = homeErr_;
-        return nullptr;
-    }
-    home_ = std::move(dir);
-    return home_.get();
+    if (err == 0) home_ = std::move(dir);
+    return err;
 }
 
-Trash::Dir* Trash::TopTrash(const std::string& top, int& err) {
+Trash::Dir* Trash::TopTrash(const std::string& top) {
     auto it = tops_.find(top);
     if (it != tops_.end()) return it->second.get();
     int topFd = platform::OpenFolder(top);
-    if (topFd < 0) {
-        err = errno;
-        return nullptr;
-    }
+    if (topFd < 0) return nullptr;
     auto dir = std::make_unique<Dir>();
     std::string uid = std::to_string(uid_);
     int trashFd = -1;
     if (SharedTrashUsable(topFd)) {
         int shared = OpenDir(topFd, ".Trash");
         if (shared >= 0) {
-            trashFd = OwnFolder(shared, uid.c_str(), uid_, err);
+            trashFd = OwnFolder(shared, uid.c_str(), uid_);
             platform::CloseHandle(shared);
         }
     }
-    if (trashFd < 0) trashFd = OwnFolder(topFd, (".Trash-" + uid).c_str(), uid_, err);
+    if (trashFd < 0) trashFd = OwnFolder(topFd, (".Trash-" + uid).c_str(), uid_);
+    const int err = errno;
     platform::CloseHandle(topFd);
-    if (trashFd < 0) return nullptr;
+    if (trashFd < 0) {
+        errno = err;
+        return nullptr;
+    }
     platform::FileStatus st;
     platform::StatusOfOpen(trashFd, st);
     dir->dev = st.id.dev;
-    bool ok = OpenParts(trashFd, uid_, dir->filesFd, dir->infoFd, err);
+    const int partsErr = OpenParts(trashFd, uid_, dir->filesFd, dir->infoFd);
     platform::CloseHandle(trashFd);
-    if (!ok) return nullptr;
+    if (partsErr) {
+        errno = partsErr;
+        return nullptr;
+    }
     return (tops_[top] = std::move(dir)).get();
 }
 
@@ -406,8 +347,7 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
     }
     std::string original = JoinPath(lastReal_, entry.name);
 
-    int err = 0;
-    Dir* home = HomeTrash(err);
+    Dir* home = HomeTrash();
     if (home && home->dev == entry.dev) {
         auto moved = MoveInto(*home, dir, entry, original);
         if (moved.err != EXDEV) return moved;  // EXDEV: another mount of the home file system
@@ -417,8 +357,9 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
         mountsRead_ = true;
     }
     std::string top = platform::MountPointOf(lastReal_, entry.dev, mounts_);
-    Dir* trash = TopTrash(top, err);
-    if (!trash || trash->dev != entry.dev) return {DisposalFailure::TrashRefused, err};
+    Dir* trash = TopTrash(top);
+    if (!trash) return {DisposalFailure::TrashRefused, errno};
+    if (trash->dev != entry.dev) return {DisposalFailure::TrashRefused, 0};
     std::string relative = original.substr(top == "/" ? 1 : top.size() + 1);
     auto moved = MoveInto(*trash, dir, entry, relative);
     if (moved.err == EXDEV) moved.failure = DisposalFailure::TrashRefused;
@@ -438,22 +379,22 @@ namespace {
 class OpenedTrash {
 public:
     explicit OpenedTrash(const std::string& trashFolder) {
-        // Only the home trash may be reached through a link of the user's own. O_PATH:
+        // Only the home trash may be reached through a link of the user's own. Look-only:
         // looking into files/ and info/ needs no right to list the trash folder itself.
-        int follow = trashFolder == HomeTrashPath() ? 0 : O_NOFOLLOW;
-        int fd = open(trashFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | follow);
-        struct stat st{};
-        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        const auto links = trashFolder == HomeTrashPath() ? platform::Links::kFollow : platform::Links::kNoFollow;
+        int fd = platform::OpenFolderFor(trashFolder, links, platform::Access::kLookOnly);
+        platform::FileStatus st;
+        if (fd < 0 || !platform::StatusOfOpen(fd, st) || !IsFolder(st)) {
             folderErr = fd < 0 ? (errno == ENOENT ? 0 : errno) : ENOTDIR;
             if (fd >= 0) platform::CloseHandle(fd);
             return;
         }
-        own.dev = st.st_dev;
-        files = OpenPart(fd, "files", filesErr);
+        own.dev = st.id.dev;
+        files = OpenPart(fd, "files");
+        if (files < 0 && errno != ENOENT) filesErr = errno;
         // An info/ that cannot be opened keeps only its .trashinfo files: files/ is
         // emptied all the same.
-        int infoErr = 0;
-        info = OpenPart(fd, "info", infoErr);
+        info = OpenPart(fd, "info");
         platform::CloseHandle(fd);
     }
     ~OpenedTrash() {
@@ -470,15 +411,11 @@ public:
     OwnMount own;
 
 private:
-    int OpenPart(int folderFd, const char* name, int& err) {
-        Seen seen;
-        if (!StatEntry(folderFd, name, seen)) {
-            err = errno == ENOENT ? 0 : errno;
-            return -1;
-        }
-        int fd = OpenOnOwnMount(folderFd, name, O_RDONLY, own, seen);
-        if (fd < 0) err = errno;
-        return fd;
+    // -1 with errno set (ENOENT when it is not there).
+    int OpenPart(int folderFd, const char* name) {
+        platform::FileStatus seen;
+        if (!StatEntry(folderFd, name, seen)) return -1;
+        return OpenOnOwnMount(folderFd, name, platform::Access::kList, own, seen);
     }
 };
 

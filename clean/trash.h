@@ -43,8 +43,11 @@ public:
 
 private:
     struct Dir;
-    Dir* HomeTrash(int& err);
-    Dir* TopTrash(const std::string& top, int& err);
+    // The trash folders, opened once and kept: nullptr with errno set when one
+    // cannot be had.
+    Dir* HomeTrash();
+    int OpenHomeTrash();
+    Dir* TopTrash(const std::string& top);
     DisposalResult MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath);
 
     uint32_t uid_;  // the user whose trashes these are

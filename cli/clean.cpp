@@ -167,11 +167,7 @@ int RunClean(const std::vector<std::string>& args) {
             return 0;
         }
         places = PlacesFrom(parsed);
-        try {
-            LoadSettings(config);
-        } catch (const Error& e) {
-            Complain(std::string("settings: ") + e.what());
-        }
+        if (auto problems = LoadSettings(config); !problems.empty()) Complain("settings: " + problems);
         // Clean Recycle Bin is the window's option: here only the command line empties the Trash.
         config.recycle = false;
         for (const auto& [name, value] : parsed.options) {

@@ -83,9 +83,7 @@ std::vector<std::string> MasksFrom(const ParsedArgs& args) {
         return masks;
     }
     std::vector<FilterEntry> filters;
-    std::string notice;
-    LoadFilterCatalogue(filters, notice);
-    if (!notice.empty()) Complain(notice);
+    if (auto notice = LoadFilterCatalogue(filters).notice; !notice.empty()) Complain(notice);
     for (const auto& f : filters) masks.push_back(f.mask);
     if (masks.empty()) throw Error("the filter catalogue holds no mask; give one with --mask");
     return masks;

@@ -1,5 +1,19 @@
 #pragma once
-// An error that reaches the top of a window handler: its text is shown to the user
+// How the engine reports failure; one convention throughout.
+//
+// - A call that only acts returns why it failed as an errno value: `int`, 0 when
+//   it was done (RemoveEntry, RenameNoReplace, OpenParts).
+// - A call that gives something back (a handle, a status, a listing) returns it,
+//   or -1 / false / nullptr with the reason in errno, read at once by the caller.
+// - Several results, or a reason beside a result, come back as one struct with
+//   named fields (DisposalResult, EmptyOutcome, CleanCounters), not out-parameters.
+// - A failure that ends what the user asked for throws Error with the text the
+//   user reads; nothing the caller passed is left half-filled by it. A problem
+//   that does not stop the work (a damaged store replaced by defaults) comes back
+//   as a `notice` text beside the result, for the caller to show.
+// Other platforms map their error codes onto the same errno values.
+//
+// Error is what reaches the top of a window handler: its text is shown to the user
 // as it stands (the window adds the full stop).
 #include <stdexcept>
 #include <string>

@@ -13,6 +13,7 @@
 // POSIX implementation: file_ops_posix.cpp.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_flags.h"
 #include "platform/folder.h"
@@ -25,6 +26,25 @@ namespace tarnwell::platform {
 int OpenFolder(const std::string& path);
 // The sub-folder `name` of `dirFd`; a link is refused (ELOOP or ENOTDIR).
 int OpenFolderAt(int dirFd, const char* name);
+
+// What a folder is opened for: listing it and acting in it, or only as a handle
+// to act through (reaching what it holds needs no right to list it; Win32:
+// FILE_TRAVERSE).
+enum class Access : uint8_t { kList, kLookOnly };
+
+// The folder at `path`, the last step followed or not as `links` says.
+int OpenFolderFor(const std::string& path, Links links, Access access);
+
+// The sub-folder `name` of `dirFd` only when it is still the folder `expected`
+// and lies on the mount of `dirFd`: never through a link or a mount point.
+// EXDEV when it lies elsewhere, EAGAIN when something else took the name since
+// `expected` was read.
+int OpenFolderOnMount(int dirFd, const char* name, const FileId& expected, Access access);
+
+// The names in the open folder `dirFd`, from its start, "." and ".." left out.
+// False with errno set when it cannot
+// be listed (what was read is kept).
+bool ListNames(int dirFd, std::vector<std::string>& out);
 // The file `name` of `dirFd` for reading: a link is refused (ELOOP); never blocks
 // on a FIFO or device, never takes a terminal.
 int OpenFileAt(int dirFd, const char* name);
@@ -35,11 +55,30 @@ int CreateFolderAt(int dirFd, const char* name);
 // alone (0600): the descriptor, or -1 with errno set (EEXIST when the name is
 // taken, a link included).
 int CreateFileAt(int dirFd, const std::string& name);
+// Owns a descriptor from the calls above and gives it back when it goes.
+struct UniqueHandle {
+    int fd = -1;
+    explicit UniqueHandle(int f = -1) : fd(f) {}
+    ~UniqueHandle();
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+};
+
 // Gives back a descriptor from the calls above. 0, or the errno of a write that
 // failed late (the descriptor is gone either way).
 int CloseHandle(int fd);
 // Removes the entry `name` of `dirFd` (not a folder). 0 or an errno.
 int RemoveEntry(int dirFd, const std::string& name);
+// Removes the empty folder `name` of `dirFd`. 0 or an errno.
+int RemoveFolderAt(int dirFd, const std::string& name);
+
+// Sets the rights bits (07777) of an open file or folder, one opened with
+// Access::kLookOnly too. 0 or an errno.
+int SetPermissions(int fd, uint32_t permissions);
+
+// The user this process acts as (its effective user id).
+uint32_t CurrentUser();
+
 // Makes the folder's entries (a name added or removed) durable; best effort.
 void SyncFolder(int dirFd);
 

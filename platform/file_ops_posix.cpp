@@ -39,7 +39,46 @@ int CreateFileAt(int dirFd, const std::string& name) {
 
 int CloseHandle(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
+UniqueHandle::~UniqueHandle() {
+    if (fd >= 0) ::close(fd);
+}
+
 int RemoveEntry(int dirFd, const std::string& name) { return ::unlinkat(dirFd, name.c_str(), 0) == 0 ? 0 : errno; }
+
+int RemoveFolderAt(int dirFd, const std::string& name) {
+    return ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int SetPermissions(int fd, uint32_t permissions) {
+    if (::fchmod(fd, permissions) == 0) return 0;
+    if (errno != EBADF) return errno;
+    // A handle opened only to look through (O_PATH) takes no fchmod; its /proc
+    // name reaches that very folder all the same.
+    return ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), permissions) == 0 ? 0 : errno;
+}
+
+uint32_t CurrentUser() { return ::geteuid(); }
+
+bool ListNames(int dirFd, std::vector<std::string>& out) {
+    // The copy shares the caller's position, which is why the listing rewinds.
+    int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::rewinddir(d);
+    errno = 0;
+    while (dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2]))) continue;
+        out.emplace_back(n);
+    }
+    const int err = errno;
+    ::closedir(d);
+    errno = err;
+    return err == 0;
+}
 
 void SyncFolder(int dirFd) { ::fsync(dirFd); }
 
@@ -72,16 +111,6 @@ bool WriteAll(int fd, std::string_view data) {
 namespace {
 
 int Check(int rc) { return rc == 0 ? 0 : errno; }
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 // The extended attributes of an open file, or of a link itself by its path.
 struct Attributes {
@@ -221,15 +250,8 @@ bool NameIs(int dirFd, const std::string& name, const struct stat& st) {
 
 std::vector<std::string> NamesStartingWith(int dirFd, std::string_view prefix) {
     std::vector<std::string> names;
-    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!d) {
-        if (fd >= 0) close(fd);
-        return names;
-    }
-    while (dirent* e = readdir(d))
-        if (std::string_view(e->d_name).starts_with(prefix)) names.emplace_back(e->d_name);
-    closedir(d);
+    ListNames(dirFd, names);
+    std::erase_if(names, [&](const std::string& n) { return !n.starts_with(prefix); });
     return names;
 }
 
@@ -243,7 +265,7 @@ void RemoveLeftoverPartials(int dirFd) {
             continue;
         // Opened for writing, as locks emulated over NFS want. A partial given its final
         // mode just before the link-in may refuse that: its status has to do.
-        Fd file(openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        UniqueHandle file(openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (file.fd < 0 && errno != EACCES) continue;
         if (file.fd >= 0 && (fstat(file.fd, &opened) != 0 || !SameFile(opened, st) || !Lock(file.fd) ||
                              !NameIs(dirFd, name, st)))
@@ -296,7 +318,7 @@ int OpenUnnamed(int junkFd) {
 // writable and before the mode, which an ACL would rewrite; the times last.
 int CopyInto(int src, const struct stat& st, int junkFd, const std::string& target) {
     std::string tmpName;
-    Fd tmp(OpenUnnamed(junkFd));
+    UniqueHandle tmp(OpenUnnamed(junkFd));
     if (tmp.fd < 0) {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
             return errno;

@@ -116,6 +116,7 @@ private:
 struct FileStatus {
     EntryType type = EntryType::Other;
     bool readOnly = false;  // the owner's write bit is clear
+    uint16_t permissions = 0;  // the rights bits (07777) where the system has them
     uint64_t size = 0;      // bytes
     FileId id;
     int64_t birthNs = 0;  // creation time in ns since 1970; 0 when the file system keeps none

@@ -30,6 +30,24 @@ std::atomic<bool> useOpenat2{true};
 
 int Fd(intptr_t handle) { return static_cast<int>(handle); }
 
+// openat2 with the mount and links checked by the kernel: the descriptor, or -1
+// with errno set; `tried` is clear when openat2 is not there to ask (an old
+// kernel or a filter), and the caller must then check for itself.
+int OpenOnSameMount(int dirFd, const char* name, int flags, bool& tried) {
+    tried = false;
+    if (!useOpenat2.load(std::memory_order_relaxed)) return -1;
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, dirFd, name, &how, sizeof how);
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
+        useOpenat2.store(false, std::memory_order_relaxed);
+        return -1;
+    }
+    tried = true;
+    return static_cast<int>(fd);
+}
+
 EntryType TypeOfMode(unsigned mode) {
     return S_ISDIR(mode) ? EntryType::Folder : S_ISREG(mode) ? EntryType::File
                                              : S_ISLNK(mode) ? EntryType::Link
@@ -50,6 +68,7 @@ bool StatusWithFlags(int dirFd, const char* name, int flags, FileStatus& out) {
     if (::statx(dirFd, name, flags, kWanted, &sx) != 0) return false;
     out.type = TypeOfMode(sx.stx_mode);
     out.readOnly = !(sx.stx_mode & S_IWUSR);
+    out.permissions = static_cast<uint16_t>(sx.stx_mode & 07777);
     out.size = sx.stx_size;
     out.id = FileId{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
     out.birthNs = (sx.stx_mask & STATX_BTIME)
@@ -72,6 +91,30 @@ bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out) {
 
 bool StatusOfOpen(int fd, FileStatus& out) { return StatusWithFlags(fd, "", AT_EMPTY_PATH, out); }
 
+int OpenFolderOnMount(int dirFd, const char* name, const FileId& expected, Access access) {
+    const int flags = (access == Access::kLookOnly ? O_PATH : O_RDONLY) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    bool tried = false;
+    int fd = OpenOnSameMount(dirFd, name, flags, tried);
+    if (fd < 0 && tried) return -1;
+    if (fd < 0) fd = ::openat(dirFd, name, flags);
+    if (fd < 0) return -1;
+    // The device check holds on every kernel; openat2 also stops a bind mount of
+    // the same file system, where a status read could not tell.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != expected.dev || st.st_ino != expected.ino) {
+        ::close(fd);
+        errno = st.st_dev != expected.dev ? EXDEV : EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
+int OpenFolderFor(const std::string& path, Links links, Access access) {
+    const int flags = (access == Access::kLookOnly ? O_PATH : O_RDONLY) | O_DIRECTORY | O_CLOEXEC |
+                      (links == Links::kNoFollow ? O_NOFOLLOW : 0);
+    return ::open(path.c_str(), flags);
+}
+
 Folder Folder::Open(const std::string& path, Links links) {
     int flags = links == Links::kFollow ? O_RDONLY | O_DIRECTORY | O_CLOEXEC : kDirFlags;
     return Folder(::open(path.c_str(), flags));
@@ -80,18 +123,13 @@ Folder Folder::Open(const std::string& path, Links links) {
 Folder Folder::OpenChild(const char* name, bool& sameMount) const {
     sameMount = false;
     // The kernel checks the mount for free with RESOLVE_NO_XDEV where openat2 exists.
-    if (useOpenat2.load(std::memory_order_relaxed)) {
-        open_how how{};
-        how.flags = kDirFlags;
-        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        long fd = ::syscall(SYS_openat2, Fd(handle_), name, &how, sizeof how);
-        if (fd >= 0) {
-            sameMount = true;
-            return Folder(fd);
-        }
-        if (errno == ENOSYS || errno == EPERM) useOpenat2.store(false, std::memory_order_relaxed);
-        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP) return Folder();
+    bool tried = false;
+    int fd = OpenOnSameMount(Fd(handle_), name, kDirFlags, tried);
+    if (fd >= 0) {
+        sameMount = true;
+        return Folder(fd);
     }
+    if (tried && (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP)) return Folder();
     return Folder(::openat(Fd(handle_), name, kDirFlags));
 }
 

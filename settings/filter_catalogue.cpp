@@ -135,10 +135,10 @@ void WriteDefaultFilters(const std::string& path) {
     if (!platform::WriteFileAtomically(path, ini.Serialize())) throw Error(Format("Unable to write to %s", path));
 }
 
-FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters, std::string& notice) {
+FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
     filters.clear();
-    notice.clear();
     FilterCatalogueFile file;
+    std::string& notice = file.notice;
     const std::string folder = LocalAppDataPath();
     if (folder.empty()) {
         // No HOME and no XDG_DATA_HOME: there is nowhere to keep the list.
@@ -206,13 +206,6 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters, std::
         filters.push_back(FilterEntry{KeyToMask(key), std::move(value).value_or("Error"), true});
     file.original = std::move(bytes);
     file.writable = true;
-    return file;
-}
-
-FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
-    std::string notice;
-    FilterCatalogueFile file = LoadFilterCatalogue(filters, notice);
-    if (!notice.empty()) throw Error(notice);
     return file;
 }
 

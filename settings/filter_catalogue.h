@@ -30,6 +30,7 @@ struct FilterCatalogueFile {
     std::string path;       // full path of filters.dat
     bool writable = false;  // false when it was never loaded: Save then writes nothing
     std::string original;   // the file's bytes as loaded (other sections are kept on save)
+    std::string notice;     // what the user must hear about the load; empty when all went well
 };
 
 // Masks that the line format cannot carry as they are (empty, holding '=', a control
@@ -46,19 +47,13 @@ std::string KeyToMask(std::string_view key);
 // cannot be read gets the description "Error". Masks and descriptions are the file's
 // bytes in whatever encoding it was written (a Latin-1 file from elsewhere is a
 // catalogue like any other); binary data (NUL bytes) or a file over 16 MiB is not.
-// Throws Error with a clear message when the file could not be read or parsed (it is
-// then kept as filters.dat.bad and the defaults are loaded) or when it cannot be
-// created ("Unable to write to %s"). A caller that catches it holds no bound file, so
-// nothing is saved at close; the overload with `notice` keeps the file bound.
+// Never throws for the file: a problem the user must hear about comes back in the
+// result's `notice`, with the defaults loaded. When the data folder is unknown (no
+// HOME), or filters.dat exists but cannot be read, or is unparsable and cannot be
+// moved aside ("<name>.bad" otherwise), the result is not writable, so nothing is
+// saved at close. When the default file cannot be created ("Unable to write to
+// %s"), the close tries again.
 FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters);
-
-// As above, but a problem the user must hear about goes into `notice` (empty when all
-// went well) instead of being thrown, so the returned file stays bound for the save.
-// When the data folder is unknown (no HOME), or filters.dat exists but cannot be
-// read, or is unparsable and cannot be moved aside, the defaults are loaded and the
-// file is not written at close. When the default file cannot be created, the defaults
-// are loaded and the close tries again.
-FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters, std::string& notice);
 
 // Erases section "filters" and writes every row in list order, atomically.
 // Throws Error("Unable to write to %s").

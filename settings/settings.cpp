@@ -55,7 +55,7 @@ std::string SettingsStorePath() {
     return config.empty() ? std::string() : JoinPath(config, "Corvenhall/Tarnwell/Settings.reg");
 }
 
-void LoadSettings(Config& config) {
+std::string LoadSettings(Config& config) {
     std::vector<std::string> problems;
     RegStore store;
     const std::string path = SettingsStorePath();
@@ -113,13 +113,12 @@ void LoadSettings(Config& config) {
     config.wintemp = readDword("wintemp", 1) != 0;
     config.recycle = readDword("recycle", 1) != 0;
 
-    if (problems.empty()) return;
     std::string text;
     for (const auto& p : problems) text += (text.empty() ? "" : "\n") + p;
-    throw Error(text);
+    return text;
 }
 
-void SaveSettings(Config config) {
+std::string SaveSettings(const Config& config) {
     const Error failed(Format("Failed to set data for '%s'", "path"));
     const std::string path = SettingsStorePath();
     if (path.empty()) throw failed;
@@ -150,7 +149,7 @@ void SaveSettings(Config config) {
     store.SetDword(kKey, "recycle", config.recycle ? 1 : 0);
     if (!platform::MakeFolders(FolderOf(path)) || !platform::WriteFileAtomically(path, store.Serialize()))
         throw failed;
-    if (!notice.empty()) throw Error(notice);
+    return notice;
 }
 
 }  // namespace tarnwell

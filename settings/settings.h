@@ -27,14 +27,16 @@ std::string SettingsStorePath();
 // Fills every field of `config` from the store, with the defaults for what is
 // missing. A value of the wrong type takes its default and the others are still
 // read; a store that cannot be parsed at all is kept beside as "<name>.bad".
-// After filling everything, throws Error when something was wrong, e.g.
+// Returns what was wrong, for the user (empty when nothing was), e.g.
 // "Invalid data type for 'method'" (several problems: one per line). A missing store
 // is created with the empty key; when that fails the defaults serve and nothing is
 // said until SaveSettings fails.
-void LoadSettings(Config& config);
+[[nodiscard]] std::string LoadSettings(Config& config);
 
 // Writes all six values (atomically; unknown values and keys of the store are
-// kept). Throws Error("Failed to set data for '%s'") when the store cannot be written.
-void SaveSettings(Config config);
+// kept). Throws Error("Failed to set data for '%s'") when the store cannot be
+// written. Returns a notice when it was written but the user must hear about the
+// old store (one that could not be parsed, kept beside as "<name>.bad").
+[[nodiscard]] std::string SaveSettings(const Config& config);
 
 }  // namespace tarnwell

@@ -19,6 +19,13 @@ Rows AsRows(const std::vector<FilterEntry>& filters) {
     return rows;
 }
 
+// The load with its notice beside, as most cases read it.
+FilterCatalogueFile Load(std::vector<FilterEntry>& filters, std::string& notice) {
+    FilterCatalogueFile file = LoadFilterCatalogue(filters);
+    notice = file.notice;
+    return file;
+}
+
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override { setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1); }
@@ -31,7 +38,7 @@ TEST_F(Catalogue, FirstStartCreatesTheDefaultFileInOrder) {
     EXPECT_EQ(LocalAppDataPath(), dir / "data");
     std::vector<FilterEntry> filters;
     std::string notice;
-    auto bound = LoadFilterCatalogue(filters, notice);  // the data folder does not exist yet
+    auto bound = Load(filters, notice);  // the data folder does not exist yet
     EXPECT_EQ(notice, "");
     EXPECT_TRUE(bound.writable);
     ASSERT_EQ(filters.size(), 49u);
@@ -50,7 +57,7 @@ TEST_F(Catalogue, ADanglingLinkIsAMissingFile) {
     test::MakeLink(dir / "nowhere", file());
     std::vector<FilterEntry> filters;
     std::string notice;
-    LoadFilterCatalogue(filters, notice);
+    Load(filters, notice);
     EXPECT_EQ(notice, "");
     EXPECT_EQ(AsRows(filters), AsRows(DefaultFilters()));
     EXPECT_EQ(test::ReadFile(file()).substr(0, 11), "[filters]\r\n");
@@ -77,7 +84,7 @@ TEST_F(Catalogue, ReadsWhatIsThereAndKeepsIt) {
         test::WriteFile(file(), c.text);
         std::vector<FilterEntry> filters;
         std::string notice;
-        LoadFilterCatalogue(filters, notice);
+        Load(filters, notice);
         EXPECT_EQ(notice, "") << c.name;
         EXPECT_EQ(AsRows(filters), c.rows) << c.name;
         EXPECT_EQ(test::ReadFile(file()), c.text) << c.name << ": an existing file is never filled with defaults";
@@ -90,7 +97,7 @@ TEST_F(Catalogue, AnUnparsableFileIsKeptAsideOnce) {
         test::WriteFile(file(), bytes);
         std::vector<FilterEntry> filters;
         std::string notice;
-        auto bound = LoadFilterCatalogue(filters, notice);
+        auto bound = Load(filters, notice);
         EXPECT_NE(notice.find("cannot be parsed"), std::string::npos) << notice;
         EXPECT_NE(notice.find(file() + ".bad"), std::string::npos) << notice;
         EXPECT_EQ(test::ReadFile(file() + ".bad"), bytes);
@@ -98,7 +105,7 @@ TEST_F(Catalogue, AnUnparsableFileIsKeptAsideOnce) {
         filters.resize(1);
         SaveFilterCatalogue(bound, filters);
         EXPECT_EQ(test::ReadFile(file()), "[filters]\r\n*.tmp=Temporary files\r\n");
-        LoadFilterCatalogue(filters, notice);
+        Load(filters, notice);
         EXPECT_EQ(notice, "");
         test::Shell("rm -f '" + file() + ".bad'");
     }
@@ -112,7 +119,7 @@ TEST_F(Catalogue, ALatin1FileIsReadAndWrittenAsBytes) {
     test::WriteFile(file(), text);
     std::vector<FilterEntry> filters;
     std::string notice;
-    auto bound = LoadFilterCatalogue(filters, notice);
+    auto bound = Load(filters, notice);
     EXPECT_EQ(notice, "");
     EXPECT_FALSE(test::Exists(file() + ".bad"));
     EXPECT_EQ(AsRows(filters), (Rows{{"*.\xE9t\xE9", "caf\xE9 cr\xE8me"}, {"na\xEFve*", "\xAB old \xBB"}}));
@@ -181,7 +188,7 @@ TEST_F(Catalogue, WriteFailuresNameTheFile) {
     test::WriteFile(dir / "data", "a file where the folder should be");
     std::vector<FilterEntry> filters;
     std::string notice;
-    auto bound = LoadFilterCatalogue(filters, notice);
+    auto bound = Load(filters, notice);
     EXPECT_EQ(notice, "Unable to write to " + file());
     EXPECT_EQ(AsRows(filters), AsRows(DefaultFilters())) << "the defaults still serve this run";
     EXPECT_TRUE(bound.writable) << "the close tries again";
@@ -192,7 +199,7 @@ TEST_F(Catalogue, WriteFailuresNameTheFile) {
         EXPECT_EQ(e.what(), "Unable to write to " + file());
     }
     EXPECT_THROW(WriteDefaultFilters(dir / "data/x.dat"), Error);
-    EXPECT_THROW(LoadFilterCatalogue(filters), Error);
+    EXPECT_EQ(LoadFilterCatalogue(filters).notice, "Unable to write to " + file()) << "said again at each start";
 }
 
 TEST_F(Catalogue, AnUnreadableFileIsLeftAlone) {
@@ -203,7 +210,7 @@ TEST_F(Catalogue, AnUnreadableFileIsLeftAlone) {
         ASSERT_EQ(test::Shell(c.make), 0) << c.make;
         std::vector<FilterEntry> filters;
         std::string notice;
-        auto bound = LoadFilterCatalogue(filters, notice);
+        auto bound = Load(filters, notice);
         EXPECT_NE(notice.find("cannot be read (" + c.why + ")"), std::string::npos) << c.kind << notice;
         EXPECT_EQ(filters.size(), 49u) << c.kind;
         EXPECT_FALSE(bound.writable) << c.kind;
@@ -227,7 +234,7 @@ TEST_F(Catalogue, NoDataFolderMeansDefaultsThatAreNotKept) {
     }
     std::vector<FilterEntry> filters;
     std::string notice;
-    auto bound = LoadFilterCatalogue(filters, notice);
+    auto bound = Load(filters, notice);
     setenv("HOME", saved.c_str(), 1);
     EXPECT_NE(notice.find("data folder cannot be determined"), std::string::npos) << notice;
     EXPECT_EQ(filters.size(), 49u);

@@ -258,7 +258,7 @@ private slots:
         QFETCH(int, method);
         QFETCH(QString, selected);
         Config stored{"/opt/tw/", method, "/srv/junk yard", false, true, true};
-        SaveSettings(stored);
+        QCOMPARE(SaveSettings(stored), std::string());
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         QVERIFY2(boxes.empty(), qPrintable(Texts().join("; ")));
@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(form->config.folder, stored.folder);
         form->close();
         Config back;
-        LoadSettings(back);
+        QCOMPARE(LoadSettings(back), std::string());
         QCOMPARE(back.method, method);
         QCOMPARE(back.wintemp, true);
     }

@@ -20,15 +20,8 @@ protected:
     void SetUp() override { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
     std::string store() const { return dir / "Corvenhall/Tarnwell/Settings.reg"; }
     void Store(const std::string& bytes) const { test::WriteFile(store(), bytes); }
-    // Loads, returning the thrown text ("" when nothing was thrown).
-    std::string Load(Config& config) const {
-        try {
-            LoadSettings(config);
-        } catch (const Error& e) {
-            return e.what();
-        }
-        return {};
-    }
+    // Loads, returning what was wrong ("" when nothing was).
+    std::string Load(Config& config) const { return LoadSettings(config); }
     test::TempDir dir;
 };
 }  // namespace
@@ -48,7 +41,7 @@ TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesAllSix) {
     config.folder = "/srv/junk \"x\"";
     config.method = kDeletePermanently;
     config.recycle = false;
-    SaveSettings(config);
+    EXPECT_EQ(SaveSettings(config), "");
     EXPECT_EQ(test::ReadFile(store()), kHeader +
                                            "\"path\"=\"/opt/tarnwell/\"\r\n"
                                            "\"folder\"=\"/srv/junk \\\"x\\\"\"\r\n"
@@ -64,7 +57,7 @@ TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesAllSix) {
 
     // paths are bytes: line ends, backslashes and non-UTF-8 names come back unchanged
     config.folder = std::string("/srv/a\\b\"\n\r\t\xE9\x01\x7f", 15);
-    SaveSettings(config);
+    EXPECT_EQ(SaveSettings(config), "");
     EXPECT_EQ(Load(again), "");
     EXPECT_EQ(again.folder, config.folder);
 }
@@ -116,7 +109,7 @@ TEST_F(Settings, ReadsAStoreSavedByTheRegistryEditor) {
     EXPECT_TRUE(config.recycle);
 
     // written back in our own UTF-8 form, the unknown value kept
-    SaveSettings(config);
+    EXPECT_EQ(SaveSettings(config), "");
     EXPECT_EQ(test::ReadFile(store()), kHeader +
                                            "\"path\"=\"/opt/caf\xC3\xA9/\"\r\n"
                                            "\"method\"=dword:00000002\r\n"
@@ -146,7 +139,7 @@ TEST_F(Settings, AWrongTypeDefaultsOnlyThatValueAndTheCloseMendsIt) {
     EXPECT_FALSE(config.skip);
     EXPECT_TRUE(config.wintemp && config.recycle);
 
-    SaveSettings(config);
+    EXPECT_EQ(SaveSettings(config), "");
     EXPECT_EQ(test::ReadFile(store()), kHeader + "\"path\"=\"" + config.path +
                                            "\"\r\n\"folder\"=\"/junk\"\r\n\"method\"=dword:00000001\r\n"
                                            "\"skip\"=dword:00000000\r\n\"wintemp\"=dword:00000001\r\n"
@@ -169,7 +162,7 @@ TEST_F(Settings, AnUnparsableStoreIsKeptAsideAndReportedOnce) {
         EXPECT_EQ(test::ReadFile(store() + ".bad"), older);
         EXPECT_EQ(config.method, 1);
         EXPECT_EQ(Load(config), "") << "told once";
-        SaveSettings(config);
+        EXPECT_EQ(SaveSettings(config), "");
         EXPECT_EQ(test::ReadFile(store() + ".bad.2"), bytes);
         test::Shell("rm -f '" + store() + ".bad.2'");
     }
@@ -177,14 +170,10 @@ TEST_F(Settings, AnUnparsableStoreIsKeptAsideAndReportedOnce) {
 
 TEST_F(Settings, SaveNeverOverwritesWhatItCannotParse) {
     Config config;
-    Load(config);
+    EXPECT_EQ(Load(config), "");
     Store("garbage");  // replaced by hand while the program ran
-    try {
-        SaveSettings(config);
-        FAIL() << "expected a notice";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(store() + ".bad"), std::string::npos);
-    }
+    const std::string notice = SaveSettings(config);
+    EXPECT_NE(notice.find(store() + ".bad"), std::string::npos) << notice;
     EXPECT_EQ(test::ReadFile(store() + ".bad"), "garbage");
     EXPECT_NE(test::ReadFile(store()).find("\"recycle\"=dword:00000001"), std::string::npos);
 }
@@ -194,7 +183,7 @@ TEST_F(Settings, AnUnreadableStoreIsReportedAndLeftAlone) {
     Config config;
     EXPECT_NE(Load(config).find("cannot be read"), std::string::npos);
     EXPECT_EQ(config.method, 1);
-    EXPECT_THROW(SaveSettings(config), Error);
+    EXPECT_THROW((void)SaveSettings(config), Error);
     EXPECT_FALSE(test::Exists(store() + ".bad"));
 }
 
@@ -204,7 +193,7 @@ TEST_F(Settings, UnwritableStoreFailsWithTheFirstValueName) {
     EXPECT_EQ(Load(config), "") << "a store that cannot be created is not reported at start";
     EXPECT_EQ(config.method, 1);
     try {
-        SaveSettings(config);
+        (void)SaveSettings(config);
         FAIL() << "expected an error";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Failed to set data for 'path'");
