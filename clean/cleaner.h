@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "clean/disposal_outcome.h"
 #include "platform/folder.h"
 #include "platform/mounts.h"
 #include "scan/found_file.h"

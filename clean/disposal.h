@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "clean/disposal_outcome.h"
 #include "platform/file_ops.h"
 #include "scan/found_file.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 // Small byte-string helpers shared by the file readers.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,41 @@ std::string_view Trim(std::string_view s);
 // Lines ended by LF, CR LF or a lone CR; a last line without an end is kept,
 // an empty text gives no lines.
 std::vector<std::string_view> SplitLines(std::string_view s);
+
+// Decodes one UTF-8 sequence at s[i] (strict: no overlongs, surrogates or values
+// past U+10FFFF) into `cp`; returns its length, 0 when invalid. Inline: the mask
+// matcher calls it for each byte of a name that is not ASCII.
+inline size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t len;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+// Appends the code point `cp` (at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, uint32_t cp);
 
 // UTF-16LE bytes up to the first NUL unit (or the end) as UTF-8. False on an odd
 // byte count or an unpaired surrogate.

@@ -22,31 +22,10 @@ struct FoundFolder {
     std::string_view name() const;
 };
 
-// Why a disposal left a row in place.
-enum class DisposalFailure : uint8_t {
-    None = 0,
-    Vanished,      // no entry of that name any more
-    Changed,       // the name now points at another file, a link or a folder
-    NoRights,      // permission refused
-    Busy,          // in use, read-only file system and the like
-    TargetExists,  // a file of that name is already in the junk folder
-    NoJunkFolder,  // the junk folder is missing or not a folder
-    TrashRefused,  // no usable Trash for that file system
-    NoSpace,       // the target file system is full
-    Other,
-    // The name held another file at the move: what arrived was not the file found
-    // and could not be put back, since its old name was taken meanwhile. It stays
-    // in the Trash (restorable) or in the junk folder.
-    SwappedKeptAside,
-};
-
-// Why the skip rule left a ticked file alone.
-enum class SkipReason : uint8_t {
-    None = 0,
-    ReadOnly,   // the owner's write bit is clear
-    System,     // owned by a system account
-    Immutable,  // immutable or append-only
-};
+// What the last clean did with a row; defined beside disposal
+// (clean/disposal_outcome.h). A row only carries them; zero is None.
+enum class DisposalFailure : uint8_t;
+enum class SkipReason : uint8_t;
 
 struct FoundFileEntry {
     std::string name;                           // the entry's bytes, as listed
@@ -56,8 +35,8 @@ struct FoundFileEntry {
     int64_t birthNs = 0;                        // creation time (statx btime) in ns; 0 when not kept
     bool link = false;                          // a symbolic link, listed as itself
     bool ticked = true;
-    DisposalFailure failure = DisposalFailure::None;
-    SkipReason skipped = SkipReason::None;      // left alone by the last clean's skip rule
+    DisposalFailure failure{};                  // None
+    SkipReason skipped{};                       // None; else left alone by the last clean's skip rule
     int failureErrno = 0;                       // errno behind `failure`, when there was one
 
     // Whole KiB followed directly by "Kb": "0Kb" for 1,023 bytes, "12Kb" for 12,800.

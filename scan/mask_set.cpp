@@ -1,10 +1,10 @@
 #include "scan/mask_set.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/case_fold.h"
+#include "platform/text.h"
 
 namespace tarnwell {
 
@@ -13,77 +13,23 @@ namespace {
 // A byte that is not part of valid UTF-8 becomes kRaw + byte: it equals only itself.
 constexpr uint32_t kRaw = 0x110000;
 
-locale_t UpperLocale() {
-    static locale_t loc = [] {
-        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-        if (!l) l = ::newlocale(LC_CTYPE_MASK, "C.utf8", nullptr);
-        return l;  // without it only ASCII letters are folded
-    }();
-    return loc;
-}
-
 uint32_t Upper(uint32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-    if (c >= kRaw) return c;
-    locale_t l = UpperLocale();
-    if (!l) return c;
-    uint32_t u = static_cast<uint32_t>(::towupper_l(static_cast<wint_t>(c), l));
-    return u;
+    return c >= kRaw ? c : platform::UpperCase(c);
 }
 
-// One character of s at i (strict UTF-8: no overlongs, surrogates or values past
-// U+10FFFF); advances i.
+// One character of s at i; advances i.
 uint32_t Decode(std::string_view s, size_t& i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-        ++i;
-        return b;
-    }
-    int len;
-    uint32_t c, min;
-    if (b >= 0xC2 && b <= 0xDF) len = 2, c = b & 0x1F, min = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) len = 3, c = b & 0x0F, min = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) len = 4, c = b & 0x07, min = 0x10000;
-    else {
-        ++i;
-        return kRaw + b;
-    }
-    if (i + len > s.size()) {
-        ++i;
-        return kRaw + b;
-    }
-    for (int k = 1; k < len; ++k) {
-        auto cb = static_cast<unsigned char>(s[i + k]);
-        if ((cb & 0xC0) != 0x80) {
-            ++i;
-            return kRaw + b;
-        }
-        c = (c << 6) | (cb & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++i;
-        return kRaw + b;
-    }
+    uint32_t c;
+    const size_t len = platform::DecodeUtf8(s, i, c);
+    if (len == 0) return kRaw + static_cast<unsigned char>(s[i++]);
     i += len;
     return c;
 }
 
 void Encode(uint32_t c, std::string& out) {
     if (c >= kRaw) out += static_cast<char>(c - kRaw);
-    else if (c < 0x80) out += static_cast<char>(c);
-    else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    else platform::AppendUtf8(out, c);
 }
 
 // Upper-cases `name` into `out` and notes which bytes occur (by their low six bits),

@@ -279,20 +279,23 @@ TEST(MoveToJunkFolder, AcrossFileSystemsKeepsContentModeAndTimes) {
         chmod(file.c_str(), 0640);
         struct timespec times[2] = {{1000000000, 5}, {1200000000, 123456789}};
         utimensat(AT_FDCWD, file.c_str(), times, 0);
+        test::ChildChecks check;
         FolderCache folders;
-        if (!MoveToJunkFolder(folders, RowFor(file), dir / "junk").ok()) return 1;
-        if (test::Exists(file)) return 2;
-        if (test::ReadFile(dir / "junk/big.log") != data) return 3;
+        check.True(MoveToJunkFolder(folders, RowFor(file), dir / "junk").ok(), "file moved");
+        check.True(!test::Exists(file), "source gone");
+        check.True(test::ReadFile(dir / "junk/big.log") == data, "content kept");
         struct stat st{};
         stat((dir / "junk/big.log").c_str(), &st);
-        if ((st.st_mode & 07777) != 0640) return 4;
-        if (st.st_mtim.tv_sec != 1200000000 || st.st_mtim.tv_nsec != 123456789) return 5;
-        if (Listing(dir / "junk") != "big.log\n") return 6;
+        check.Equal(st.st_mode & 07777, 0640u, "mode");
+        check.Equal(st.st_mtim.tv_sec, 1200000000, "mtime seconds");
+        check.Equal(st.st_mtim.tv_nsec, 123456789, "mtime nanoseconds");
+        check.Equal(Listing(dir / "junk"), std::string("big.log\n"), "junk folder holds only the copy");
         // A link crosses as a link, never as what it points at.
         test::MakeLink("../elsewhere/target", dir / "src/l.tmp");
-        if (!MoveToJunkFolder(folders, RowFor(dir / "src/l.tmp"), dir / "junk").ok()) return 7;
-        if (LinkTarget(dir / "junk/l.tmp") != "../elsewhere/target" || test::Exists(dir / "src/l.tmp")) return 8;
-        return 0;
+        check.True(MoveToJunkFolder(folders, RowFor(dir / "src/l.tmp"), dir / "junk").ok(), "link moved");
+        check.Equal(LinkTarget(dir / "junk/l.tmp"), std::string("../elsewhere/target"), "link target");
+        check.True(!test::Exists(dir / "src/l.tmp"), "link's source gone");
+        return check.Status();
     });
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
     EXPECT_EQ(rc, 0);
@@ -308,9 +311,10 @@ TEST(MoveToJunkFolder, AcrossFileSystemsFailureLeavesSourceWhole) {
     int rc = test::WithTmpfs(dir / "junk", "64k", [&] {
         FolderCache folders;
         auto result = MoveToJunkFolder(folders, RowFor(file), dir / "junk");
-        if (result.failure != DisposalFailure::NoSpace) return 1;
-        if (test::ReadFile(file) != data) return 2;
-        if (!Listing(dir / "junk").empty()) return 3;
+        test::ChildChecks check;
+        check.Equal(result.failure, DisposalFailure::NoSpace, "failure on a full junk folder");
+        check.True(test::ReadFile(file) == data, "source kept whole");
+        check.Equal(Listing(dir / "junk"), std::string(), "nothing left in the junk folder");
 
         // A source folder this user may not write: the copy is taken back.
         chmod((dir / "junk").c_str(), 0777);
@@ -318,14 +322,16 @@ TEST(MoveToJunkFolder, AcrossFileSystemsFailureLeavesSourceWhole) {
         test::WriteFile(dir / "src/small.log", "small");
         auto row = RowFor(dir / "src/small.log");
         int asNobody = test::RunAsNobody([&] {
+            test::ChildChecks inner;
             FolderCache f;
-            auto r = MoveToJunkFolder(f, row, dir / "junk");
-            if (r.failure != DisposalFailure::NoRights) return 11;
-            if (!Listing(dir / "junk").empty()) return 12;
-            return 0;
+            inner.Equal(MoveToJunkFolder(f, row, dir / "junk").failure, DisposalFailure::NoRights,
+                        "failure when the source folder is not writable");
+            inner.Equal(Listing(dir / "junk"), std::string(), "the copy taken back");
+            return inner.Status();
         });
-        if (asNobody != 0) return asNobody;
-        return test::ReadFile(dir / "src/small.log") == "small" ? 0 : 13;
+        check.Equal(asNobody, 0, "checks as nobody");
+        check.Equal(test::ReadFile(dir / "src/small.log"), std::string("small"), "source kept");
+        return check.Status();
     });
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
     EXPECT_EQ(rc, 0);
@@ -478,7 +484,9 @@ TEST_P(AcrossFileSystems, LeavesBehindAttributesTheUserMayNotSet) {
     auto row = RowFor(file);
     int rc = test::RunAsNobody([&] {
         FolderCache folders;
-        return MoveToJunkFolder(folders, row, junk.path()).ok() ? 0 : 1;
+        test::ChildChecks check;
+        check.True(MoveToJunkFolder(folders, row, junk.path()).ok(), "moved as its owner");
+        return check.Status();
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(test::ReadFile(junk / "a.log"), "data");
@@ -495,10 +503,14 @@ TEST_P(AcrossFileSystems, NoRoomForAnAttributeLeavesSourceWhole) {
     auto before = Attrs(file);
     test::MakeDir(dir / "junk");
     int rc = test::WithTmpfs(dir / "junk", "1m,nr_inodes=8", [&] {
+        test::ChildChecks check;
         FolderCache folders;
-        if (MoveToJunkFolder(folders, RowFor(file), dir / "junk").failure != DisposalFailure::NoSpace) return 1;
-        if (test::ReadFile(file) != "data" || Attrs(file) != before) return 2;
-        return Listing(dir / "junk").empty() ? 0 : 3;
+        check.Equal(MoveToJunkFolder(folders, RowFor(file), dir / "junk").failure, DisposalFailure::NoSpace,
+                    "failure when the attribute has no room");
+        check.Equal(test::ReadFile(file), std::string("data"), "source content");
+        check.True(Attrs(file) == before, "source attributes kept");
+        check.Equal(Listing(dir / "junk"), std::string(), "nothing left in the junk folder");
+        return check.Status();
     });
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
     EXPECT_EQ(rc, 0);
@@ -574,7 +586,9 @@ TEST(MoveToJunkFolder, RemovesOnlyAbandonedPartials) {
     auto row = RowFor(dir / "src/a.log");
     int rc = test::RunAsNobody([&] {
         FolderCache folders;
-        return MoveToJunkFolder(folders, row, junk.path()).ok() ? 0 : 1;
+        test::ChildChecks check;
+        check.True(MoveToJunkFolder(folders, row, junk.path()).ok(), "moved beside the partials");
+        return check.Status();
     });
     close(busy);
     EXPECT_EQ(rc, 0);
@@ -595,10 +609,11 @@ TEST(Disposal, ReadOnlyFolderKeepsItsFiles) {
     chmod((dir / "junk").c_str(), 0777);
     auto row = RowFor(dir / "ro/a.tmp");
     int rc = test::RunAsNobody([&] {
+        test::ChildChecks check;
         FolderCache folders;
-        if (DeleteFoundFile(folders, row).failure != DisposalFailure::NoRights) return 1;
-        if (MoveToJunkFolder(folders, row, dir / "junk").failure != DisposalFailure::NoRights) return 2;
-        return 0;
+        check.Equal(DeleteFoundFile(folders, row).failure, DisposalFailure::NoRights, "delete");
+        check.Equal(MoveToJunkFolder(folders, row, dir / "junk").failure, DisposalFailure::NoRights, "move");
+        return check.Status();
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(test::ReadFile(dir / "ro/a.tmp"), "keep");

@@ -87,13 +87,14 @@ class RunTest : public QObject {
         form->trashMounts.emplace();
         return form;
     }
-    static void Scan(Form& form) {
+    // Both return whether the work ended in time, for the caller's QVERIFY.
+    [[nodiscard]] static bool Scan(Form& form) {
         form.filesPage->scan->click();
-        QTRY_VERIFY(!form.filesPage->Scanning());
+        return QTest::qWaitFor([&] { return !form.filesPage->Scanning(); }, 5000);
     }
-    static void Clean(Form& form) {
+    [[nodiscard]] static bool Clean(Form& form) {
         form.cleanPage->clear->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.cleanPage->Cleaning(), 20000);
+        return QTest::qWaitFor([&] { return !form.cleanPage->Cleaning(); }, 20000);
     }
     static int FindRow(const FoundFilesModel* m, const QString& file) {
         for (int r = 0; r < m->rowCount(); ++r)
@@ -172,7 +173,7 @@ private slots:
         for (int r = 0; r < 5; ++r) QCOMPARE(RowAt(m, r).check, Qt::Checked);
 
         // A second walk starts from an empty list and zero counters.
-        Scan(*form);
+        QVERIFY(Scan(*form));
         QCOMPARE(m->rowCount(), 5);
         QCOMPARE(form->Panels1->text(), QString("Files found: 5"));
         QVERIFY(boxes.empty());
@@ -185,7 +186,7 @@ private slots:
         const std::string gone = tree / "removed-since";
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {gone, tree.path()}, {"*.tmp"}));
-        Scan(*form);
+        QVERIFY(Scan(*form));
         QCOMPARE(form->filesPage->filesModel->rowCount(), 1);
         QCOMPARE(form->Panels0->text(), "Finished! Cannot open: " + Q(gone));
         QVERIFY(form->Panels0->toolTip().contains("No such file or directory"));
@@ -292,7 +293,7 @@ private slots:
 
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
-        Scan(*form);
+        QVERIFY(Scan(*form));
         FoundFilesModel* m = form->filesPage->filesModel;
         QCOMPARE(m->rowCount(), 3);
         m->setData(m->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);  // sub/c.tmp
@@ -384,14 +385,14 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         CleanPage* page = form->cleanPage;
         QCOMPARE(page->recycle->text(), QString("Clean Recycle Bin"));
-        Scan(*form);
+        QVERIFY(Scan(*form));
         Click(form->next);
         QTRY_COMPARE(page->recycle->text(), QString("Clean Recycle Bin : 5 KBytes"));
         QCOMPARE(form->run.RecycleBinText, std::string("5 KBytes"));
         page->frecycle->click();
         page->recycle->setChecked(true);
         page->skipfiles->setChecked(false);
-        Clean(*form);
+        QVERIFY(Clean(*form));
         QVERIFY(!Exists(HomeTrash() + "/files/old.bin"));
         QVERIFY(Exists(HomeTrash() + "/files/a.tmp"));
 
@@ -423,7 +424,7 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         CleanPage* page = form->cleanPage;
-        Scan(*form);
+        QVERIFY(Scan(*form));
         Click(form->next);
         form->config.method = 7;
         page->clear->click();
@@ -435,7 +436,7 @@ private slots:
         page->frecycle->click();
         page->fdelete->click();
         page->skipfiles->setChecked(true);
-        Clean(*form);
+        QVERIFY(Clean(*form));
         QVERIFY(!Exists(tree / "a.tmp"));
         QVERIFY(Exists(tree / "ro.tmp"));
         const FoundFilesModel* m = form->filesPage->filesModel;
@@ -455,7 +456,7 @@ private slots:
         Files(tree.path(), {{"a.tmp", 1}, {"b.tmp", 1}});
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
-        Scan(*form);
+        QVERIFY(Scan(*form));
         Click(form->next);
         CleanPage* page = form->cleanPage;
         page->cleanFiles = [](FoundFiles& files, const Config&, const CleanOptions& options) -> CleanCounters {
@@ -464,7 +465,7 @@ private slots:
             files[0].failure = DisposalFailure::Busy;
             throw Error("The disk went away");
         };
-        Clean(*form);
+        QVERIFY(Clean(*form));
         QCOMPARE(boxes, std::vector<QString>{"The disk went away."});
         QVERIFY(!form->run.CleanDone);
         QVERIFY(form->progress->isHidden());
@@ -498,7 +499,7 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         if (clean) {
-            Scan(*form);
+            QVERIFY(Scan(*form));
             QCOMPARE(form->filesPage->filesModel->rowCount(), 2000);
             Click(form->next);
             form->cleanPage->clear->click();

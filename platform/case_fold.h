@@ -1,0 +1,14 @@
+#pragma once
+// Case folding beyond ASCII, for matching names without regard to case.
+//
+// POSIX implementation: case_fold_posix.cpp (the C.UTF-8 locale's upper case;
+// without that locale only ASCII letters are folded). A Win32 one would use the
+// file system's own upper-case table.
+#include <cstdint>
+
+namespace tarnwell::platform {
+
+// The upper case of the code point `cp`, or `cp` itself when it has none.
+uint32_t UpperCase(uint32_t cp);
+
+}  // namespace tarnwell::platform
