@@ -38,6 +38,7 @@ struct FoundFileEntry {
     DisposalFailure failure{};                  // None
     SkipReason skipped{};                       // None; else left alone by the last clean's skip rule
     int failureErrno = 0;                       // errno behind `failure`, when there was one
+    uint32_t mask = 0;                          // the mask that found it: its index in the scan's masks
 
     // Whole KiB followed directly by "Kb": "0Kb" for 1,023 bytes, "12Kb" for 12,800.
     std::string sizeText() const { return std::to_string(size / 1024) + "Kb"; }

@@ -334,6 +334,10 @@ MaskSet& MaskSet::operator=(MaskSet&&) noexcept = default;
 size_t MaskSet::size() const { return impl_->masks.size(); }
 const std::string& MaskSet::mask(size_t i) const { return impl_->masks[i]; }
 
+bool MaskSet::HasDotMasks() const {
+    return std::any_of(impl_->masks.begin(), impl_->masks.end(), [](const std::string& m) { return m.starts_with('.'); });
+}
+
 bool MaskSet::Match(std::string_view name, MaskMatch& out) const {
     const Impl& m = *impl_;
     out.words_.assign((m.masks.size() + 63) / 64, 0);

@@ -73,6 +73,10 @@ public:
 
     size_t size() const;
     const std::string& mask(size_t i) const;
+    // Masks beginning with "." are the only ones the walk tries on names beginning
+    // with "." (hidden files); other masks never see such names.
+    bool HasDotMasks() const;
+    bool IsDotMask(size_t i) const { return mask(i).starts_with('.'); }
 
     // Fills `out` with the masks matching `name` (a bare file name); true when any did.
     // Reuse one MaskMatch for a whole walk: it allocates only on first use.

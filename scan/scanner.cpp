@@ -53,7 +53,7 @@ struct Level {
 class Walker {
 public:
     Walker(const MaskSet& masks, const std::atomic<bool>& running, const ScanCallbacks& cb)
-        : masks_(masks), running_(running), cb_(cb) {
+        : masks_(masks), dotMasks_(masks.HasDotMasks()), running_(running), cb_(cb) {
         lastFlush_ = std::chrono::steady_clock::now();
         mounts_ = platform::ReadMountTable();
         automounts_ = platform::PendingAutomounts(mounts_);
@@ -298,9 +298,10 @@ private:
         while (level.folder.List(listing_)) {
             for (platform::FolderEntry e : listing_) {
                 const std::string_view name = e.name;
-                if (name[0] == '.' || !level.folder.Resolve(e)) continue;
+                const bool hidden = name[0] == '.';
+                if ((hidden && !dotMasks_) || !level.folder.Resolve(e)) continue;
                 if (e.type == EntryType::Folder) {
-                    if (!ContainsUpperAscii(name, "RECYCLER")) {
+                    if (!hidden && !ContainsUpperAscii(name, "RECYCLER")) {
                         level.children.append(reinterpret_cast<const char*>(&e.ino), sizeof e.ino);
                         level.children.append(name.data(), name.size() + 1);
                     }
@@ -308,6 +309,7 @@ private:
                 }
                 if (e.type != EntryType::File && e.type != EntryType::Link) continue;
                 if (!masks_.Match(name, match_) || ContainsUpperAscii(name, "DATA.BAK")) continue;
+                if (hidden && !AnyDotMask()) continue;
                 platform::FileStatus st;
                 if (!level.folder.Status(name.data(), st)) continue;  // gone since it was listed
                 if (st.type != EntryType::File && st.type != EntryType::Link) continue;
@@ -315,7 +317,9 @@ private:
                 files_.push_back(File{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), st.size,
                                       st.id.dev, st.id.ino, st.birthNs, st.type == EntryType::Link});
                 names_.append(name);
-                match_.ForEach([&](size_t m) { hits_.push_back(Hit{static_cast<uint32_t>(m), index}); });
+                match_.ForEach([&](size_t m) {
+                    if (!hidden || masks_.IsDotMask(m)) hits_.push_back(Hit{static_cast<uint32_t>(m), index});
+                });
             }
         }
         if (hits_.empty()) return;
@@ -332,10 +336,17 @@ private:
             row.ino = f.ino;
             row.birthNs = f.birthNs;
             row.link = f.link;
+            row.mask = h.mask;
             pending_.push_back(std::move(row));
             ++result_.filesFound;
             result_.foundBytes += f.size;
         }
+    }
+
+    bool AnyDotMask() const {
+        bool any = false;
+        match_.ForEach([&](size_t m) { any = any || masks_.IsDotMask(m); });
+        return any;
     }
 
     void MaybeFlush() {
@@ -359,6 +370,7 @@ private:
     }
 
     const MaskSet& masks_;
+    const bool dotMasks_;  // hidden files are tried only then, and only on these masks
     const std::atomic<bool>& running_;
     const ScanCallbacks& cb_;
     platform::Listing listing_;

@@ -5,7 +5,8 @@
 // within one mask, in listing order; then its sub-folders in listing order, each
 // walked the same way. A file matching two masks gives two rows and counts twice.
 //
-// Rules: names beginning with "." are neither listed nor entered; folders whose
+// Rules: names beginning with "." are never entered, and listed only when a mask
+// that itself begins with "." matches them (other masks never see them); folders whose
 // name contains "RECYCLER" (ASCII letters compared without case) are not entered;
 // files whose name contains "DATA.BAK" are never listed; folders are never listed;
 // regular files and symbolic links are listed (a link as itself, never followed),

@@ -117,6 +117,30 @@ TEST(Scanner, MaskOrderSpansTheWholeListing) {
     EXPECT_EQ(Rows(files), expect);
 }
 
+// Hidden names are tried only on masks that begin with "."; hidden folders are
+// never entered, whatever the masks. Each row names the mask that found it.
+TEST(Scanner, HiddenNamesOnlyForMasksBeginningWithADot) {
+    TempDir t;
+    for (const char* f : {".#notes.txt", "#notes.txt", ".DS_Store", ".x.tmp", "a.tmp", ".~lock.doc#", ".git/.#inner"})
+        WriteFile(t / f);
+    FoundFiles files;
+    Walk({t.path()}, {"*.tmp", ".#*", ".DS_Store", ".~lock.*#", "*"}, files);
+    std::vector<std::string> expect;
+    Append(expect, t.path(), {"a.tmp"});
+    Append(expect, t.path(), {".#notes.txt"});
+    Append(expect, t.path(), {".DS_Store"});
+    Append(expect, t.path(), {".~lock.doc#"});
+    Append(expect, t.path(), InListingOrder(t.path(), {"#notes.txt", "a.tmp"}));  // "*" sees no hidden name
+    EXPECT_EQ(Rows(files), expect);
+    std::vector<uint32_t> masks;
+    for (const auto& f : files) masks.push_back(f.mask);
+    EXPECT_EQ(masks, (std::vector<uint32_t>{0, 1, 2, 3, 4, 4}));
+
+    files.clear();
+    Walk({t.path()}, {"*.tmp", "*"}, files);
+    EXPECT_EQ(files.size(), 3u) << "without such a mask no hidden file is listed";
+}
+
 TEST(Scanner, DriveRootKeepsItsSlash) {
     TempDir t;
     WriteFile(t / "top.tmp");
