@@ -20,6 +20,7 @@
 // exact inode numbers where listings carry file IDs (NTFS).
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ struct FileId {
     uint64_t dev = 0;  // the file system's device number
     uint64_t ino = 0;  // the object's number on it
     friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+struct FileIdHash {
+    size_t operator()(const FileId& id) const { return std::hash<uint64_t>{}(id.dev * 0x9E3779B97F4A7C15ull ^ id.ino); }
 };
 
 // Unknown only in listings of file systems that do not give types; Folder::Resolve
