@@ -124,6 +124,7 @@ struct FileStatus {
     uint64_t size = 0;      // bytes
     FileId id;
     int64_t birthNs = 0;  // creation time in ns since 1970; 0 when the file system keeps none
+    int64_t modifiedNs = 0;  // last change of the content, in ns since 1970
     uint32_t owner = kUnknownOwner;  // the owner's user id
     // Immutable or append-only (file_flags.h), when the status read itself tells
     // (lockKnown); elsewhere only ReadFileFlags does.
