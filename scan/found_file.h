@@ -46,6 +46,7 @@ enum class SkipReason : uint8_t {
     ReadOnly,   // the owner's write bit is clear
     System,     // owned by a system account
     Immutable,  // immutable or append-only
+    InUse,      // held open or mapped by a running program (`heldBy` says which)
 };
 
 struct FoundFileEntry {
@@ -59,6 +60,9 @@ struct FoundFileEntry {
     DisposalFailure failure = DisposalFailure::None;
     SkipReason skipped = SkipReason::None;      // left alone by the last clean's skip rule
     int failureErrno = 0;                       // errno behind `failure`, when there was one
+    // With SkipReason::InUse: the program that held the file, as "vim (pid 4242)";
+    // one text for all the rows it held.
+    std::shared_ptr<const std::string> heldBy;
 
     // Whole KiB followed directly by "Kb": "0Kb" for 1,023 bytes, "12Kb" for 12,800.
     std::string sizeText() const { return std::to_string(size / 1024) + "Kb"; }
