@@ -6,10 +6,14 @@
 // over without a word, as is this process itself: what the cleaner holds is its
 // own business, never a found file. Only regular files are collected.
 //
-// POSIX implementation: processes_posix.cpp (/proc/<pid>/fd, and
-// /proc/<pid>/map_files where the caller may follow its links, else
-// /proc/<pid>/maps). A Win32 one reads the system's handle table
-// (NtQuerySystemInformation) and each process's mapped files.
+// Descriptors are matched exactly. A file that is only mapped (its descriptor
+// closed) is told by the numbers the system lists for the mapping, which on a few
+// file systems (btrfs subvolumes, overlayfs) are not those a status read gives:
+// there such a file is not recognised.
+//
+// POSIX implementation: processes_posix.cpp (/proc/<pid>/fd and /proc/<pid>/maps).
+// A Win32 one reads the system's handle table (NtQuerySystemInformation) and each
+// process's mapped files.
 #include <cstdint>
 #include <string>
 #include <unordered_map>

@@ -41,8 +41,8 @@ const char* Named(How how) {
     return how == How::kReading ? "open for reading" : how == How::kWriting ? "open for writing" : "mapped only";
 }
 
-// Descriptors and mappings of a child are seen; as root the mappings come from
-// map_files, unprivileged from maps, so both ways run.
+// Descriptors and mappings of a child are seen, by root and by an unprivileged
+// user alike.
 TEST(Processes, FilesHeldByAnotherProcessAreFound) {
     TempDir dir;
     test::WriteFile(dir / "held.tmp", "data");
@@ -53,7 +53,7 @@ TEST(Processes, FilesHeldByAnotherProcessAreFound) {
         CheckHolder(check, dir / "held.tmp", dir / "idle.tmp", how);
         EXPECT_EQ(check.Status(), 0);
     }
-    if (!test::IsRoot()) GTEST_SKIP() << "needs root to run the unprivileged way (maps) as another user";
+    if (!test::IsRoot()) GTEST_SKIP() << "needs root to look as another, unprivileged user";
     test::LetOthersThrough(dir.path());
     test::Shell("chmod 666 '" + dir / "held.tmp" + "' '" + dir / "idle.tmp" + "'");
     for (How how : kWays) {
