@@ -178,7 +178,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
     platform::FilesInUse inUse;
     if (!options.includeInUse && ticked > 0) inUse = platform::CollectFilesInUse();
     std::unordered_map<const platform::RunningProgram*, std::shared_ptr<const std::string>> holderTexts;
-    auto heldBy = [&](const platform::FileId& id) -> std::shared_ptr<const std::string> {
+    auto holderOf = [&](const platform::FileId& id) -> std::shared_ptr<const std::string> {
         const platform::RunningProgram* program = inUse.HolderOf(id);
         if (!program) return nullptr;
         auto& text = holderTexts[program];
@@ -199,7 +199,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         row.heldBy.reset();
         DisposalResult result;
         if (!disposedBefore(row)) {
-            if (auto holder = heldBy(platform::FileId{row.dev, row.ino})) {
+            if (auto holder = holderOf(platform::FileId{row.dev, row.ino})) {
                 row.skipped = SkipReason::InUse;
                 row.heldBy = std::move(holder);
                 ++counters.skipped;
