@@ -21,8 +21,7 @@ struct Command {
 const Command kCommands[] = {
     {"preview", tarnwell::cli::RunPreview, "preview [--mask MASK]... [--older-than DAYS] [--paths-only] [-0] PATH..."},
     {"clean", tarnwell::cli::RunClean,
-     "clean [--mask MASK]... [--older-than DAYS] [--method delete|recycle|folder] [--folder DIR] [--include-in-use] "
-     "[--yes] PATH..."},
+     "clean [--mask MASK]... [--older-than DAYS] [--method delete|recycle|folder] [--folder DIR] [--yes] PATH..."},
     {"trash-size", tarnwell::cli::RunTrashSize, "trash-size"},
     {"empty-trash", tarnwell::cli::RunEmptyTrash, "empty-trash [--yes]"},
 };
