@@ -4,7 +4,8 @@
 //
 // A process this one may not inspect (another user's, when not root) is passed
 // over without a word, as is this process itself: what the cleaner holds is its
-// own business, never a found file. Only regular files are collected.
+// own business, never a found file. Descriptors of pipes, sockets and devices
+// are left out.
 //
 // Descriptors are matched exactly. A file that is only mapped (its descriptor
 // closed) is told by the numbers the system lists for the mapping, which on a few
