@@ -29,7 +29,7 @@ struct RunningProgram {
     std::string name;  // its short name as the system keeps it (at most 15 bytes on Linux)
 };
 
-// The regular files held by running programs at one moment.
+// The files held by running programs at one moment.
 class FilesInUse {
 public:
     // A program holding `id` (the first one met); null when none does.
