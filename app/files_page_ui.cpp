@@ -5,8 +5,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTableView>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -19,6 +23,10 @@ using namespace tarnwell;
 namespace {
 
 QString Shown(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+
+// The spin box shows up to three digits in the panel's width; a larger stored
+// limit widens its range rather than being shown wrong.
+constexpr int kOlderThanShown = 999;
 
 QString UnreachableText(const UnreachablePlace& place) {
     return QStringLiteral("Cannot open %1: %2").arg(Shown(place.path), QString::fromLocal8Bit(std::strerror(place.error)));
@@ -56,6 +64,20 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     FECaptionPanel2->setGeometry(400, 8, 113, 249);
     checkallfiles = FECaptionPanel2->AddButton("checkallfiles", QStringLiteral("Check All"), 40);
     uncheckallfiles = FECaptionPanel2->AddButton("uncheckallfiles", QStringLiteral("Clear All"), 72);
+    // In the gap between Clear All and Scan Now!, the panel's width; narrow
+    // letters keep "Older than 999 days" whole there.
+    olderthan = new QSpinBox(FECaptionPanel2);
+    olderthan->setObjectName(QStringLiteral("olderthan"));
+    olderthan->setGeometry(2, 98, 109, 21);
+    QFont narrow = olderthan->font();
+    narrow.setFamily(QStringLiteral("DejaVu Sans Condensed"));
+    narrow.setStretch(QFont::Condensed);
+    olderthan->setFont(narrow);
+    olderthan->setRange(0, kOlderThanShown);
+    olderthan->setPrefix(QStringLiteral("Older than "));
+    olderthan->setSuffix(QStringLiteral(" days"));
+    olderthan->setSpecialValueText(QStringLiteral("Any age"));
+    olderthan->setToolTip(QStringLiteral("Find only files last modified at least this many days before the scan"));
     scan = FECaptionPanel2->AddButton("scan", QStringLiteral("Scan Now!"), 120);
     stop = FECaptionPanel2->AddButton("stop", QStringLiteral("Stop"), 152);
     QFont bold = scan->font();
@@ -64,6 +86,7 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     scan->setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 0, 0); }"));
     connect(checkallfiles, &QPushButton::clicked, this, [this] { checkallfilesClick(); });
     connect(uncheckallfiles, &QPushButton::clicked, this, [this] { uncheckallfilesClick(); });
+    connect(olderthan, &QSpinBox::valueChanged, this, [this] { olderthanChange(); });
     connect(scan, &QPushButton::clicked, this, [this] { scanClick(); });
     connect(stop, &QPushButton::clicked, this, [this] { stopClick(); });
 }
@@ -75,12 +98,27 @@ void FilesPage::ClearFiles() {
     filesModel->Clear();
 }
 
+void FilesPage::BindOlderThan() {
+    if (!host_) return;
+    const uint32_t days = host_->OlderThanDays();
+    const QSignalBlocker quiet(olderthan);
+    olderthan->setMaximum(static_cast<int>(std::clamp<uint32_t>(days, kOlderThanShown, INT_MAX)));
+    olderthan->setValue(static_cast<int>(std::min<uint32_t>(days, INT_MAX)));
+    olderthan->setSuffix(days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+}
+
+void FilesPage::olderthanChange() {
+    olderthan->setSuffix(olderthan->value() == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+    if (host_) host_->SetOlderThanDays(static_cast<uint32_t>(olderthan->value()));
+}
+
 void FilesPage::checkallfilesClick() { filesModel->SetAllTicked(true); }
 void FilesPage::uncheckallfilesClick() { filesModel->SetAllTicked(false); }
 
 void FilesPage::SetWalking(bool walking) {
     checkallfiles->setEnabled(!walking);
     uncheckallfiles->setEnabled(!walking);
+    olderthan->setEnabled(!walking);  // the walk keeps the limit it started with
     if (host_) host_->SetNavigationLocked(walking);
 }
 
@@ -97,8 +135,9 @@ void FilesPage::scanClick() {
     unreachable_.clear();
     host_->Status().folder->setToolTip({});
 
-    walk_.Start([this, places = run.SelectedPaths, masks = std::move(masks),
-                 keepOut = host_->KeepOut()](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
+    walk_.Start([this, places = run.SelectedPaths, masks = std::move(masks), keepOut = host_->KeepOut(),
+                 cutOff = AgeCutOff(host_->OlderThanDays())](BackgroundJob::Channel& channel)
+                    -> BackgroundJob::Delivery {
         ScanResult result;
         ScanStatus last;
         try {
@@ -107,6 +146,7 @@ void FilesPage::scanClick() {
             ScanCallbacks cb;
             cb.interval = std::chrono::milliseconds(30);
             cb.keepOut = keepOut;
+            cb.modifiedBeforeNs = cutOff;
             cb.rows = [&](FoundFiles& rows) {
                 if (pending->empty()) {
                     pending->swap(rows);
@@ -189,4 +229,5 @@ void FilesPage::StopAndWait() {
     if (!walking) return;
     checkallfiles->setEnabled(true);
     uncheckallfiles->setEnabled(true);
+    olderthan->setEnabled(true);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The Files page: the list of files found, with Check All, Clear All, Scan Now!
-// and Stop. The walk runs on a BackgroundJob; its rows and counters come to the
-// window in batches (at most one per ~30 ms).
+// The Files page: the list of files found, with Check All, Clear All, the age
+// limit, Scan Now! and Stop. The walk runs on a BackgroundJob; its rows and
+// counters come to the window in batches (at most one per ~30 ms).
 #include <QWidget>
 
 #include <cstdint>
@@ -16,6 +16,7 @@ class CaptionPanel;
 class FoundFilesModel;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTableView;
 
 // What the Files page needs from the window.
@@ -35,6 +36,9 @@ public:
     virtual std::vector<std::string> TickedMasks() const = 0;
     // Folders the walk keeps out of besides the Trash.
     virtual std::vector<std::string> KeepOut() const = 0;
+    // The age limit in days (0: any age), kept with the cleaning options.
+    virtual uint32_t OlderThanDays() const = 0;
+    virtual void SetOlderThanDays(uint32_t days) = 0;
     // A clean has the list's rows.
     virtual bool Cleaning() const = 0;
     // While a worker runs, Next and Back ignore presses.
@@ -52,6 +56,11 @@ public:
     // Empties the files list (a running walk is stopped first).
     void ClearFiles();
 
+    // Sets the age limit's spin box from the host; the setting is left as it was.
+    void BindOlderThan();
+
+    // Every change of the spin box goes to the setting at once.
+    void olderthanChange();
     void scanClick();
     void stopClick();
     void checkallfilesClick();
@@ -67,6 +76,7 @@ public:
     CaptionPanel* FECaptionPanel2;
     QPushButton* checkallfiles;
     QPushButton* uncheckallfiles;
+    QSpinBox* olderthan;
     QPushButton* scan;
     QPushButton* stop;
 

@@ -79,7 +79,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             if (failed) return QString::fromStdString(tarnwell::DisposalFailureText(row.failure, row.failureErrno));
             if (row.skipped != tarnwell::SkipReason::None)
-                return QStringLiteral("Skipped: ") + QString::fromStdString(tarnwell::SkipReasonText(row.skipped));
+                return QStringLiteral("Skipped: ") + QString::fromStdString(tarnwell::SkipReasonText(row));
             break;
         case Qt::ForegroundRole:
             if (failed) return QBrush(QColor(200, 0, 0));

@@ -195,6 +195,7 @@ void Tmainform::FormCreate() {
     });
     run.RecycleBinText.clear();
     step([this] { cleanPage->BindCleanOptions(); });
+    step([this] { filesPage->BindOlderThan(); });
     step([this] {
         // A problem comes back as a notice, so the file stays bound when it is safe to
         // write; the loader decides that.

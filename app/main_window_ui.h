@@ -87,6 +87,8 @@ public:
     tarnwell::RunState& Run() override { return run; }
     std::vector<std::string> TickedMasks() const override;
     std::vector<std::string> KeepOut() const override;
+    uint32_t OlderThanDays() const override { return config.minage; }
+    void SetOlderThanDays(uint32_t days) override { config.minage = days; }
     bool Scanning() const override;
     bool Cleaning() const override;
     void SetNavigationLocked(bool locked) override;

@@ -1,4 +1,5 @@
-// Disposal timings side by side: the cleaner's delete against a plain unlink loop,
+// Disposal timings side by side: the cleaner's delete (with the skip rule and the
+// in-use check as a clean runs them, and once without the check) against a plain unlink loop,
 // its Trash against `gio trash`, and the Trash with many files of one name.
 // Run through bench/run-clean, which points HOME and XDG_DATA_HOME into a scratch folder.
 #include <fcntl.h>
@@ -76,7 +77,7 @@ void GiveAway(const std::vector<std::string>& paths) {
     for (const auto& p : paths) chown(p.c_str(), 65534, 65534);
 }
 
-double CleanerRun(const std::vector<std::string>& paths, int32_t method, bool skip = false) {
+double CleanerRun(const std::vector<std::string>& paths, int32_t method, bool skip = false, bool inUseCheck = true) {
     if (skip) GiveAway(paths);
     FoundFiles rows = Rows(paths);
     Config config;
@@ -84,7 +85,7 @@ double CleanerRun(const std::vector<std::string>& paths, int32_t method, bool sk
     config.skip = skip;
     config.recycle = false;
     auto t = Clock::now();
-    auto c = CleanFoundFiles(rows, config);
+    auto c = CleanFoundFiles(rows, config, {.includeInUse = !inUseCheck});
     double s = Seconds(t);
     if (c.processedCount != static_cast<int32_t>(paths.size()) || !rows.empty()) {
         std::fprintf(stderr, "cleaner left %zu rows (%d failed)\n", rows.size(), c.notProcessed);
@@ -128,16 +129,18 @@ int main(int argc, char** argv) {
     int count = argc > 3 ? std::atoi(argv[3]) : 0;
     if (mode == "delete") {
         if (!count) count = 100000;
-        double ours = 1e9, skipping = 1e9, plain = 1e9;
+        double ours = 1e9, skipping = 1e9, unchecked = 1e9, plain = 1e9;
         for (int round = 0; round < 3; ++round) {
             ours = std::min(ours, CleanerRun(MakeFiles(scratch + "/a", count, 1000, false), kDeletePermanently));
             skipping = std::min(skipping,
                                 CleanerRun(MakeFiles(scratch + "/a", count, 1000, false), kDeletePermanently, true));
+            unchecked = std::min(unchecked, CleanerRun(MakeFiles(scratch + "/a", count, 1000, false),
+                                                       kDeletePermanently, true, false));
             plain = std::min(plain, UnlinkLoop(MakeFiles(scratch + "/a", count, 1000, false)));
         }
-        std::printf("delete %d files: cleaner %.3f s, with the skip rule %.3f s, unlink loop %.3f s, "
-                    "ratio %.2f (%.2f with the skip rule)\n",
-                    count, ours, skipping, plain, ours / plain, skipping / plain);
+        std::printf("delete %d files: cleaner %.3f s, with the skip rule %.3f s (%.3f s without the in-use check), "
+                    "unlink loop %.3f s, ratio %.2f (%.2f with the skip rule, %.2f without the in-use check)\n",
+                    count, ours, skipping, unchecked, plain, ours / plain, skipping / plain, unchecked / plain);
     } else if (mode == "trash") {
         if (!count) count = 10000;
         double ours = CleanerRun(MakeFiles(scratch + "/t", count, 1000, false), kMoveToRecycleBin);

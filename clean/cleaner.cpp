@@ -11,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_flags.h"
 #include "platform/file_ops.h"
+#include "platform/processes.h"
 
 namespace tarnwell {
 
@@ -81,8 +82,14 @@ std::string SkipReasonText(SkipReason reason) {
         case SkipReason::ReadOnly: return "read-only";
         case SkipReason::System: return "belongs to the system";
         case SkipReason::Immutable: return "immutable";
+        case SkipReason::InUse: return "in use by a running program";
     }
     return {};
+}
+
+std::string SkipReasonText(const FoundFileEntry& row) {
+    if (row.skipped == SkipReason::InUse && row.heldBy) return "In use by " + *row.heldBy;
+    return SkipReasonText(row.skipped);
 }
 
 std::vector<std::string> KeepOutFor(const Config& config) {
@@ -151,12 +158,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
     // reached twice (walked again under a ticked parent, or through a bind mount).
     // Once its first row has disposed of it, the later rows are done too: not
     // vanished, not protected, not a failure.
-    struct IdentityHash {
-        size_t operator()(const std::pair<uint64_t, uint64_t>& id) const {
-            return std::hash<uint64_t>{}(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
-        }
-    };
-    std::unordered_map<std::pair<uint64_t, uint64_t>, size_t, IdentityHash> disposed;
+    std::unordered_map<platform::FileId, size_t, platform::FileIdHash> disposed;
     disposed.reserve(static_cast<size_t>(ticked));
     auto sameFolder = [](const FoundFolder* a, const FoundFolder* b) {
         if (!a || !b) return a == b;
@@ -164,12 +166,27 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         return a->dev == b->dev && a->ino == b->ino;
     };
     auto disposedBefore = [&](const FoundFileEntry& row) {
-        auto it = disposed.find({row.dev, row.ino});
+        auto it = disposed.find(platform::FileId{row.dev, row.ino});
         if (it == disposed.end()) return false;
         const auto& first = files[it->second];  // rows move only after the loop
         return first.name == row.name && first.birthNs == row.birthNs &&
                sameFolder(first.folder.get(), row.folder.get());
     };
+    // What running programs hold, read once as late as can be: a program that
+    // opens a file during the clean is not seen. One text per program, shared by
+    // the rows it holds.
+    platform::FilesInUse inUse;
+    if (!options.includeInUse && ticked > 0) inUse = platform::CollectFilesInUse();
+    std::unordered_map<const platform::RunningProgram*, std::shared_ptr<const std::string>> holderTexts;
+    auto holderOf = [&](const platform::FileId& id) -> std::shared_ptr<const std::string> {
+        const platform::RunningProgram* program = inUse.HolderOf(id);
+        if (!program) return nullptr;
+        auto& text = holderTexts[program];
+        if (!text)
+            text = std::make_shared<const std::string>(program->name + " (pid " + std::to_string(program->pid) + ")");
+        return text;
+    };
+
     int32_t handled = 0;
     for (size_t i = 0; i < files.size() && handled < ticked; ++i) {
         if (running && !running->load(std::memory_order_relaxed)) break;
@@ -179,8 +196,15 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         row.failure = DisposalFailure::None;
         row.failureErrno = 0;
         row.skipped = SkipReason::None;
+        row.heldBy.reset();
         DisposalResult result;
         if (!disposedBefore(row)) {
+            if (auto holder = holderOf(platform::FileId{row.dev, row.ino})) {
+                row.skipped = SkipReason::InUse;
+                row.heldBy = std::move(holder);
+                ++counters.skipped;
+                continue;
+            }
             if (config.skip) {
                 // One read serves the skip rule and the disposal's identity check.
                 platform::FileStatus st;
@@ -203,7 +227,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
                     default: result = MoveToJunkFolder(folders, row, config.folder); break;
                 }
             }
-            if (result.ok()) disposed.emplace(std::make_pair(row.dev, row.ino), i);
+            if (result.ok()) disposed.emplace(platform::FileId{row.dev, row.ino}, i);
         }
         ++handled;
         if (result.ok()) {

@@ -38,7 +38,9 @@ using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
 // one pass at the end, the rest keep their order); a row whose disposal failed
 // stays, unticked, with the reason in `failure`/`failureErrno` (under the skip
 // rule also a folder that cannot be opened or a status that cannot be read); a
-// row the skip rule left alone stays ticked with its reason in `skipped`;
+// row the skip rule left alone stays ticked with its reason in `skipped`, and so
+// does a row whose file a running program holds open or mapped, whatever
+// config.skip says (asked once, just before the first disposal);
 // unticked rows stay as they were. Later rows of a file already disposed of in
 // this run (same name in the same folder, reached twice) are counted and removed
 // with it. A method other than delete, Trash or junk folder is refused: nothing
@@ -53,6 +55,8 @@ struct CleanOptions {
     // When given and cleared (from any thread), the loop ends after the file in
     // hand; the rows not reached stay as they were.
     const std::atomic<bool>* running = nullptr;
+    // Dispose of files that running programs hold too.
+    bool includeInUse = false;
 };
 CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanOptions& options = {});
 
@@ -63,8 +67,10 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
 int ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
 // The same rule from a status already read.
 int ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
-// "read-only", "belongs to the system", "immutable".
+// "read-only", "belongs to the system", "immutable", "in use by a running program".
 std::string SkipReasonText(SkipReason reason);
+// The row's reason, naming the program for one in use: "In use by vim (pid 4242)".
+std::string SkipReasonText(const FoundFileEntry& row);
 
 // What a scan for a clean with these options keeps out of besides the Trash: the
 // junk folder when files are to be moved into it.

@@ -29,6 +29,7 @@ enum class SkipReason : uint8_t {
     ReadOnly,   // the owner's write bit is clear
     System,     // owned by a system account
     Immutable,  // immutable or append-only
+    InUse,      // held open or mapped by a running program (`heldBy` says which)
 };
 
 }  // namespace tarnwell

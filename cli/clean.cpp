@@ -31,36 +31,43 @@ const char kCleanHelp[] =
     "NAME\n"
     "    tarnwell-cli clean - find junk files and dispose of them\n\n"
     "SYNOPSIS\n"
-    "    tarnwell-cli clean [--mask MASK]... [--method delete|recycle|folder]\n"
-    "                       [--folder DIR] [--skip|--no-skip]\n"
+    "    tarnwell-cli clean [--mask MASK]... [--older-than DAYS]\n"
+    "                       [--method delete|recycle|folder] [--folder DIR]\n"
+    "                       [--skip|--no-skip] [--include-in-use]\n"
     "                       [--empty-recycle-bin|--keep-recycle-bin] [--yes] PATH...\n\n"
     "DESCRIPTION\n"
     "    Walks each PATH as 'preview' does, then disposes of every file found:\n"
     "    deletes it, sends it to the Trash, or moves it into the junk folder.\n"
-    "    The method, junk folder and skip rule not given are taken from the window's\n"
-    "    saved settings. The Trash is emptied only when --empty-recycle-bin is given\n"
-    "    here, never because of a saved setting. The Trash folders and the junk\n"
-    "    folder are never walked.\n"
+    "    The age limit, method, junk folder and skip rule not given are taken from\n"
+    "    the window's saved settings. The Trash is emptied only when\n"
+    "    --empty-recycle-bin is given here, never because of a saved setting. The\n"
+    "    Trash folders and the junk folder are never walked.\n"
     "    A file that changed since the walk (replaced, turned into a link, gone) is\n"
     "    left alone. Nothing is ever overwritten. Files that could not be disposed\n"
     "    of and files left alone by the skip rule are listed on stderr with the\n"
-    "    reason. The report is printed at the end.\n\n"
+    "    reason. A file that a running program holds open or mapped is left alone\n"
+    "    too, whatever the skip rule says, and listed with the program's name and\n"
+    "    process id. The report is printed at the end.\n\n"
     "    On a terminal the count, size and method (and what the Trash holds, when it\n"
     "    is to be emptied) are shown and confirmation is asked for once. Without a\n"
     "    terminal nothing is done unless --yes is given.\n\n"
     "OPTIONS\n"
     "    --mask MASK          Look for MASK; may be repeated (default: the filter catalogue).\n"
+    "    --older-than DAYS    Only files last modified at least DAYS x 24 hours before\n"
+    "                         the walk starts; 0 for any age.\n"
     "    --method METHOD      delete (permanently), recycle (to the Trash) or folder\n"
     "                         (into the junk folder).\n"
     "    --folder DIR         The junk folder for --method folder. It is never created.\n"
     "    --skip, --no-skip    Leave read-only and system files alone, or not.\n"
+    "    --include-in-use     Dispose of files that running programs hold open or\n"
+    "                         mapped too.\n"
     "    --empty-recycle-bin  Empty the Trash before cleaning.\n"
     "    --keep-recycle-bin   Leave the Trash as it is (the default).\n"
     "    -y, --yes            Do not ask for confirmation.\n"
     "    -h, --help           Show this text.\n\n"
     "EXIT STATUS\n"
     "    0  nothing failed: every file found was disposed of or left alone by the\n"
-    "       skip rule (those are listed, not failures)\n"
+    "       skip rule or for being in use (those are listed, not failures)\n"
     "    1  a file could not be disposed of, a PATH could not be walked, the Trash\n"
     "       was not fully emptied, or the question was answered no\n"
     "    2  the command line was wrong, the saved method is unknown and --method is\n"
@@ -154,10 +161,12 @@ int RunClean(const std::vector<std::string>& args) {
     Config config;
     try {
         parsed = ParseArgs(args, {kMaskOption,
+                                  kOlderThanOption,
                                   {"--method", true},
                                   {"--folder", true},
                                   {"--skip"},
                                   {"--no-skip"},
+                                  {"--include-in-use"},
                                   {"--empty-recycle-bin"},
                                   {"--keep-recycle-bin"},
                                   {"--yes"},
@@ -185,6 +194,7 @@ int RunClean(const std::vector<std::string>& args) {
                 config.recycle = name == "--empty-recycle-bin";
             }
         }
+        config.minage = OlderThanFrom(parsed, config.minage);
         if (!IsKnownMethod(config.method)) throw UsageError(UnknownMethodText(config.method) + ", or give --method");
         if (config.method == kMoveToFolder && config.folder.empty())
             throw UsageError("--method folder needs a junk folder: give --folder DIR");
@@ -203,7 +213,8 @@ int RunClean(const std::vector<std::string>& args) {
         StopOnInterrupt stop;
         scanned = ScanAll(
             places, MaskSet(masks), files, &gRunning,
-            [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); }, KeepOutFor(config));
+            [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); }, KeepOutFor(config),
+            AgeCutOff(config.minage));
     }
     if (!gRunning) {
         Complain("interrupted during the scan; nothing was disposed of");
@@ -235,7 +246,10 @@ int RunClean(const std::vector<std::string>& args) {
         auto progress = [&](int32_t pos, int32_t max) {
             line.Show("Cleaning " + std::to_string(pos) + " of " + std::to_string(max), pos == max);
         };
-        counters = CleanFoundFiles(files, config, {.progress = progress, .running = &gRunning});
+        counters = CleanFoundFiles(files, config,
+                                   {.progress = progress,
+                                    .running = &gRunning,
+                                    .includeInUse = parsed.Has("--include-in-use")});
     }
     bool interrupted = !gRunning;
     if (interrupted) Complain("interrupted; the files not reached were left as they are");
@@ -244,7 +258,7 @@ int RunClean(const std::vector<std::string>& args) {
             Complain("not disposed of: " + Printable(row.fullPath()) + ": " +
                      DisposalFailureText(row.failure, row.failureErrno));
         else if (row.skipped != SkipReason::None)
-            Complain("skipped: " + Printable(row.fullPath()) + ": " + SkipReasonText(row.skipped));
+            Complain("skipped: " + Printable(row.fullPath()) + ": " + SkipReasonText(row));
     }
     if (counters.trashLeft > 0)
         Complain("the Trash was not fully emptied: " + std::to_string(counters.trashLeft) + " items left");

@@ -19,8 +19,9 @@ struct Command {
 
 // One line per subcommand; each lives in its own file of cli/.
 const Command kCommands[] = {
-    {"preview", tarnwell::cli::RunPreview, "preview [--mask MASK]... [--paths-only] [-0] PATH..."},
-    {"clean", tarnwell::cli::RunClean, "clean [--mask MASK]... [--method delete|recycle|folder] [--folder DIR] [--yes] PATH..."},
+    {"preview", tarnwell::cli::RunPreview, "preview [--mask MASK]... [--older-than DAYS] [--paths-only] [-0] PATH..."},
+    {"clean", tarnwell::cli::RunClean,
+     "clean [--mask MASK]... [--older-than DAYS] [--method delete|recycle|folder] [--folder DIR] [--yes] PATH..."},
     {"trash-size", tarnwell::cli::RunTrashSize, "trash-size"},
     {"empty-trash", tarnwell::cli::RunEmptyTrash, "empty-trash [--yes]"},
 };

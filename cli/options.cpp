@@ -89,6 +89,20 @@ std::vector<std::string> MasksFrom(const ParsedArgs& args) {
     return masks;
 }
 
+uint32_t OlderThanFrom(const ParsedArgs& args, uint32_t fallback) {
+    const std::vector<std::string> given = args.Values(kOlderThanOption.name);
+    if (given.empty()) return fallback;
+    const std::string& value = given.back();
+    uint64_t days = 0;
+    bool digits = !value.empty() && value.size() <= 10;
+    for (char c : value) {
+        if (c < '0' || c > '9') digits = false;
+        if (digits) days = days * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (!digits || days > UINT32_MAX) throw UsageError("--older-than takes a number of days, not '" + value + "'");
+    return static_cast<uint32_t>(days);
+}
+
 std::vector<std::string> PlacesFrom(const ParsedArgs& args) {
     if (args.operands.empty()) throw UsageError("missing PATH: name at least one folder to walk");
     std::vector<std::string> places;

@@ -1,5 +1,6 @@
 #pragma once
 // Option parsing and the pieces the subcommands of tarnwell-cli share.
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@ struct OptionSpec {
 // The options shared by the commands that walk places.
 inline constexpr OptionSpec kMaskOption{"--mask", true};
 inline constexpr OptionSpec kNulOption{"-0", false};
+inline constexpr OptionSpec kOlderThanOption{"--older-than", true};
 
 struct ParsedArgs {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order
@@ -46,6 +48,10 @@ std::vector<std::string> MasksFrom(const ParsedArgs& args);
 // MasksFrom for `command`, its failures told: 0, or the exit status to end with
 // (2 for a usage error, 1 when no mask could be read).
 int MasksOrExitStatus(const ParsedArgs& args, std::string_view command, std::vector<std::string>& masks);
+
+// The last --older-than as a count of days (0 to 4294967295), else `fallback`.
+// Throws UsageError for anything but decimal digits in that range.
+uint32_t OlderThanFrom(const ParsedArgs& args, uint32_t fallback);
 
 // The operands as absolute folder paths (as the system reports them when they
 // exist). Throws UsageError when there is none.

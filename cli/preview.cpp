@@ -21,7 +21,7 @@ const char kPreviewHelp[] =
     "NAME\n"
     "    tarnwell-cli preview - list the junk files a scan would find\n\n"
     "SYNOPSIS\n"
-    "    tarnwell-cli preview [--mask MASK]... [--paths-only] [-0] PATH...\n\n"
+    "    tarnwell-cli preview [--mask MASK]... [--older-than DAYS] [--paths-only] [-0] PATH...\n\n"
     "DESCRIPTION\n"
     "    Walks each PATH and everything below it and lists the files whose names\n"
     "    match a mask, exactly as the window's scan would: per folder its files,\n"
@@ -38,6 +38,9 @@ const char kPreviewHelp[] =
     "                  given several times, in the order wanted. Without it, every\n"
     "                  mask of the filter catalogue (filters.dat in the data folder,\n"
     "                  created with the default masks when missing) is used.\n"
+    "    --older-than DAYS\n"
+    "                  Only files last modified at least DAYS x 24 hours before the\n"
+    "                  walk starts (default 0: any age).\n"
     "    --paths-only  Print only each found file's full path, one a line, as stored.\n"
     "    -0            With --paths-only, end each path with a NUL byte instead.\n"
     "    -h, --help    Show this text.\n\n"
@@ -55,13 +58,15 @@ const char kPreviewHelp[] =
 int RunPreview(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     std::vector<std::string> places;
+    uint32_t olderThan = 0;
     try {
-        parsed = ParseArgs(args, {kMaskOption, {"--paths-only"}, kNulOption});
+        parsed = ParseArgs(args, {kMaskOption, kOlderThanOption, {"--paths-only"}, kNulOption});
         if (parsed.help) {
             std::fputs(kPreviewHelp, stdout);
             return 0;
         }
         places = PlacesFrom(parsed);
+        olderThan = OlderThanFrom(parsed, 0);
         if (parsed.Has("-0") && !parsed.Has("--paths-only")) throw UsageError("-0 goes with --paths-only");
     } catch (const UsageError& e) {
         return ReportUsageError("preview", e.what());
@@ -97,6 +102,7 @@ int RunPreview(const std::vector<std::string>& args) {
         Complain("cannot open " + u.path + ": " + std::strerror(u.error));
     };
     std::atomic<bool> running{true};
+    cb.modifiedBeforeNs = AgeCutOff(olderThan);
     ScanResult result = Scan(places, MaskSet(masks), running, cb);
     progress.Clear();
     if (!pathsOnly) {

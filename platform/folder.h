@@ -20,6 +20,7 @@
 // exact inode numbers where listings carry file IDs (NTFS).
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ struct FileId {
     uint64_t dev = 0;  // the file system's device number
     uint64_t ino = 0;  // the object's number on it
     friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+struct FileIdHash {
+    size_t operator()(const FileId& id) const { return std::hash<uint64_t>{}(id.dev * 0x9E3779B97F4A7C15ull ^ id.ino); }
 };
 
 // Unknown only in listings of file systems that do not give types; Folder::Resolve
@@ -120,6 +125,7 @@ struct FileStatus {
     uint64_t size = 0;      // bytes
     FileId id;
     int64_t birthNs = 0;  // creation time in ns since 1970; 0 when the file system keeps none
+    int64_t modifiedNs = 0;  // last change of the content, in ns since 1970
     uint32_t owner = kUnknownOwner;  // the owner's user id
     // Immutable or append-only (file_flags.h), when the status read itself tells
     // (lockKnown); elsewhere only ReadFileFlags does.

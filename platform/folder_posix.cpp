@@ -54,6 +54,14 @@ EntryType TypeOfMode(unsigned mode) {
                                                              : EntryType::Other;
 }
 
+// In ns since 1970, held at the ends of int64 (some 292 years either side).
+int64_t NsOf(const statx_timestamp& t) {
+    constexpr int64_t kNs = 1000000000;
+    if (t.tv_sec > INT64_MAX / kNs - 1) return INT64_MAX;
+    if (t.tv_sec < INT64_MIN / kNs + 1) return INT64_MIN;
+    return t.tv_sec * kNs + t.tv_nsec;
+}
+
 }  // namespace
 
 namespace {
@@ -64,16 +72,16 @@ bool StatusWithFlags(int dirFd, const char* name, int flags, FileStatus& out) {
     // timestamps only a file whose times were read gets fine-grained ones when it
     // changes, and so a file removed and made anew under its name within one
     // clock tick still gets a birth time of its own.
-    constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_BTIME | STATX_UID | STATX_CTIME;
+    constexpr unsigned kWanted =
+        STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_BTIME | STATX_UID | STATX_CTIME | STATX_MTIME;
     if (::statx(dirFd, name, flags, kWanted, &sx) != 0) return false;
     out.type = TypeOfMode(sx.stx_mode);
     out.readOnly = !(sx.stx_mode & S_IWUSR);
     out.permissions = static_cast<uint16_t>(sx.stx_mode & 07777);
     out.size = sx.stx_size;
     out.id = FileId{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
-    out.birthNs = (sx.stx_mask & STATX_BTIME)
-                      ? static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
-                      : 0;
+    out.birthNs = (sx.stx_mask & STATX_BTIME) ? NsOf(sx.stx_btime) : 0;
+    out.modifiedNs = NsOf(sx.stx_mtime);
     constexpr unsigned kBasic = STATX_TYPE | STATX_MODE | STATX_UID;
     out.owner = (sx.stx_mask & kBasic) == kBasic ? sx.stx_uid : FileStatus::kUnknownOwner;
     constexpr uint64_t kLocked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;

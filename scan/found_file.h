@@ -39,6 +39,9 @@ struct FoundFileEntry {
     SkipReason skipped{};                       // None; else left alone by the last clean's skip rule
     int failureErrno = 0;                       // errno behind `failure`, when there was one
     uint32_t mask = 0;                          // the mask that found it: its index in the scan's masks
+    // With SkipReason::InUse: the program that held the file, as "vim (pid 4242)";
+    // one text for all the rows it held.
+    std::shared_ptr<const std::string> heldBy;
 
     // Whole KiB followed directly by "Kb": "0Kb" for 1,023 bytes, "12Kb" for 12,800.
     std::string sizeText() const { return std::to_string(size / 1024) + "Kb"; }

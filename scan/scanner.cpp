@@ -53,7 +53,11 @@ struct Level {
 class Walker {
 public:
     Walker(const MaskSet& masks, const std::atomic<bool>& running, const ScanCallbacks& cb)
-        : masks_(masks), dotMasks_(masks.HasDotMasks()), running_(running), cb_(cb) {
+        : masks_(masks),
+          dotMasks_(masks.HasDotMasks()),
+          running_(running),
+          cb_(cb),
+          modifiedBefore_(cb.modifiedBeforeNs) {
         lastFlush_ = std::chrono::steady_clock::now();
         mounts_ = platform::ReadMountTable();
         automounts_ = platform::PendingAutomounts(mounts_);
@@ -313,6 +317,7 @@ private:
                 platform::FileStatus st;
                 if (!level.folder.Status(name.data(), st)) continue;  // gone since it was listed
                 if (st.type != EntryType::File && st.type != EntryType::Link) continue;
+                if (st.modifiedNs > modifiedBefore_) continue;  // younger than the age limit
                 auto index = static_cast<uint32_t>(files_.size());
                 files_.push_back(File{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), st.size,
                                       st.id.dev, st.id.ino, st.birthNs, st.type == EntryType::Link});
@@ -373,6 +378,7 @@ private:
     const bool dotMasks_;  // hidden files are tried only then, and only on these masks
     const std::atomic<bool>& running_;
     const ScanCallbacks& cb_;
+    const int64_t modifiedBefore_;
     platform::Listing listing_;
     MaskMatch match_;
     std::string path_;
@@ -407,9 +413,21 @@ ScanResult Scan(const std::vector<std::string>& places, const MaskSet& masks, co
     return walker.Run(places);
 }
 
+int64_t AgeCutOff(uint32_t days, std::chrono::system_clock::time_point start) {
+    if (days == 0) return kAnyAge;
+    constexpr uint64_t kDayNs = uint64_t{24} * 3600 * 1000000000;
+    const auto startNs = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
+    // Counted in unsigned steps from the earliest time there is, where wrapping is
+    // defined; a limit that reaches beyond it stops there.
+    const uint64_t sinceEarliest = startNs - static_cast<uint64_t>(INT64_MIN);
+    if (days > sinceEarliest / kDayNs) return INT64_MIN;
+    return static_cast<int64_t>(startNs - days * kDayNs);
+}
+
 ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
                    const std::atomic<bool>* running, std::function<void(const ScanStatus&)> progress,
-                   std::vector<std::string> keepOut) {
+                   std::vector<std::string> keepOut, int64_t modifiedBeforeNs) {
     const std::atomic<bool> always{true};
     std::vector<FoundFiles> batches;
     size_t total = 0;
@@ -420,6 +438,7 @@ ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks,
     };
     cb.progress = std::move(progress);
     cb.keepOut = std::move(keepOut);
+    cb.modifiedBeforeNs = modifiedBeforeNs;
     ScanResult result = Scan(places, masks, running ? *running : always, cb);
     out.clear();
     out.shrink_to_fit();

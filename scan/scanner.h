@@ -21,6 +21,10 @@
 // A selected place that cannot be opened is reported and the remaining places are
 // still walked. The place itself may be given through a symbolic link.
 //
+// Age limit: only files whose content last changed at or before a cut-off are
+// found; the status the walk reads of each matching name tells, so the limit
+// costs no further read.
+//
 // Stop: `running` is tested before each sub-folder is entered. Once it is clear,
 // the folder being entered still has its files listed but none of its sub-folders
 // entered; each remaining place still has its own files listed.
@@ -35,6 +39,13 @@
 #include "scan/mask_set.h"
 
 namespace tarnwell {
+
+// The cut-off that finds files of every age.
+inline constexpr int64_t kAnyAge = INT64_MAX;
+
+// The cut-off of "older than `days` days" for a walk that starts at `start`: files
+// last modified at least days x 24 hours before it. kAnyAge for 0 days.
+int64_t AgeCutOff(uint32_t days, std::chrono::system_clock::time_point start = std::chrono::system_clock::now());
 
 struct ScanStatus {
     std::string folder;       // the folder being walked
@@ -61,6 +72,8 @@ struct ScanCallbacks {
     // Folders not to walk besides the Trash folders: the junk folder of a run that
     // moves files into it.
     std::vector<std::string> keepOut;
+    // Only files last modified at or before this time (ns since 1970) are found.
+    int64_t modifiedBeforeNs = kAnyAge;
 };
 
 struct ScanResult {
@@ -77,12 +90,12 @@ ScanResult Scan(const std::vector<std::string>& places, const MaskSet& masks, co
                 const ScanCallbacks& callbacks);
 
 // The whole walk into one list, sized to its rows (no spare capacity is kept:
-// a million rows would otherwise carry up to as many again). `running` and
-// `progress` as for Scan, when given.
+// a million rows would otherwise carry up to as many again). `running`,
+// `progress`, `keepOut` and `modifiedBeforeNs` as for Scan, when given.
 ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
                    const std::atomic<bool>* running = nullptr,
                    std::function<void(const ScanStatus&)> progress = {},
-                   std::vector<std::string> keepOut = {});
+                   std::vector<std::string> keepOut = {}, int64_t modifiedBeforeNs = kAnyAge);
 
 // A selected place as the walk records it, its identity read now; null when it
 // cannot be read. For rows made without a walk.

@@ -18,7 +18,7 @@ using platform::RegRead;
 using platform::RegStore;
 
 constexpr const char* kKey = "HKEY_CURRENT_USER\\Software\\Corvenhall\\Tarnwell\\Settings";
-// The store holds six short values; anything this large is not ours.
+// The store holds a few short values; anything this large is not ours.
 constexpr size_t kStoreLimit = 1u << 20;
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
@@ -112,6 +112,7 @@ std::string LoadSettings(Config& config) {
     config.skip = readDword("skip", 1) != 0;
     config.wintemp = readDword("wintemp", 1) != 0;
     config.recycle = readDword("recycle", 1) != 0;
+    config.minage = readDword("minage", 0);
 
     std::string text;
     for (const auto& p : problems) text += (text.empty() ? "" : "\n") + p;
@@ -147,6 +148,7 @@ std::string SaveSettings(const Config& config) {
     store.SetDword(kKey, "skip", config.skip ? 1 : 0);
     store.SetDword(kKey, "wintemp", config.wintemp ? 1 : 0);
     store.SetDword(kKey, "recycle", config.recycle ? 1 : 0);
+    store.SetDword(kKey, "minage", config.minage);
     if (!platform::MakeFolders(FolderOf(path)) || !platform::WriteFileAtomically(path, store.Serialize()))
         throw failed;
     return notice;

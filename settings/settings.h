@@ -19,6 +19,7 @@ struct Config {
     bool skip = false;   // leave read-only and system files alone
     bool wintemp = false;  // stored and restored, read by nothing else
     bool recycle = false;  // empty the Trash before cleaning
+    uint32_t minage = 0;   // find only files last modified at least this many days before the scan; 0: any age
 };
 
 // ConfigHome()/Corvenhall/Tarnwell/Settings.reg
@@ -33,10 +34,10 @@ std::string SettingsStorePath();
 // said until SaveSettings fails.
 [[nodiscard]] std::string LoadSettings(Config& config);
 
-// Writes all six values (atomically; unknown values and keys of the store are
-// kept). Throws Error("Failed to set data for '%s'") when the store cannot be
-// written. Returns a notice when it was written but the user must hear about the
-// old store (one that could not be parsed, kept beside as "<name>.bad").
+// Writes every value, "minage" last (atomically; unknown values and keys of the
+// store are kept). Throws Error("Failed to set data for '%s'") when the store
+// cannot be written. Returns a notice when it was written but the user must hear
+// about the old store (one that could not be parsed, kept beside as "<name>.bad").
 [[nodiscard]] std::string SaveSettings(const Config& config);
 
 }  // namespace tarnwell

@@ -221,6 +221,42 @@ TEST(Cleaner, SecondRunCountsOnlyItsOwnFiles) {
     EXPECT_TRUE(rows.empty());
 }
 
+// A file a running program holds is left alone whatever the skip rule says: its
+// row stays ticked, names the program and counts as skipped; told to include
+// such files, the clean disposes of it.
+TEST(Cleaner, FilesInUseAreLeftAloneUnlessIncluded) {
+    TempDir dir;
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skipping read-only and system files" : "not skipping");
+        test::WriteFile(dir / "held.tmp", std::string(2048, 'h'));
+        test::WriteFile(dir / "free.tmp", "f");
+        if (test::IsRoot()) test::Shell("chown 65534 '" + dir / "held.tmp" + "' '" + dir / "free.tmp" + "'");
+        test::HeldFile holder(dir / "held.tmp", test::HeldFile::How::kWriting);
+        ASSERT_GT(holder.pid(), 0);
+        FoundFiles rows{test::RowFor(dir / "held.tmp"), test::RowFor(dir / "free.tmp")};
+        Config config;
+        config.method = kDeletePermanently;
+        config.skip = skip;
+        auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
+        EXPECT_EQ(counters.processedCount, 1);
+        EXPECT_EQ(counters.skipped, 1);
+        EXPECT_EQ(counters.notProcessed, 0);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].name, "held.tmp");
+        EXPECT_TRUE(rows[0].ticked);
+        EXPECT_EQ(rows[0].skipped, SkipReason::InUse);
+        EXPECT_EQ(SkipReasonText(rows[0]), "In use by holder (pid " + std::to_string(holder.pid()) + ")");
+        EXPECT_TRUE(test::Exists(dir / "held.tmp"));
+        EXPECT_FALSE(test::Exists(dir / "free.tmp"));
+
+        counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts, .includeInUse = true});
+        EXPECT_EQ(counters.processedCount, 1);
+        EXPECT_EQ(counters.skipped, 0);
+        EXPECT_TRUE(rows.empty());
+        EXPECT_FALSE(test::Exists(dir / "held.tmp"));
+    }
+}
+
 // Cleared from another thread (the window closing): the rows not reached stay ticked.
 TEST(Cleaner, StopsBeforeTheNextRowWhenTold) {
     TempDir dir;

@@ -190,6 +190,56 @@ TEST_F(CliClean, SkippedFilesAreListedAndCounted) {
     EXPECT_TRUE(test::Exists(dir_ / "w/sub/b.tmp"));
 }
 
+// A file a running program holds is listed with the program and left alone, also
+// with the skip rule off; --include-in-use disposes of it too.
+TEST_F(CliClean, FilesInUseAreListedAndLeftAloneUnlessIncluded) {
+    test::HeldFile holder(dir_ / "w/sub/b.tmp", test::HeldFile::How::kReading);
+    ASSERT_GT(holder.pid(), 0);
+    auto r = Cli(Run("--method delete --yes"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("skipped: " + dir_ / "w/sub/b.tmp: In use by holder (pid " + std::to_string(holder.pid()) +
+                         ")\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Junk files processed total: 1\nJunk files size total: 2 KB\nJunk files skipped: 1\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(test::Exists(dir_ / "w/sub/b.tmp"));
+
+    r = Cli(Run("--method delete --include-in-use --yes"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("skipped"), std::string::npos) << r.out;
+    EXPECT_FALSE(test::Exists(dir_ / "w/sub/b.tmp"));
+}
+
+// The age limit not given here is the saved one ("minage"); 0 when none is saved.
+TEST_F(CliClean, OlderThanDefaultsToTheSavedLimit) {
+    const struct {
+        const char* store;
+        const char* option;
+        bool oldGoes, newGoes;
+    } cases[] = {
+        {"", "", true, true},
+        {"", "--older-than 7", true, false},
+        {"\"minage\"=dword:00000007\r\n", "", true, false},
+        {"\"minage\"=dword:00000007\r\n", "--older-than 0", true, true},
+        {"\"minage\"=dword:00000007\r\n", "--older-than=20", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.store) + " " + c.option);
+        if (*c.store) SaveStore(c.store);
+        else ForgetStore();
+        test::WriteFile(dir_ / "w/a.tmp", "ten days old");
+        test::SetModifiedNs(dir_ / "w/a.tmp", test::NowNs() - 10 * test::kDayNs);
+        test::WriteFile(dir_ / "w/sub/b.tmp", "new");
+        auto r = Cli(Run(std::string("--method delete --yes ") + c.option));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(test::Exists(dir_ / "w/a.tmp"), !c.oldGoes);
+        EXPECT_EQ(test::Exists(dir_ / "w/sub/b.tmp"), !c.newGoes);
+    }
+    ForgetStore();
+}
+
 // A saved method that is none of the three: refused, nothing touched.
 TEST_F(CliClean, UnknownSavedMethodIsRefused) {
     SaveStore("\"method\"=dword:00000007\r\n");

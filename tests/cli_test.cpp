@@ -68,6 +68,36 @@ TEST_F(CliTest, UnreachablePlaceIsToldOthersWalked) {
     EXPECT_NE(r.out.find(t / "ok/a.tmp\n"), std::string::npos);
 }
 
+// --older-than 2 finds what was last modified 48 hours or more before the walk:
+// a table of ages either side of the boundary, an hour's margin from it.
+TEST_F(CliTest, PreviewOlderThanKeepsYoungerFiles) {
+    TempDir t;
+    const int64_t now = NowNs();
+    const struct {
+        const char* name;
+        int64_t age;
+        bool found;
+    } ages[] = {
+        {"ten-days.tmp", 10 * kDayNs, true},       {"three-days.tmp", 3 * kDayNs, true},
+        {"two-days-and-an-hour.tmp", 2 * kDayNs + kHourNs, true},
+        {"two-days-less-an-hour.tmp", 2 * kDayNs - kHourNs, false},
+        {"one-day.tmp", kDayNs, false},             {"just-now.tmp", 0, false},
+        {"tomorrow.tmp", -kDayNs, false},
+    };
+    for (const auto& a : ages) {
+        WriteFile(t / a.name);
+        SetModifiedNs(t / a.name, now - a.age);
+    }
+    for (const char* option : {"--older-than 2", "--older-than=0", ""}) {
+        SCOPED_TRACE(option);
+        const bool limited = std::string(option) == "--older-than 2";
+        Outcome r = Cli("preview --mask '*.tmp' --paths-only " + std::string(option) + " '" + t.path() + "'");
+        EXPECT_EQ(r.status, 0);
+        for (const auto& a : ages)
+            EXPECT_EQ(r.out.find(t / a.name + "\n") != std::string::npos, a.found || !limited) << a.name;
+    }
+}
+
 TEST_F(CliTest, UsageErrors) {
     struct Case {
         const char* args;
@@ -79,6 +109,11 @@ TEST_F(CliTest, UsageErrors) {
                           Case{"preview / --mask", 2, "'--mask' needs a value"},
                           Case{"preview --paths-only=yes /", 2, "takes no value"},
                           Case{"preview -0 /", 2, "-0 goes with --paths-only"},
+                          Case{"preview --older-than -1 /", 2, "--older-than takes a number of days, not '-1'"},
+                          Case{"preview --older-than 2d /", 2, "not '2d'"},
+                          Case{"preview --older-than= /", 2, "not ''"},
+                          Case{"preview --older-than 4294967296 /", 2, "not '4294967296'"},
+                          Case{"preview --older-than 4294967295 /proc", 0, "Files found: 0"},
                           Case{"preview --help", 0, "SYNOPSIS"}, Case{"--help", 0, "EXIT STATUS"}}) {
         Outcome r = Cli(c.args, true);
         EXPECT_EQ(r.status, c.status) << c.args;

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include "app/main_window_ui.h"
 #include "app/message_box_ui.h"
 #include "clean/progress_ui.h"
+#include "controls/caption_panel_ui.h"
 #include "controls/ice_button_ui.h"
 #include "platform/paths.h"
 #include "settings/addfilter_ui.h"
@@ -316,6 +319,51 @@ private slots:
         QVERIFY(!again->cleanPage->skipfiles->isChecked());
         QVERIFY(!again->cleanPage->recycle->isChecked());
         QCOMPARE(again->cleanPage->folderpath->text(), QString("/media/old stuff"));
+    }
+
+    // The age limit sits between Clear All and Scan Now! without moving the
+    // specified controls; it shows the stored limit, and every change reaches
+    // config at once and the store at close.
+    void olderThanSpinBox() {
+        Config stored{"/opt/tw/", 1, "/srv/junk", true, true, true, 5000};
+        QCOMPARE(SaveSettings(stored), std::string());
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        FilesPage* page = form->filesPage;
+        QCOMPARE(page->files->geometry(), QRect(8, 8, 385, 249));
+        QCOMPARE(page->FECaptionPanel2->geometry(), QRect(400, 8, 113, 249));
+        const QRect buttons[] = {{22, 40, 75, 25}, {22, 72, 75, 25}, {22, 120, 75, 25}, {22, 152, 75, 25}};
+        QPushButton* specified[] = {page->checkallfiles, page->uncheckallfiles, page->scan, page->stop};
+        const QRect spin = page->olderthan->geometry();
+        QCOMPARE(page->olderthan->parentWidget(), page->FECaptionPanel2);
+        QVERIFY(QRect(0, CaptionPanel::kBarHeight, 113, 249 - CaptionPanel::kBarHeight).contains(spin));
+        for (size_t i = 0; i < std::size(specified); ++i) {
+            QCOMPARE(specified[i]->geometry(), buttons[i]);
+            QVERIFY(!spin.intersects(buttons[i]));
+        }
+        QVERIFY(spin.bottom() < buttons[2].top() && spin.top() > buttons[1].bottom());
+        // A limit beyond what the box shows by default is shown as stored, and kept.
+        QCOMPARE(page->olderthan->text(), QString("Older than 5000 days"));
+        QCOMPARE(form->config.minage, 5000u);
+
+        page->olderthan->setFocus();
+        page->olderthan->selectAll();
+        QTest::keyClicks(page->olderthan, "12");
+        QCOMPARE(form->config.minage, 12u);
+        QCOMPARE(page->olderthan->text(), QString("Older than 12 days"));
+        page->olderthan->setValue(1);
+        QCOMPARE(page->olderthan->text(), QString("Older than 1 day"));
+        QTest::keyClick(page->olderthan, Qt::Key_Down);
+        QCOMPARE(form->config.minage, 0u);
+        QCOMPARE(page->olderthan->text(), QString("Any age"));
+        QTest::keyClick(page->olderthan, Qt::Key_Up);
+        QTest::keyClick(page->olderthan, Qt::Key_Up);
+        QCOMPARE(form->config.minage, 2u);
+        form->close();
+        Config back;
+        QCOMPARE(LoadSettings(back), std::string());
+        QCOMPARE(back.minage, 2u);
+        QCOMPARE(back.folder, stored.folder);
     }
 
     void cleanPageTabOrder() {

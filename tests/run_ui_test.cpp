@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -443,6 +444,40 @@ private slots:
         QCOMPARE(m->rowCount(), 1);
         QCOMPARE(RowAt(m, 0).check, Qt::Checked);
         QCOMPARE(m->index(0, 1).data(Qt::ToolTipRole).toString(), QString("Skipped: read-only"));
+        Click(form->next);
+        QVERIFY(form->resultPage->Memo1->toPlainText().contains(
+            "Junk files size total: 1 KB\nJunk files skipped: 1\nAll Junk files permanently deleted\n"));
+    }
+
+    // Scan Now! finds only files old enough for the limit set on the Files page;
+    // a file a running program holds is left alone whatever the skip option says,
+    // says so on hover and counts as skipped.
+    void ageLimitAndFilesInUse() {
+        TempDir tree;
+        Files(tree.path(), {{"old.tmp", 1024}, {"held.tmp", 2048}, {"new.tmp", 10}});
+        for (const char* name : {"old.tmp", "held.tmp"})
+            test::SetModifiedNs(tree / name, test::NowNs() - 10 * test::kDayNs);
+        test::HeldFile holder(tree / "held.tmp", test::HeldFile::How::kWriting);
+        QVERIFY(holder.pid() > 0);
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        form->filesPage->olderthan->setValue(7);
+        QVERIFY(Scan(*form));
+        const FoundFilesModel* m = form->filesPage->filesModel;
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(FindRow(m, "new.tmp"), -1);
+
+        Click(form->next);
+        form->cleanPage->fdelete->click();
+        form->cleanPage->skipfiles->setChecked(false);
+        QVERIFY(Clean(*form));
+        QVERIFY(!Exists(tree / "old.tmp"));
+        QVERIFY(Exists(tree / "held.tmp"));
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(RowAt(m, 0).file, QString("held.tmp"));
+        QCOMPARE(RowAt(m, 0).check, Qt::Checked);
+        QCOMPARE(m->index(0, 0).data(Qt::ToolTipRole).toString(),
+                 QString("Skipped: In use by holder (pid %1)").arg(holder.pid()));
         Click(form->next);
         QVERIFY(form->resultPage->Memo1->toPlainText().contains(
             "Junk files size total: 1 KB\nJunk files skipped: 1\nAll Junk files permanently deleted\n"));

@@ -198,6 +198,62 @@ TEST(Scanner, SpecialNamesAndSizes) {
     EXPECT_EQ(res.filesFound, 2u);
 }
 
+// Only files last modified at or before the cut-off are found, to the
+// nanosecond; a link by its own time; kAnyAge finds every age, the future too.
+TEST(Scanner, AgeLimitKeepsYoungerFiles) {
+    TempDir t;
+    const int64_t cutOff = test::NowNs() - 3 * test::kDayNs;
+    const struct {
+        const char* name;
+        int64_t modified;
+        bool found;
+    } files[] = {
+        {"ancient.tmp", 0, true},
+        {"day-before.tmp", cutOff - test::kDayNs, true},
+        {"just-before.tmp", cutOff - 1, true},
+        {"at-cut-off.tmp", cutOff, true},
+        {"just-after.tmp", cutOff + 1, false},
+        {"today.tmp", test::NowNs(), false},
+        {"future.tmp", test::NowNs() + 400 * test::kDayNs, false},
+        {"old-link.tmp", cutOff - test::kDayNs, true},
+        {"new-link.tmp", cutOff + test::kDayNs, false},
+    };
+    WriteFile(t / "target");
+    test::SetModifiedNs(t / "target", cutOff + test::kDayNs);
+    std::vector<std::string> all, old;
+    for (const auto& f : files) {
+        if (std::string(f.name).find("link") != std::string::npos) MakeLink("target", t / f.name);
+        else WriteFile(t / f.name, "x");
+        test::SetModifiedNs(t / f.name, f.modified);
+        all.push_back(f.name);
+        if (f.found) old.push_back(f.name);
+    }
+    std::atomic<bool> running{true};
+    for (int64_t limit : {cutOff, kAnyAge}) {
+        FoundFiles found;
+        ScanCallbacks cb;
+        cb.modifiedBeforeNs = limit;
+        cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(found)); };
+        ScanResult res = Scan({t.path()}, MaskSet({"*.tmp"}), running, cb);
+        std::vector<std::string> want;
+        Append(want, t.path(), InListingOrder(t.path(), limit == kAnyAge ? all : old));
+        EXPECT_EQ(Rows(found), want) << (limit == kAnyAge ? "any age" : "cut-off");
+        EXPECT_EQ(res.filesFound, want.size());
+    }
+}
+
+// N days back from the walk's start; none for 0 days; a limit beyond the
+// earliest time there is stops there.
+TEST(Scanner, AgeCutOffCountsWholeDaysBack) {
+    using namespace std::chrono;
+    const system_clock::time_point start{seconds(1700000000) + nanoseconds(5)};
+    const int64_t startNs = int64_t{1700000000} * 1000000000 + 5;
+    EXPECT_EQ(AgeCutOff(0, start), kAnyAge);
+    EXPECT_EQ(AgeCutOff(1, start), startNs - test::kDayNs);
+    EXPECT_EQ(AgeCutOff(10, start), startNs - 10 * test::kDayNs);
+    EXPECT_EQ(AgeCutOff(UINT32_MAX, start), INT64_MIN);
+}
+
 // Stop is honoured before each sub-folder: the folder being entered still has its
 // files listed, and every remaining place still gets its own folder listed.
 TEST(Scanner, StopSemantics) {

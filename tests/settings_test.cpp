@@ -26,7 +26,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesAllSix) {
+TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesEveryValue) {
     EXPECT_EQ(SettingsStorePath(), store());
     Config config;
     EXPECT_EQ(Load(config), "");
@@ -35,12 +35,14 @@ TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesAllSix) {
     EXPECT_EQ(config.folder, exe + "save");
     EXPECT_EQ(config.method, kMoveToRecycleBin);
     EXPECT_TRUE(config.skip && config.wintemp && config.recycle);
+    EXPECT_EQ(config.minage, 0u);
     EXPECT_EQ(test::ReadFile(store()), kHeader + "\r\n") << "the key exists from the first start on";
 
     config.path = "/opt/tarnwell/";
     config.folder = "/srv/junk \"x\"";
     config.method = kDeletePermanently;
     config.recycle = false;
+    config.minage = 30;
     EXPECT_EQ(SaveSettings(config), "");
     EXPECT_EQ(test::ReadFile(store()), kHeader +
                                            "\"path\"=\"/opt/tarnwell/\"\r\n"
@@ -48,12 +50,14 @@ TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesAllSix) {
                                            "\"method\"=dword:00000000\r\n"
                                            "\"skip\"=dword:00000001\r\n"
                                            "\"wintemp\"=dword:00000001\r\n"
-                                           "\"recycle\"=dword:00000000\r\n\r\n");
+                                           "\"recycle\"=dword:00000000\r\n"
+                                           "\"minage\"=dword:0000001e\r\n\r\n");
     Config again;
     EXPECT_EQ(Load(again), "");
     EXPECT_EQ(again.folder, config.folder);
     EXPECT_EQ(again.method, 0);
     EXPECT_FALSE(again.recycle);
+    EXPECT_EQ(again.minage, 30u);
 
     // paths are bytes: line ends, backslashes and non-UTF-8 names come back unchanged
     config.folder = std::string("/srv/a\\b\"\n\r\t\xE9\x01\x7f", 15);
@@ -63,7 +67,14 @@ TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesAllSix) {
 }
 
 TEST_F(Settings, ReadsStoredValues) {
-    struct Case { const char* name; std::string values; std::string path, folder; int32_t method; bool skip, wintemp, recycle; };
+    struct Case {
+        const char* name;
+        std::string values;
+        std::string path, folder;
+        int32_t method;
+        bool skip, wintemp, recycle;
+        uint32_t minage = 0;
+    };
     const std::string exe = platform::ExecutableFolder();
     for (const auto& c : std::vector<Case>{
              {"only path", "\"path\"=\"/tools/\"\r\n", "/tools/", "/tools/save", 1, true, true, true},
@@ -75,6 +86,8 @@ TEST_F(Settings, ReadsStoredValues) {
              {"method out of range kept", "\"method\"=dword:ffffffff\r\n", exe, exe + "save", -1, true, true, true},
              {"expandable and empty strings", "\"path\"=hex(2):2f,00,25,00,58,00,25,00,2f,00,00,00\r\n\"folder\"=\"\"\r\n",
               "/%X%/", "", 1, true, true, true},
+             {"age limit", "\"MinAge\"=dword:0000000e\r\n", exe, exe + "save", 1, true, true, true, 14},
+             {"largest age limit", "\"minage\"=dword:ffffffff\r\n", exe, exe + "save", 1, true, true, true, UINT32_MAX},
          }) {
         Store(kHeader + c.values);
         Config config;
@@ -85,6 +98,7 @@ TEST_F(Settings, ReadsStoredValues) {
         EXPECT_EQ(config.skip, c.skip) << c.name;
         EXPECT_EQ(config.wintemp, c.wintemp) << c.name;
         EXPECT_EQ(config.recycle, c.recycle) << c.name;
+        EXPECT_EQ(config.minage, c.minage) << c.name;
     }
 }
 
@@ -117,7 +131,8 @@ TEST_F(Settings, ReadsAStoreSavedByTheRegistryEditor) {
                                            "\"wintemp\"=dword:00000001\r\n"
                                            "\"recycle\"=dword:00000001\r\n"
                                            "\"folder\"=\"/opt/caf\xC3\xA9/save\"\r\n"
-                                           "\"other\"=hex(7):41,00,00,00,00,00\r\n\r\n");
+                                           "\"other\"=hex(7):41,00,00,00,00,00\r\n"
+                                           "\"minage\"=dword:00000000\r\n\r\n");
 }
 
 TEST_F(Settings, AWrongTypeDefaultsOnlyThatValueAndTheCloseMendsIt) {
@@ -128,22 +143,25 @@ TEST_F(Settings, AWrongTypeDefaultsOnlyThatValueAndTheCloseMendsIt) {
           "\"skip\"=dword:00000000\r\n"
           "\"wintemp\"=qword:0\r\n"         // unknown type
           "\"recycle\"=dword:\r\n"          // truncated
+          "\"minage\"=\"7\"\r\n"
           "\"other\"=\"kept\"\r\n");
     Config config;
     EXPECT_EQ(Load(config),
               "Invalid data type for 'Path'\nInvalid data type for 'method'\n"
-              "Invalid data type for 'wintemp'\nInvalid data type for 'recycle'");
+              "Invalid data type for 'wintemp'\nInvalid data type for 'recycle'\nInvalid data type for 'minage'");
     EXPECT_EQ(config.path, platform::ExecutableFolder());
     EXPECT_EQ(config.folder, "/junk");
     EXPECT_EQ(config.method, 1);
     EXPECT_FALSE(config.skip);
     EXPECT_TRUE(config.wintemp && config.recycle);
+    EXPECT_EQ(config.minage, 0u);
 
     EXPECT_EQ(SaveSettings(config), "");
     EXPECT_EQ(test::ReadFile(store()), kHeader + "\"path\"=\"" + config.path +
                                            "\"\r\n\"folder\"=\"/junk\"\r\n\"method\"=dword:00000001\r\n"
                                            "\"skip\"=dword:00000000\r\n\"wintemp\"=dword:00000001\r\n"
-                                           "\"recycle\"=dword:00000001\r\n\"other\"=\"kept\"\r\n\r\n");
+                                           "\"recycle\"=dword:00000001\r\n\"minage\"=dword:00000000\r\n"
+                                           "\"other\"=\"kept\"\r\n\r\n");
     Config again;
     EXPECT_EQ(Load(again), "");
 }

@@ -1,14 +1,19 @@
 #include "support/fixture.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <grp.h>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace tarnwell::test {
@@ -17,6 +22,12 @@ namespace {
 std::string Parent(const std::string& p) {
     auto at = p.rfind('/');
     return at == std::string::npos || at == 0 ? std::string() : p.substr(0, at);
+}
+
+void KillAndWait(pid_t pid) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 std::string TempBase() {
@@ -72,6 +83,58 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
     struct stat st{};
     return lstat(path.c_str(), &st) == 0;
+}
+
+void SetModifiedNs(const std::string& path, int64_t ns) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("utimensat " + path);
+}
+
+int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+HeldFile::HeldFile(const std::string& path, How how) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    if (pid == 0) {
+        close(ready[0]);
+        prctl(PR_SET_NAME, "holder");
+        // A process that changed its user without exec (RunAsNobody) is not
+        // dumpable, and then even its own user may not look into it; a program
+        // started the usual way is.
+        prctl(PR_SET_DUMPABLE, 1);
+        int fd = open(path.c_str(), how == How::kWriting ? O_WRONLY : O_RDONLY);
+        bool holding = fd >= 0;
+        if (holding && how == How::kMappedOnly) {
+            holding = mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED;
+            close(fd);
+        }
+        char said = holding ? '+' : '-';
+        if (write(ready[1], &said, 1) != 1 || !holding) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char said = 0;
+    while (read(ready[0], &said, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    if (said == '+') pid_ = pid;
+    else KillAndWait(pid);
+}
+
+HeldFile::~HeldFile() {
+    if (pid_ > 0) KillAndWait(pid_);
 }
 
 bool IsRoot() { return geteuid() == 0; }

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for tests that build file trees at test time. Everything lives
 // under $TMPDIR, which the test runner points into a throw-away folder.
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <type_traits>
@@ -31,6 +32,29 @@ void MakeDir(const std::string& path);
 void MakeLink(const std::string& target, const std::string& linkPath);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);  // lstat succeeds
+
+// Sets the modification time of `path` (a link itself, not followed): ns since 1970.
+void SetModifiedNs(const std::string& path, int64_t ns);
+// Now, in ns since 1970, for times set relative to it.
+int64_t NowNs();
+constexpr int64_t kHourNs = int64_t{3600} * 1000000000;
+constexpr int64_t kDayNs = 24 * kHourNs;
+
+// A child process named "holder" that holds `path` until this goes (it is killed
+// then): open for reading, open for writing, or mapped with its descriptor closed.
+// Holding from construction on; pid() is 0 when the child could not do it.
+class HeldFile {
+public:
+    enum class How { kReading, kWriting, kMappedOnly };
+    HeldFile(const std::string& path, How how);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    int pid() const { return pid_; }
+
+private:
+    int pid_ = 0;
+};
 
 bool IsRoot();
 // Runs `body` in a child process as uid/gid 65534 with no supplementary groups and

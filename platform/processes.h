@@ -1,0 +1,52 @@
+#pragma once
+// Which files running programs hold: their open descriptors and their mappings,
+// so that a clean leaves alone a file a program is still writing or reading.
+//
+// A process this one may not inspect (another user's, when not root) is passed
+// over without a word, as is this process itself: what the cleaner holds is its
+// own business, never a found file. Descriptors of pipes, sockets and devices
+// are left out.
+//
+// Descriptors are matched exactly. A file that is only mapped (its descriptor
+// closed) is told by the numbers the system lists for the mapping, which on a few
+// file systems (btrfs subvolumes, overlayfs) are not those a status read gives:
+// there such a file is not recognised.
+//
+// POSIX implementation: processes_posix.cpp (/proc/<pid>/fd and /proc/<pid>/maps).
+// A Win32 one reads the system's handle table (NtQuerySystemInformation) and each
+// process's mapped files.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/folder.h"
+
+namespace tarnwell::platform {
+
+struct RunningProgram {
+    int32_t pid = 0;
+    std::string name;  // its short name as the system keeps it (at most 15 bytes on Linux)
+};
+
+// The files held by running programs at one moment.
+class FilesInUse {
+public:
+    // A program holding `id` (the first one met); null when none does.
+    const RunningProgram* HolderOf(const FileId& id) const {
+        auto it = holders_.find(id);
+        return it == holders_.end() ? nullptr : &programs_[it->second];
+    }
+    size_t Files() const { return holders_.size(); }
+    size_t Programs() const { return programs_.size(); }
+
+private:
+    friend FilesInUse CollectFilesInUse();
+    std::vector<RunningProgram> programs_;                     // those holding at least one file
+    std::unordered_map<FileId, uint32_t, FileIdHash> holders_;  // file -> index into programs_
+};
+
+// Reads every process it may: each one's open descriptors and its mappings.
+FilesInUse CollectFilesInUse();
+
+}  // namespace tarnwell::platform

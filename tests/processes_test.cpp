@@ -1,0 +1,96 @@
+#include "platform/processes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/clean_fixture.h"
+#include "support/fixture.h"
+
+namespace tarnwell {
+namespace {
+
+using test::HeldFile;
+using test::TempDir;
+using How = HeldFile::How;
+
+platform::FileId IdOf(const std::string& path) {
+    platform::FileStatus st;
+    if (!platform::StatusOf(path, platform::Links::kNoFollow, st)) return {};
+    return st.id;
+}
+
+// Who holds `held` and `idle` (held by none) after a child took `held` as `how`;
+// checked in the calling process, which may be an unprivileged one.
+void CheckHolder(test::ChildChecks& check, const std::string& held, const std::string& idle, How how) {
+    HeldFile holder(held, how);
+    check.True(holder.pid() > 0, "the child holds the file");
+    const platform::FilesInUse inUse = platform::CollectFilesInUse();
+    const platform::RunningProgram* program = inUse.HolderOf(IdOf(held));
+    check.True(program != nullptr, "held file found");
+    if (program) {
+        check.Equal(program->pid, holder.pid(), "holder's pid");
+        check.Equal(program->name, std::string("holder"), "holder's name");
+    }
+    check.True(inUse.HolderOf(IdOf(idle)) == nullptr, "a file nobody holds");
+}
+
+const How kWays[] = {How::kReading, How::kWriting, How::kMappedOnly};
+const char* Named(How how) {
+    return how == How::kReading ? "open for reading" : how == How::kWriting ? "open for writing" : "mapped only";
+}
+
+// Descriptors and mappings of a child are seen, by root and by an unprivileged
+// user alike.
+TEST(Processes, FilesHeldByAnotherProcessAreFound) {
+    TempDir dir;
+    test::WriteFile(dir / "held.tmp", "data");
+    test::WriteFile(dir / "idle.tmp", "data");
+    for (How how : kWays) {
+        SCOPED_TRACE(Named(how));
+        test::ChildChecks check;
+        CheckHolder(check, dir / "held.tmp", dir / "idle.tmp", how);
+        EXPECT_EQ(check.Status(), 0);
+    }
+    if (!test::IsRoot()) GTEST_SKIP() << "needs root to look as another, unprivileged user";
+    test::LetOthersThrough(dir.path());
+    test::Shell("chmod 666 '" + dir / "held.tmp" + "' '" + dir / "idle.tmp" + "'");
+    for (How how : kWays) {
+        SCOPED_TRACE(std::string("unprivileged, ") + Named(how));
+        EXPECT_EQ(test::RunAsNobody([&] {
+                      test::ChildChecks check;
+                      CheckHolder(check, dir / "held.tmp", dir / "idle.tmp", how);
+                      return check.Status();
+                  }),
+                  0);
+    }
+}
+
+// A process that cannot be inspected is passed over without a failure, and the
+// collecting process's own descriptors do not count.
+TEST(Processes, UninspectableAndOwnProcessesArePassedOver) {
+    TempDir dir;
+    test::WriteFile(dir / "mine.tmp", "data");
+    int fd = open((dir / "mine.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(platform::CollectFilesInUse().HolderOf(IdOf(dir / "mine.tmp")), nullptr);
+    close(fd);
+
+    if (!test::IsRoot()) GTEST_SKIP() << "needs root for a process another user cannot inspect";
+    test::WriteFile(dir / "root.tmp", "data");
+    test::LetOthersThrough(dir.path());
+    HeldFile rootHolder(dir / "root.tmp", How::kReading);
+    ASSERT_GT(rootHolder.pid(), 0);
+    const platform::FileId id = IdOf(dir / "root.tmp");
+    EXPECT_EQ(test::RunAsNobody([&] {
+                  test::ChildChecks check;
+                  const platform::FilesInUse inUse = platform::CollectFilesInUse();
+                  check.True(inUse.HolderOf(id) == nullptr, "root's process is not seen");
+                  return check.Status();
+              }),
+              0);
+}
+
+}  // namespace
+}  // namespace tarnwell
