@@ -1,3 +1,4 @@
+#include "app/build_info.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,12 @@ TEST_F(CliTest, UnreachablePlaceIsToldOthersWalked) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("cannot open " + t.path() + "/missing: No such file or directory"), std::string::npos);
     EXPECT_NE(r.out.find(t / "ok/a.tmp\n"), std::string::npos);
+}
+
+TEST_F(CliTest, VersionIsTheProjects) {
+    Outcome r = Cli("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("tarnwell-cli (Tarnwell) ") + tarnwell::kVersion + "\n");
 }
 
 TEST_F(CliTest, UsageErrors) {
