@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs(tarnwell::VersionLine("Tarnwell").c_str(), stdout);
+            std::fputs(tarnwell::VersionLine("tarnwell").c_str(), stdout);
             return 0;
         }
     }

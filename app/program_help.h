@@ -10,12 +10,9 @@
 
 namespace tarnwell {
 
-// The first line of --version, "tarnwell-cli (Tarnwell) 0.1.0"; the window's
-// program is the package's namesake, "Tarnwell 0.1.0".
+// The line --version prints, in the GNU form: "tarnwell-cli (Tarnwell) 0.1.0".
 inline std::string VersionLine(std::string_view program) {
-    std::string line(program);
-    if (program != "Tarnwell") line += " (Tarnwell)";
-    return line.append(" ").append(kVersion).append("\n");
+    return std::string(program).append(" (Tarnwell) ").append(kVersion).append("\n");
 }
 
 // The FILES section, and the start of the ENVIRONMENT section that each program

@@ -4,7 +4,9 @@
 # program's own --help text, so that the page says what the help says. A program
 # with commands (those its SYNOPSIS shows as "PROGRAM word ...") gets one section
 # per command after its DESCRIPTION, made from "PROGRAM word --help": the
-# command's NAME line opens the section and its headings become sub-headings.
+# command's NAME line opens the section, and its headings become terms with the
+# text under them (txt2man 1.7.1 cannot make sub-headings: its pattern for an
+# indented heading never matches).
 set -eu
 program=$1 title=$2 release=$3 out=$4
 work=$(mktemp -d)
