@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/found_files_model_ui.h"
+#include "app/help_file.h"
 #include "app/message_box_ui.h"
 #include "app/pictures_ui.h"
 #include "app/result_page_ui.h"
@@ -248,7 +249,7 @@ void Tmainform::exitbuttonClick() {
 }
 
 void Tmainform::helpclick() {
-    Guarded([] { OpenHelpFile(JoinPath(platform::ExecutableFolder(), "Tarnwell.html")); });
+    Guarded([] { OpenHelpFile(HelpFilePath(platform::ExecutableFolder())); });
 }
 
 void Tmainform::fillpathlist() { run.SelectedPaths = VDT1->fillpathlist(); }

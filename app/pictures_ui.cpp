@@ -5,9 +5,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-#ifndef TARNWELL_VERSION
-#define TARNWELL_VERSION "0.1.0"
-#endif
+#include "app/build_info.h"
 
 namespace tarnwell::ui {
 namespace {
@@ -117,7 +115,7 @@ QImage HeaderPicture() {
     p.setPen(kPaleText);
     p.setFont(PixelFont(11, false));
     p.drawText(QRect(67, 34, 360, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Junk file cleaner  \u00b7  version " TARNWELL_VERSION));
+               QStringLiteral("Junk file cleaner  \u00b7  version ") + QLatin1String(kVersion));
     return img;
 }
 

@@ -1,4 +1,5 @@
 // tarnwell-cli: the junk-file engine without a window.
+#include "app/program_help.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 
@@ -34,15 +35,22 @@ void PrintHelp(std::FILE* out) {
                  kProgram);
     for (const Command& c : kCommands) std::fprintf(out, "    %s %s\n", kProgram, c.synopsis);
     std::fprintf(out,
-                 "    %s COMMAND --help\n\n"
+                 "    %s COMMAND --help\n"
+                 "    %s --version\n\n"
                  "DESCRIPTION\n"
                  "    Runs one command of the Tarnwell junk-file cleaner. 'COMMAND --help'\n"
-                 "    describes each command in full.\n\n"
+                 "    describes each command in full; --version prints the version.\n\n"
                  "EXIT STATUS\n"
                  "    0  the command ran\n"
                  "    1  it ran, but something could not be done (told on stderr)\n"
-                 "    2  the command line was wrong\n",
-                 kProgram);
+                 "    2  the command line was wrong\n\n",
+                 kProgram, kProgram);
+    std::fputs(tarnwell::kFilesAndEnvironmentHelp, out);
+    std::fputs("    LC_ALL, LC_NUMERIC, LANG  \n"
+               "                     The digit grouping and decimal mark of 'Files size'.\n\n"
+               "SEE ALSO\n"
+               "    tarnwell(1), trash-list(1)\n",
+               out);
 }
 
 }  // namespace
@@ -55,6 +63,10 @@ int main(int argc, char** argv) {
     std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         PrintHelp(stdout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::fputs(tarnwell::VersionLine(kProgram).c_str(), stdout);
         return 0;
     }
     std::vector<std::string> args(argv + 2, argv + argc);

@@ -50,8 +50,11 @@ const char kPreviewHelp[] =
     "       could be read\n"
     "    2  the command line was wrong\n\n"
     "EXAMPLES\n"
-    "    tarnwell-cli preview ~\n"
-    "    tarnwell-cli preview --mask '*.bak' --mask '*.old' --paths-only -0 /srv | xargs -0 ls -l\n";
+    "    What a scan of the home folder would find; then a long listing of the\n"
+    "    *.bak and *.old files under /srv:\n\n"
+    "        tarnwell-cli preview ~\n"
+    "        tarnwell-cli preview --mask '*.bak' --mask '*.old' --paths-only -0 /srv |\n"
+    "            xargs -0 ls -l\n";
 
 }  // namespace
 

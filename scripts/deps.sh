@@ -1,9 +1,12 @@
 # Sourced by the other scripts: installs the Debian packages a step needs, or says
 # exactly how to when we are not root.
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config libmount-dev qt6-base-dev libgl-dev xdg-utils"
-TEST_PACKAGES="libgtest-dev libgmock-dev trash-cli xvfb xauth xdotool util-linux"
+TEST_PACKAGES="libgtest-dev libgmock-dev trash-cli xvfb xauth xdotool util-linux txt2man groff-base"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev python3"
+# scripts/package and scripts/check-package: CPack's DEB generator uses dpkg-shlibdeps
+# (dpkg-dev) and file; txt2man makes the manual pages.
+PACKAGE_PACKAGES="dpkg-dev file txt2man lintian desktop-file-utils appstream man-db bash-completion systemd"
 
 ensure_packages() {
     local missing=()

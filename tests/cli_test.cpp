@@ -1,3 +1,4 @@
+#include "app/build_info.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,12 @@ TEST_F(CliTest, PreviewOlderThanKeepsYoungerFiles) {
         for (const auto& a : ages)
             EXPECT_EQ(r.out.find(t / a.name + "\n") != std::string::npos, a.found || !limited) << a.name;
     }
+}
+
+TEST_F(CliTest, VersionIsTheProjects) {
+    Outcome r = Cli("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("tarnwell-cli (Tarnwell) ") + tarnwell::kVersion + "\n");
 }
 
 TEST_F(CliTest, UsageErrors) {
