@@ -4,6 +4,7 @@
 #include "cli/progress_line.h"
 
 #include "platform/error.h"
+#include "scan/found_export.h"
 #include "scan/scanner.h"
 #include "scan/status_text.h"
 
@@ -21,13 +22,15 @@ const char kPreviewHelp[] =
     "NAME\n"
     "    tarnwell-cli preview - list the junk files a scan would find\n\n"
     "SYNOPSIS\n"
-    "    tarnwell-cli preview [--mask MASK]... [--older-than DAYS] [--paths-only] [-0] PATH...\n\n"
+    "    tarnwell-cli preview [--mask MASK]... [--older-than DAYS]\n"
+    "                         [--paths-only [-0] | --format csv|json] PATH...\n\n"
     "DESCRIPTION\n"
     "    Walks each PATH and everything below it and lists the files whose names\n"
     "    match a mask, exactly as the window's scan would: per folder its files,\n"
     "    grouped by mask in mask order, then its sub-folders. A file matching two\n"
     "    masks is listed twice. Nothing is changed.\n\n"
-    "    Names beginning with '.' are skipped, as are folders named like RECYCLER\n"
+    "    Names beginning with '.' are skipped (files whose names a mask beginning\n"
+    "    with '.' matches excepted), as are folders named like RECYCLER\n"
     "    and files named like DATA.BAK. Symbolic links are listed, never followed;\n"
     "    virtual file systems (/proc, /sys, ...) are not walked.\n\n"
     "    Each row is printed as folder, name and size (whole KiB, e.g. '12Kb'),\n"
@@ -43,6 +46,18 @@ const char kPreviewHelp[] =
     "                  walk starts (default 0: any age).\n"
     "    --paths-only  Print only each found file's full path, one a line, as stored.\n"
     "    -0            With --paths-only, end each path with a NUL byte instead.\n"
+    "    --format csv  Print the rows as CSV (RFC 4180, lines ended by CR LF) with\n"
+    "                  the header path,size,modified,mask: the full path, the size\n"
+    "                  in bytes, the modification time in UTC (ISO 8601, e.g.\n"
+    "                  2026-12-17T04:00:00Z) and the mask that found the file.\n"
+    "                  The counters at the end are left out.\n"
+    "    --format json One JSON object per line with the same fields: path, size,\n"
+    "                  modified, mask.\n"
+    "                  Names are written with their own bytes. A name that is not\n"
+    "                  UTF-8 comes back exactly: from CSV read as UTF-8 with\n"
+    "                  Python's errors='surrogateescape' and os.fsencode; in JSON\n"
+    "                  each such byte is the escape \\udcXX, which os.fsencode\n"
+    "                  turns back into the byte XX.\n"
     "    -h, --help    Show this text.\n\n"
     "EXIT STATUS\n"
     "    0  the walk ran\n"
@@ -62,8 +77,9 @@ int RunPreview(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     std::vector<std::string> places;
     uint32_t olderThan = 0;
+    std::string format;
     try {
-        parsed = ParseArgs(args, {kMaskOption, kOlderThanOption, {"--paths-only"}, kNulOption});
+        parsed = ParseArgs(args, {kMaskOption, kOlderThanOption, {"--paths-only"}, kNulOption, {"--format", true}});
         if (parsed.help) {
             std::fputs(kPreviewHelp, stdout);
             return 0;
@@ -71,6 +87,12 @@ int RunPreview(const std::vector<std::string>& args) {
         places = PlacesFrom(parsed);
         olderThan = OlderThanFrom(parsed, 0);
         if (parsed.Has("-0") && !parsed.Has("--paths-only")) throw UsageError("-0 goes with --paths-only");
+        if (parsed.Has("--format")) {
+            format = parsed.Values("--format").back();
+            if (format != "csv" && format != "json")
+                throw UsageError("--format takes csv or json, not '" + format + "'");
+            if (parsed.Has("--paths-only")) throw UsageError("--format and --paths-only exclude each other");
+        }
     } catch (const UsageError& e) {
         return ReportUsageError("preview", e.what());
     }
@@ -84,6 +106,8 @@ int RunPreview(const std::vector<std::string>& args) {
     static char outBuf[1 << 16];
     std::setvbuf(stdout, outBuf, _IOFBF, sizeof outBuf);
 
+    const MaskSet maskSet(masks);
+    if (format == "csv") std::fputs(CsvHeader(false).c_str(), stdout);
     ProgressLine progress;
     ScanCallbacks cb;
     cb.interval = std::chrono::milliseconds(100);
@@ -92,6 +116,10 @@ int RunPreview(const std::vector<std::string>& args) {
         for (const FoundFileEntry& r : rows) {
             if (pathsOnly) {
                 WritePath(stdout, r.folderPath(), r.name, nul);
+            } else if (!format.empty()) {
+                const std::string& mask = maskSet.mask(r.mask);
+                std::string line = format == "csv" ? CsvRow(r, mask, false) : JsonRow(r, mask);
+                std::fwrite(line.data(), 1, line.size(), stdout);
             } else {
                 std::string line = Printable(r.folderPath()) + '\t' + Printable(r.name) + '\t' + r.sizeText() + '\n';
                 std::fwrite(line.data(), 1, line.size(), stdout);
@@ -106,9 +134,9 @@ int RunPreview(const std::vector<std::string>& args) {
     };
     std::atomic<bool> running{true};
     cb.modifiedBeforeNs = AgeCutOff(olderThan);
-    ScanResult result = Scan(places, MaskSet(masks), running, cb);
+    ScanResult result = Scan(places, maskSet, running, cb);
     progress.Clear();
-    if (!pathsOnly) {
+    if (!pathsOnly && format.empty()) {
         std::printf("%s\n%s\n", FilesFoundText(result.filesFound).c_str(),
                     FilesSizeText(result.foundBytes, sep.group, sep.decimal).c_str());
     }

@@ -33,12 +33,14 @@ struct FoundFileEntry {
     uint64_t size = 0;                          // bytes
     uint64_t dev = 0, ino = 0;                  // identity, checked again before disposal
     int64_t birthNs = 0;                        // creation time (statx btime) in ns; 0 when not kept
+    int64_t modifiedNs = 0;                     // last modification, ns since 1970, as the walk read it
     bool link = false;                          // a symbolic link, listed as itself
     bool ticked = true;
     DisposalFailure failure{};                  // None
     SkipReason skipped{};                       // None; else left alone by the last clean's skip rule
     int failureErrno = 0;                       // errno behind `failure`, when there was one
     uint32_t mask = 0;                          // the mask that found it: its index in the scan's masks
+    uint32_t owner = 0xFFFFFFFF;                // the owner's user id; all ones when the system did not say
     // With SkipReason::InUse: the program that held the file, as "vim (pid 4242)";
     // one text for all the rows it held.
     std::shared_ptr<const std::string> heldBy;

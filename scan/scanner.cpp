@@ -286,6 +286,8 @@ private:
         uint64_t dev;
         uint64_t ino;
         int64_t birthNs;
+        int64_t modifiedNs;
+        uint32_t owner;
         bool link;
     };
     struct Hit {
@@ -320,7 +322,8 @@ private:
                 if (st.modifiedNs > modifiedBefore_) continue;  // younger than the age limit
                 auto index = static_cast<uint32_t>(files_.size());
                 files_.push_back(File{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), st.size,
-                                      st.id.dev, st.id.ino, st.birthNs, st.type == EntryType::Link});
+                                      st.id.dev, st.id.ino, st.birthNs, st.modifiedNs, st.owner,
+                                      st.type == EntryType::Link});
                 names_.append(name);
                 match_.ForEach([&](size_t m) {
                     if (!hidden || masks_.IsDotMask(m)) hits_.push_back(Hit{static_cast<uint32_t>(m), index});
@@ -340,6 +343,8 @@ private:
             row.dev = f.dev;
             row.ino = f.ino;
             row.birthNs = f.birthNs;
+            row.modifiedNs = f.modifiedNs;
+            row.owner = f.owner;
             row.link = f.link;
             row.mask = h.mask;
             pending_.push_back(std::move(row));

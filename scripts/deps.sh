@@ -1,7 +1,7 @@
 # Sourced by the other scripts: installs the Debian packages a step needs, or says
 # exactly how to when we are not root.
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config libmount-dev qt6-base-dev libgl-dev xdg-utils"
-TEST_PACKAGES="libgtest-dev libgmock-dev trash-cli xvfb xauth xdotool util-linux txt2man groff-base"
+TEST_PACKAGES="libgtest-dev libgmock-dev python3 trash-cli xvfb xauth xdotool util-linux txt2man groff-base"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev python3"
 # scripts/package and scripts/check-package: CPack's DEB generator uses dpkg-shlibdeps

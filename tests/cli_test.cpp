@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace tarnwell::test;
@@ -103,6 +104,57 @@ TEST_F(CliTest, VersionIsTheProjects) {
     Outcome r = Cli("--version");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("tarnwell-cli (Tarnwell) ") + tarnwell::kVersion + "\n");
+}
+
+// CSV and JSON lines read back by Python's own readers give every row's exact
+// bytes, size, time and mask: names with commas, quotes, a newline and a byte
+// that is not UTF-8 included.
+TEST_F(CliTest, PreviewFormatsReadBackExactly) {
+    TempDir t;
+    const std::vector<std::string> names = {"a,b.tmp", "q\"uote.tmp", "new\nline.tmp", "bad\xff.tmp", "plain.bak"};
+    for (const auto& n : names) {
+        WriteFile(t / n, n);
+        SetModifiedNs(t / n, int64_t{1797480000} * 1000000000 + 999);  // 2026-12-17T04:00:00Z
+    }
+    const std::string reader = t / "read.py";
+    WriteFile(reader,
+              "import csv, json, os, sys\n"
+              "rows = []\n"
+              "if sys.argv[1] == 'csv':\n"
+              "    f = open(sys.argv[2], newline='', encoding='utf-8', errors='surrogateescape')\n"
+              "    r = list(csv.DictReader(f))\n"
+              "    rows = [(x['path'], x['size'], x['modified'], x['mask']) for x in r]\n"
+              "else:\n"
+              "    for line in open(sys.argv[2], 'rb'):\n"
+              "        x = json.loads(line)\n"
+              "        rows.append((x['path'], str(x['size']), x['modified'], x['mask']))\n"
+              "for p, size, modified, mask in sorted(rows):\n"
+              "    print(os.fsencode(p).hex(), size, modified, mask)\n");
+    std::vector<std::string> expect;
+    for (const auto& n : names) {
+        std::string hex;
+        for (unsigned char c : t / n) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+        expect.push_back(hex + " " + std::to_string(n.size()) + " 2026-12-17T04:00:00Z " +
+                         (n.ends_with(".bak") ? "*.bak" : "*.tmp"));
+    }
+    std::sort(expect.begin(), expect.end());
+    std::string want;
+    for (const auto& e : expect) want += e + "\n";
+    for (const char* format : {"csv", "json"}) {
+        SCOPED_TRACE(format);
+        const std::string out = t / (std::string("out.") + format);
+        Outcome r = Cli("preview --mask '*.tmp' --mask '*.bak' --format " + std::string(format) + " '" + t.path() +
+                        "' >'" + out + "'");
+        ASSERT_EQ(r.status, 0);
+        if (std::string(format) == "csv") {
+            EXPECT_TRUE(ReadFile(out).starts_with("path,size,modified,mask\r\n"));
+        }
+        std::string back;
+        ASSERT_EQ(Shell("python3 '" + reader + "' " + format + " '" + out + "'", &back), 0);
+        EXPECT_EQ(back, want);
+    }
+    EXPECT_EQ(Cli("preview --format xml '" + t.path() + "'").status, 2);
+    EXPECT_EQ(Cli("preview --format csv --paths-only '" + t.path() + "'").status, 2);
 }
 
 TEST_F(CliTest, UsageErrors) {
