@@ -233,6 +233,9 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         if (result.ok()) {
             ++counters.processedCount;
             counters.processedKB += row.sizeKB();
+            if (row.mask >= counters.byMask.size()) counters.byMask.resize(row.mask + size_t{1});
+            ++counters.byMask[row.mask].files;
+            counters.byMask[row.mask].bytes += row.size;
             gone[i] = true;
         } else {
             ++counters.notProcessed;

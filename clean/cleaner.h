@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "clean/disposal_outcome.h"
 #include "platform/folder.h"
@@ -14,6 +15,12 @@
 
 namespace tarnwell {
 
+// Files one mask's rows disposed of.
+struct MaskTally {
+    uint32_t files = 0;
+    uint64_t bytes = 0;
+};
+
 struct CleanCounters {
     int32_t processedCount = 0;  // files disposed of
     uint64_t processedKB = 0;    // the sum of their whole kilobytes
@@ -22,6 +29,7 @@ struct CleanCounters {
     bool refused = false;        // an unknown method: nothing was touched
     bool trashEmptied = false;   // the Trash was emptied first
     uint64_t trashLeft = 0;      // entries that emptying left behind
+    std::vector<MaskTally> byMask;  // indexed by the rows' `mask`; may end before the last mask
 };
 
 // Delete, Trash or junk folder.

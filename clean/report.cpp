@@ -1,5 +1,7 @@
 #include "clean/report.h"
 
+#include <algorithm>
+
 namespace tarnwell {
 
 std::vector<std::string> WriteReport(const ReportInput& input, const Config& config) {
@@ -24,6 +26,17 @@ std::vector<std::string> WriteReport(const ReportInput& input, const Config& con
         lines.push_back(input.trashLeft > 0
                             ? "Recycle Bin not fully emptied: " + std::to_string(input.trashLeft) + " items left"
                             : "Recycle Bin cleared: " + input.recycleBinText);
+    }
+    std::vector<size_t> used;
+    for (size_t i = 0; i < input.byMask.size() && i < input.masks.size(); ++i)
+        if (input.byMask[i].files > 0) used.push_back(i);
+    std::stable_sort(used.begin(), used.end(),
+                     [&](size_t a, size_t b) { return input.byMask[a].bytes > input.byMask[b].bytes; });
+    if (!used.empty()) lines.push_back("By mask:");
+    for (size_t i : used) {
+        const MaskTally& t = input.byMask[i];
+        lines.push_back("  " + input.masks[i] + ": " + std::to_string(t.files) + (t.files == 1 ? " file, " : " files, ") +
+                        std::to_string(t.bytes / 1024) + " KB");
     }
     return lines;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "clean/cleaner.h"
 #include "settings/settings.h"
 
 namespace tarnwell {
@@ -16,9 +17,15 @@ struct ReportInput {
     std::string recycleBinText;
     int32_t skipped = 0;       // ticked files the skip rule left alone
     uint64_t trashLeft = 0;    // entries the last emptying of the Trash left behind
+    // What each mask's rows disposed of: masks[i] is the scan's mask i, byMask[i]
+    // its tally (CleanCounters::byMask).
+    std::vector<std::string> masks = {};
+    std::vector<MaskTally> byMask = {};
 };
 
-// The report's lines, each without its line break, in order.
+// The report's lines, each without its line break, in order. After the lines of
+// every report, a "By mask:" section when something was disposed of: one line per
+// mask that disposed of files, the most bytes first ("*.tmp: 12 files, 340 KB").
 std::vector<std::string> WriteReport(const ReportInput& input, const Config& config);
 // The lines joined, each followed by '\n'.
 std::string ReportText(const std::vector<std::string>& lines);

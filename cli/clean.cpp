@@ -271,6 +271,8 @@ int RunClean(const std::vector<std::string>& args) {
     report.recycleBinText = recycleBinText;
     report.skipped = counters.skipped;
     report.trashLeft = counters.trashLeft;
+    report.masks = masks;
+    report.byMask = counters.byMask;
     for (const auto& line : WriteReport(report, config)) std::printf("%s\n", Printable(line).c_str());
     if (std::fflush(stdout) != 0) return 1;
     if (interrupted) return 130;

@@ -53,7 +53,8 @@ protected:
         return "clean --mask '*.tmp' --no-skip --keep-recycle-bin " + options + " '" + dir_ / "w" + "'";
     }
     std::string ReportTail(const std::string& methodLine) {
-        return "Junk files processed total: 2\nJunk files size total: 3 KB\n" + methodLine + "\n";
+        return "Junk files processed total: 2\nJunk files size total: 3 KB\n" + methodLine +
+               "\nBy mask:\n  *.tmp: 2 files, 3 KB\n";
     }
     TempDir dir_;
 };

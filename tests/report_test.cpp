@@ -67,6 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "Junk files processed total: 4\nJunk files size total: 9 KB\n"
                        "Junk files not processed: 1\nJunk files skipped: 2\n"
                        "All Junk files moved to Recycle Bin\nRecycle Bin not fully emptied: 5 items left\n"},
+        ReportCase{"ByMaskLastBiggestFirstUnusedLeftOut",
+                   {{"/x"}, 4, 490, 0, "3 MBytes", 0, 0, {"*.tmp", "*.bak", "~*.*", "*.old"}, {{2, 3000}, {0, 0}, {1, 500000}, {1, 0}}},
+                   kDeletePermanently, "", false,
+                   "Report for folders: \n" + kStars + "/x\n" + kStars +
+                       "Junk files processed total: 4\nJunk files size total: 490 KB\n"
+                       "All Junk files permanently deleted\nBy mask:\n  ~*.*: 1 file, 488 KB\n  *.tmp: 2 files, 2 KB\n"
+                       "  *.old: 1 file, 0 KB\n"},
         ReportCase{"TrashLeftShownOnlyWhenRecycleIsTicked",
                    {{"/x"}, 0, 0, 0, "3 MBytes", 0, 5},
                    kDeletePermanently, "", false,
