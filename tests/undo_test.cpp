@@ -305,6 +305,36 @@ TEST(UndoAfterKill, PutsBackWhatTheCleanDid) {
     EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
 }
 
+// A file trashed on another file system went into that file system's own trash
+// (shared .Trash/UID or .Trash-UID): it comes back from there.
+TEST(UndoFromTopTrash, PutsBackFromTheTrashOfItsFileSystem) {
+    const std::string uid = std::to_string(geteuid());
+    for (const char* shared : {"mkdir .Trash && chmod 1777 .Trash", "true"}) {
+        SCOPED_TRACE(shared);
+        TempDir dir;
+        const std::string top = dir / "top";
+        test::MakeDir(top);
+        int rc = test::WithTmpfs(top, "1m", [&] {
+            test::ChildChecks check;
+            test::Shell("cd '" + top + "' && " + shared);
+            const std::string trash = top + (std::string(shared) == "true" ? "/.Trash-" : "/.Trash/") + uid;
+            test::WriteFile(top + "/sub/a.tmp", "on the tmpfs");
+            FoundFiles rows{test::RowFor(top + "/sub/a.tmp")};
+            Config config;
+            config.method = kMoveToRecycleBin;
+            check.Equal(CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts}).processedCount, 1, "trashed");
+            check.True(test::Exists(trash + "/files/a.tmp"), "in " + trash);
+            UndoOutcome outcome = UndoLastClean();
+            check.Equal(outcome.restored, 1, "restored");
+            check.Equal(test::ReadFile(top + "/sub/a.tmp"), std::string("on the tmpfs"), "back in place");
+            check.Equal(test::Exists(trash + "/info/a.tmp.trashinfo"), false, ".trashinfo left");
+            return check.Status();
+        });
+        if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+        EXPECT_EQ(rc, 0);
+    }
+}
+
 // The window undoes the clean it ran: once another clean is recorded, nothing moves.
 TEST(UndoOfOneClean, RefusedOnceAnotherIsRecorded) {
     test::Shell("rm -rf '" + HomeTrash() + "'");
