@@ -184,6 +184,10 @@ std::vector<std::string> UndoAnswer(const UndoOutcome& outcome) {
         lines.push_back("Not undone: another clean has been recorded since this one");
         return lines;
     }
+    if (!outcome.nothing.empty()) {
+        lines.push_back(outcome.nothing);
+        return lines;
+    }
     lines.push_back("Restored: " + std::to_string(outcome.restored));
     if (outcome.alreadyBack > 0) lines.push_back("Already back: " + std::to_string(outcome.alreadyBack));
     if (!outcome.notRestored.empty()) lines.push_back("Not restored: " + std::to_string(outcome.notRestored.size()));
@@ -207,7 +211,8 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
         out.otherClean = true;
         return out;
     }
-    if (!NothingToUndoText(journal).empty()) return out;
+    out.nothing = NothingToUndoText(journal);
+    if (!out.nothing.empty()) return out;
 
     Restorer restorer(journal.method == kMoveToRecycleBin);
     std::string kept = JournalHead(journal.method, journal.started);

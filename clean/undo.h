@@ -34,6 +34,8 @@ struct UndoOutcome {
     std::vector<NotRestored> notRestored;
     // The journal is of another clean than the one asked for: nothing was done.
     bool otherClean = false;
+    // Why there was nothing to put back (NothingToUndoText); empty when there was.
+    std::string nothing;
     // Why the journal could not be read or written back; empty when all went well.
     std::string problem;
     int32_t left = 0;  // files the journal still holds for a later undo
@@ -55,7 +57,8 @@ std::string NothingToUndoText(const Journal& journal);
 // What an undo of `journal` would do: "Put back 3 files, 12 KB, from the Trash".
 std::string UndoSummary(const Journal& journal);
 // The answer of an undo: "Restored: N", "Already back: K" when some were,
-// "Not restored: M" when some were not, and a line on the journal's problem.
+// "Not restored: M" when some were not, and a line on the journal's problem; or
+// why there was nothing to undo.
 std::vector<std::string> UndoAnswer(const UndoOutcome& outcome);
 
 }  // namespace tarnwell

@@ -104,7 +104,8 @@ TEST_F(JournalOfClean, StartsWithTheFirstFileDisposedOf) {
     EXPECT_EQ(journal.method, kDeletePermanently);
     EXPECT_TRUE(journal.records.empty());
     EXPECT_EQ(NothingToUndoText(journal), "The last clean deleted its files permanently: they cannot be undone");
-    EXPECT_EQ(UndoLastClean().restored, 0);
+    EXPECT_EQ(UndoAnswer(UndoLastClean()),
+              std::vector<std::string>{"The last clean deleted its files permanently: they cannot be undone"});
     EXPECT_FALSE(test::Exists(dir_ / "a.tmp"));
 }
 

@@ -171,7 +171,7 @@ TEST_P(Undo, PutsEveryFileBackAsItWas) {
     // Nothing is left to undo, and a second undo says so without touching anything.
     ASSERT_TRUE(ReadJournal(journal));
     EXPECT_EQ(NothingToUndoText(journal), "Nothing left to undo of the last clean");
-    EXPECT_EQ(UndoLastClean().restored, 0);
+    EXPECT_EQ(UndoAnswer(UndoLastClean()), std::vector<std::string>{"Nothing left to undo of the last clean"});
 }
 
 // Each file of one clean meets something else before the undo. The files that may
