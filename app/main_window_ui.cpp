@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
+
+#include <cstring>
 
 #include "app/found_files_model_ui.h"
 #include "app/help_file.h"
@@ -112,6 +115,7 @@ void Tmainform::StopWork() {
     cleanPage->StopAndWait();
     if (progress) progress->hide();
     measure_.Stop();
+    undo_.Stop();  // the files not reached stay in the journal for a later undo
 }
 
 void Tmainform::BuildLayout() {
@@ -174,6 +178,7 @@ void Tmainform::BuildLayout() {
     connect(back, &TiceBtn::clicked, this, [this] { backClick(); });
     connect(exitbutton, &TiceBtn::clicked, this, [this] { exitbuttonClick(); });
     connect(help, &TiceBtn::clicked, this, [this] { helpclick(); });
+    connect(resultPage->undo, &QPushButton::clicked, this, [this] { undoClick(); });
 }
 
 void Tmainform::FormCreate() {
@@ -321,4 +326,42 @@ void Tmainform::WriteReport() {
     input.trashLeft = cleanPage->lastCounters().trashLeft;
     const std::string text = ReportText(tarnwell::WriteReport(input, config));
     resultPage->Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+
+    // A new clean since the last report: its files are the ones to put back.
+    const JournalInfo& journal = cleanPage->lastCounters().journal;
+    if (journal.started != undoClean_) {
+        undoClean_ = journal.started;
+        undoLeft_ = journal.records;
+    }
+    resultPage->undo->setEnabled(undoLeft_ > 0 && !Undoing());
+    if (journal.err != 0)
+        resultPage->AppendToReport(QStringLiteral("This clean cannot be undone in full: its journal could not be written (") +
+                                   QString::fromLocal8Bit(std::strerror(journal.err)) + QStringLiteral(")\n"));
+}
+
+void Tmainform::undoClick() {
+    if (Undoing() || undoLeft_ <= 0) return;
+    resultPage->undo->setEnabled(false);
+    SetNavigationLocked(true);
+    undo_.Start([this, clean = undoClean_](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
+        UndoOutcome outcome;
+        try {
+            outcome = UndoLastClean({.running = &channel.running(), .clean = clean});
+        } catch (const std::exception& e) {
+            outcome.problem = e.what();
+            outcome.left = -1;  // unknown: the button stays for another try
+        }
+        return [this, outcome] { UndoFinished(outcome); };
+    });
+}
+
+void Tmainform::UndoFinished(const UndoOutcome& outcome) {
+    SetNavigationLocked(false);
+    if (outcome.otherClean) undoLeft_ = 0;
+    else if (outcome.left >= 0) undoLeft_ = outcome.left;
+    resultPage->undo->setEnabled(undoLeft_ > 0);
+    std::string text;
+    for (const auto& line : UndoAnswer(outcome)) text += line + '\n';
+    for (const auto& n : outcome.notRestored) text += n.path + ": " + n.reason + '\n';
+    resultPage->AppendToReport(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }

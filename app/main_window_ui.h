@@ -15,6 +15,7 @@
 #include "app/files_page_ui.h"
 #include "app/run_state.h"
 #include "app/wizard.h"
+#include "clean/undo.h"
 #include "platform/mounts.h"
 #include "settings/filter_catalogue.h"
 #include "settings/settings.h"
@@ -71,6 +72,9 @@ public:
     void backClick();
     void exitbuttonClick();
     void helpclick();
+    // Undo this clean: its files go back on a worker; the answer is added to the report.
+    void undoClick();
+    bool Undoing() const { return undo_.Active(); }
 
     // WizardHost
     void fillpathlist() override;
@@ -111,6 +115,7 @@ private:
     void FormClose();
     void StopWork();
     void RecycleBinMeasured(const std::string& text);
+    void UndoFinished(const tarnwell::UndoOutcome& outcome);
 
     tarnwell::Wizard wizard_{run};
     tarnwell::FilterCatalogueFile catalogueFile_;  // writable only once loaded
@@ -118,4 +123,9 @@ private:
     bool closed_ = false;
     std::vector<QString> startupErrors_;
     BackgroundJob measure_{this};
+    // The clean the Undo button works on (its journal's start) and how many of its
+    // files may still go back.
+    int64_t undoClean_ = 0;
+    int32_t undoLeft_ = 0;
+    BackgroundJob undo_{this};
 };

@@ -151,6 +151,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
     FolderCache folders;
     std::unique_ptr<Trash> trash;
     if (config.method == kMoveToRecycleBin) trash = std::make_unique<Trash>();
+    JournalWriter journal(config.method);
 
     // Rows disposed of are marked here and dropped in one pass after the loop.
     std::vector<bool> gone(files.size(), false);
@@ -227,7 +228,10 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
                     default: result = MoveToJunkFolder(folders, row, config.folder); break;
                 }
             }
-            if (result.ok()) disposed.emplace(platform::FileId{row.dev, row.ino}, i);
+            if (result.ok()) {
+                disposed.emplace(platform::FileId{row.dev, row.ino}, i);
+                journal.Add(result.placed, row.size);
+            }
         }
         ++handled;
         if (result.ok()) {
@@ -246,6 +250,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         if (progress) progress(handled, ticked);
     }
 
+    counters.journal = journal.Info();
     if (counters.processedCount > 0) {
         size_t keep = 0;
         for (size_t i = 0; i < files.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clean/disposal_outcome.h"
+#include "clean/journal.h"
 #include "platform/folder.h"
 #include "platform/mounts.h"
 #include "scan/found_file.h"
@@ -30,6 +31,7 @@ struct CleanCounters {
     bool trashEmptied = false;   // the Trash was emptied first
     uint64_t trashLeft = 0;      // entries that emptying left behind
     std::vector<MaskTally> byMask;  // indexed by the rows' `mask`; may end before the last mask
+    JournalInfo journal;         // the journal that makes the clean undoable (clean/journal.h)
 };
 
 // Delete, Trash or junk folder.
@@ -53,6 +55,7 @@ using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
 // this run (same name in the same folder, reached twice) are counted and removed
 // with it. A method other than delete, Trash or junk folder is refused: nothing
 // is touched, not even the Trash, and `refused` is set: the clean is not done.
+// Each file disposed of is recorded in the journal of the last clean as it goes.
 // Options, all optional: name them where they are given,
 // `CleanFoundFiles(rows, config, {.trashMounts = &mounts})`.
 struct CleanOptions {

@@ -64,6 +64,7 @@ void FolderCache::Close() {
     fd_ = -1;
     folder_.reset();
     statName_.clear();
+    realPath_.clear();
 }
 
 int FolderCache::StatEntry(const std::string& name, platform::FileStatus& out) {
@@ -120,6 +121,7 @@ int FolderCache::OpenStep(size_t i, const std::vector<const FoundFolder*>& want)
 int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
     if (fd_ >= 0 && folder == folder_) return fd_;
     statName_.clear();
+    realPath_.clear();
     failure_ = {};
     if (!folder) {
         failure_ = {DisposalFailure::Vanished, ENOENT};
@@ -164,6 +166,15 @@ int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
     return fd_;
 }
 
+const std::string& FolderCache::RealPath() {
+    if (realPath_.empty() && folder_) {
+        realPath_ = platform::PathOfOpenFolder(fd_);
+        if (realPath_.empty()) realPath_ = platform::RealPath(folder_->path);
+        if (realPath_.empty()) realPath_ = folder_->path;
+    }
+    return realPath_;
+}
+
 DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry) {
     platform::FileStatus st;
     if (!platform::StatusAt(dirFd, entry.name.c_str(), platform::Links::kNoFollow, st)) return Failed(errno);
@@ -186,6 +197,48 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
     return Failed(platform::RemoveEntry(dir, entry.name));
 }
 
+DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName) {
+    int err = RenameNoReplace(dir, entry.name, toDir, toName);
+    if (err == 0) {
+        DisposalResult arrived = CheckArrival(dir, toDir, toName, entry);
+        arrived.placed.id = {entry.dev, entry.ino};
+        arrived.placed.birthNs = entry.birthNs;
+        return arrived;
+    }
+    if (err != EXDEV) return Failed(err);
+
+    // Another file system: copy, then remove the source only once the copy is in place.
+    platform::FileStatus there;
+    if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, there))
+        return {DisposalFailure::TargetExists, EEXIST};
+    DisposalResult copied;
+    platform::UniqueHandle src(platform::OpenFileAt(dir, entry.name.c_str()));
+    if (src.fd < 0 && errno == ELOOP) {
+        if (auto same = CheckIdentity(dir, entry); !same.ok()) return same;
+        if (toName != entry.name) return Failed(EXDEV);
+        int err = platform::CopyLinkInto(dir, entry.name, toDir);
+        copied = err == ESTALE ? DisposalResult{DisposalFailure::Changed, 0} : Failed(err);
+    } else {
+        if (src.fd < 0) return Failed(errno);
+        if (auto same = CheckOpenFile(src.fd, entry); !same.ok()) return same;
+        copied = Failed(platform::CopyFileInto(src.fd, toDir, toName));
+    }
+    if (!copied.ok()) return copied;
+    auto same = CheckIdentity(dir, entry);
+    err = same.ok() ? platform::RemoveEntry(dir, entry.name) : 0;
+    if (!same.ok() || err != 0) {
+        // The source could not go: take the copy back so the file exists once.
+        platform::RemoveEntry(toDir, toName);
+        platform::SyncFolder(toDir);
+        return same.ok() ? Failed(err) : same;
+    }
+    if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, there)) {
+        copied.placed.id = there.id;
+        copied.placed.birthNs = there.birthNs;
+    }
+    return copied;
+}
+
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
                                 const std::string& junkFolder) {
     if (junkFolder.empty()) return {DisposalFailure::NoJunkFolder, ENOENT};
@@ -199,36 +252,16 @@ DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entr
     if (dir < 0) return folders.Failure();
     auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
-
-    int err = RenameNoReplace(dir, entry.name, junk.fd, entry.name);
-    if (err == 0) return CheckArrival(dir, junk.fd, entry.name, entry);
-    if (err != EXDEV) return Failed(err);
-
-    // Another file system: copy, then remove the source only once the copy is in place.
-    platform::FileStatus there;
-    if (platform::StatusAt(junk.fd, entry.name.c_str(), platform::Links::kNoFollow, there))
-        return {DisposalFailure::TargetExists, EEXIST};
-    DisposalResult copied;
-    platform::UniqueHandle src(platform::OpenFileAt(dir, entry.name.c_str()));
-    if (src.fd < 0 && errno == ELOOP) {
-        if (auto same = CheckIdentity(dir, entry); !same.ok()) return same;
-        int err = platform::CopyLinkInto(dir, entry.name, junk.fd);
-        copied = err == ESTALE ? DisposalResult{DisposalFailure::Changed, 0} : Failed(err);
-    } else {
-        if (src.fd < 0) return Failed(errno);
-        if (auto same = CheckOpenFile(src.fd, entry); !same.ok()) return same;
-        copied = Failed(platform::CopyFileInto(src.fd, junk.fd, entry.name));
+    DisposalResult moved = MoveCheckedEntry(dir, entry, junk.fd, entry.name);
+    if (moved.ok()) {
+        moved.placed.from = JoinPath(folders.RealPath(), entry.name);
+        // The junk folder as the kernel knows it: a relative or linked path given
+        // today may lead elsewhere when the clean is undone.
+        moved.placed.folder = platform::PathOfOpenFolder(junk.fd);
+        if (moved.placed.folder.empty()) moved.placed.folder = junkFolder;
+        moved.placed.name = entry.name;
     }
-    if (!copied.ok()) return copied;
-    same = CheckIdentity(dir, entry);
-    err = same.ok() ? platform::RemoveEntry(dir, entry.name) : 0;
-    if (!same.ok() || err != 0) {
-        // The source could not go: take the copy back so the file exists once.
-        platform::RemoveEntry(junk.fd, entry.name);
-        platform::SyncFolder(junk.fd);
-        return same.ok() ? Failed(err) : same;
-    }
-    return {};
+    return moved;
 }
 
 }  // namespace tarnwell

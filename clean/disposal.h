@@ -12,9 +12,22 @@
 
 namespace tarnwell {
 
+// Where a move put a file (the Trash or the junk folder), for the undo journal.
+struct Placement {
+    std::string from;    // the path it had, links of the selected place resolved
+    std::string folder;  // the trash folder (holding files/ and info/) or the junk folder
+    std::string name;    // its name in files/ or in the junk folder
+    platform::FileId id;  // what is there: the file itself, or its copy on another file system
+    int64_t birthNs = 0;  // that one's birth time; 0 when the file system keeps none
+};
+
 struct DisposalResult {
+    DisposalResult() = default;
+    DisposalResult(DisposalFailure f, int e) : failure(f), err(e) {}
+
     DisposalFailure failure = DisposalFailure::None;
     int err = 0;  // errno behind `failure`, 0 when there is none
+    Placement placed;  // a move that succeeded: where the file is now
     bool ok() const { return failure == DisposalFailure::None; }
 };
 
@@ -48,6 +61,9 @@ public:
     // the status kept by StatEntry when there is one for that name (used once), else
     // from a fresh read.
     DisposalResult CheckIdentity(const FoundFileEntry& entry);
+    // Where the open folder really is (links of the selected place resolved), looked
+    // up once per folder; its walked path when the system cannot tell.
+    const std::string& RealPath();
 
 private:
     struct Step {
@@ -62,6 +78,7 @@ private:
     DisposalResult failure_;
     std::string statName_;  // whose status `stat_` holds; empty when none
     platform::FileStatus stat_;
+    std::string realPath_;  // of the open folder; empty until asked
 };
 
 // Checks that the entry's name in `dirFd` is still the file (or link) found:
@@ -79,10 +96,17 @@ DisposalResult CheckArrival(int fromDir, int toDir, const std::string& toName, c
 // swap within that instant is the one race left (unlinkat cannot name an inode).
 DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry);
 
+// Moves the entry `entry.name` of `dir`, already checked to be the file found, to
+// `toName` in `toDir`, never replacing anything there. On the same file system a
+// rename, checked on arrival (CheckArrival); across file systems the file is copied
+// (owner, mode, extended attributes and times kept), synced and linked in before
+// the source is removed; on any failure the source stays and no copy is left. A
+// link crosses file systems only under its own name. `placed.id` and
+// `placed.birthNs` of the result tell what is at the target.
+DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName);
+
 // Moves the file into `junkFolder` (joined with its name by exactly one '/'),
-// never replacing anything there and never creating the folder. Across file
-// systems the file is copied (owner, mode, extended attributes and times kept), synced and linked in before
-// the source is removed; on any failure the source stays and no copy is left.
+// never replacing anything there and never creating the folder (MoveCheckedEntry).
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
                                 const std::string& junkFolder);
 

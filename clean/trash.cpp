@@ -211,6 +211,7 @@ std::string TrashName(const std::string& name, uint64_t n) {
 }
 
 struct Trash::Dir {
+    std::string path;  // the trash folder, holding files/ and info/
     int filesFd = -1, infoFd = -1;
     uint64_t dev = 0;
     std::unordered_map<std::string, uint64_t> nextNumber;  // per name: where the last search ended
@@ -256,6 +257,7 @@ int Trash::OpenHomeTrash() {
     int fd = platform::OpenFolder(path);
     if (fd < 0) return errno;
     auto dir = std::make_unique<Dir>();
+    dir->path = path;
     platform::FileStatus st;
     platform::StatusOfOpen(fd, st);
     dir->dev = st.id.dev;
@@ -278,9 +280,13 @@ Trash::Dir* Trash::TopTrash(const std::string& top) {
         if (shared >= 0) {
             trashFd = OwnFolder(shared, uid.c_str(), uid_);
             platform::CloseHandle(shared);
+            dir->path = JoinPath(top, ".Trash/" + uid);
         }
     }
-    if (trashFd < 0) trashFd = OwnFolder(topFd, (".Trash-" + uid).c_str(), uid_);
+    if (trashFd < 0) {
+        trashFd = OwnFolder(topFd, (".Trash-" + uid).c_str(), uid_);
+        dir->path = JoinPath(top, ".Trash-" + uid);
+    }
     const int err = errno;
     platform::CloseHandle(topFd);
     if (trashFd < 0) {
@@ -321,6 +327,10 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entr
             auto arrived = CheckArrival(dirFd, trash.filesFd, candidate, entry);
             // Put back: nothing of it is left in the Trash. Kept aside: restorable.
             if (arrived.failure == DisposalFailure::Changed) platform::RemoveEntry(trash.infoFd, infoName);
+            arrived.placed.folder = trash.path;
+            arrived.placed.name = candidate;
+            arrived.placed.id = {entry.dev, entry.ino};
+            arrived.placed.birthNs = entry.birthNs;
             return arrived;
         }
         platform::RemoveEntry(trash.infoFd, infoName);
@@ -336,33 +346,30 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
     auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
 
-    if (entry.folder != lastFolder_) {
-        // Where the checked folder really is, links of the selected place resolved.
-        lastReal_ = platform::PathOfOpenFolder(dir);
-        if (lastReal_.empty()) {
-            lastReal_ = platform::RealPath(entry.folderPath());
-            if (lastReal_.empty()) lastReal_ = entry.folderPath();
-        }
-        lastFolder_ = entry.folder;
-    }
-    std::string original = JoinPath(lastReal_, entry.name);
+    // Where the checked folder really is, links of the selected place resolved.
+    const std::string& real = folders.RealPath();
+    std::string original = JoinPath(real, entry.name);
 
     Dir* home = HomeTrash();
     if (home && home->dev == entry.dev) {
         auto moved = MoveInto(*home, dir, entry, original);
-        if (moved.err != EXDEV) return moved;  // EXDEV: another mount of the home file system
+        if (moved.err != EXDEV) {  // EXDEV: another mount of the home file system
+            moved.placed.from = std::move(original);
+            return moved;
+        }
     }
     if (!mountsRead_) {
         mounts_ = platform::ReadMountTable();
         mountsRead_ = true;
     }
-    std::string top = platform::MountPointOf(lastReal_, entry.dev, mounts_);
+    std::string top = platform::MountPointOf(real, entry.dev, mounts_);
     Dir* trash = TopTrash(top);
     if (!trash) return {DisposalFailure::TrashRefused, errno};
     if (trash->dev != entry.dev) return {DisposalFailure::TrashRefused, 0};
     std::string relative = original.substr(top == "/" ? 1 : top.size() + 1);
     auto moved = MoveInto(*trash, dir, entry, relative);
     if (moved.err == EXDEV) moved.failure = DisposalFailure::TrashRefused;
+    moved.placed.from = std::move(original);
     return moved;
 }
 

@@ -38,7 +38,8 @@ public:
     Trash& operator=(const Trash&) = delete;
 
     // Moves the file into the trash of its file system and records where it came
-    // from. A file that cannot be trashed stays where it is.
+    // from. A file that cannot be trashed stays where it is. The result's `placed`
+    // names the trash folder and the entry of files/ it took.
     DisposalResult SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry);
 
 private:
@@ -58,9 +59,6 @@ private:
     std::map<std::string, std::unique_ptr<Dir>> tops_;
     std::vector<platform::MountInfo> mounts_;
     bool mountsRead_ = false;
-    // The real path of the last folder, looked up once per folder.
-    std::shared_ptr<const FoundFolder> lastFolder_;
-    std::string lastReal_;
 };
 
 // What the trashes of this user hold. An item is one top-level entry of a trash's

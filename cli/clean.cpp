@@ -47,7 +47,8 @@ const char kCleanHelp[] =
     "    of and files left alone by the skip rule are listed on stderr with the\n"
     "    reason. A file that a running program holds open or mapped is left alone\n"
     "    too, whatever the skip rule says, and listed with the program's name and\n"
-    "    process id. The report is printed at the end.\n\n"
+    "    process id. The report is printed at the end. 'tarnwell-cli undo' puts\n"
+    "    back what the last clean moved into the Trash or the junk folder.\n\n"
     "    On a terminal the count, size and method (and what the Trash holds, when it\n"
     "    is to be emptied) are shown and confirmation is asked for once. Without a\n"
     "    terminal nothing is done unless --yes is given.\n\n"
@@ -96,54 +97,6 @@ const char kEmptyTrashHelp[] =
     "    0  the Trash is empty\n"
     "    1  some entries could not be removed, or the question was answered no\n"
     "    2  the command line was wrong, or --yes is missing without a terminal\n";
-
-bool OnTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1; }
-
-// 0 when the user may be asked or has agreed with --yes; otherwise the exit status
-// to end with, nothing done.
-int CanGoAhead(const ParsedArgs& args, const std::string& command) {
-    if (args.Has("--yes") || args.Has("-y") || OnTerminal()) return 0;
-    return ReportUsageError(command, "not on a terminal: nothing done; give --yes to go ahead without asking");
-}
-
-// 0: go ahead; otherwise the exit status to end with. The question is made only
-// when it is asked: it may have to measure the Trash.
-int Confirm(const ParsedArgs& args, const std::string& command, const std::function<std::string()>& question) {
-    if (int status = CanGoAhead(args, command)) return status;
-    if (args.Has("--yes") || args.Has("-y")) return 0;
-    std::fprintf(stderr, "%s [y/N] ", question().c_str());
-    std::fflush(stderr);
-    std::string answer;
-    if (!std::getline(std::cin, answer)) answer.clear();
-    if (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes") return 0;
-    std::fputs("Nothing done.\n", stderr);
-    return 1;
-}
-
-// Ctrl-C or a TERM during the walk or the clean ends it after the file in hand, so
-// nothing is left half-moved; between the two (at the question) they act as usual.
-std::atomic<bool> gRunning{true};
-extern "C" void StopOnSignal(int) { gRunning.store(false); }
-
-class StopOnInterrupt {
-public:
-    StopOnInterrupt() {
-        struct sigaction sa {};
-        sa.sa_handler = StopOnSignal;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGINT, &sa, &oldInt_);
-        ::sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~StopOnInterrupt() {
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    StopOnInterrupt(const StopOnInterrupt&) = delete;
-    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
-
-private:
-    struct sigaction oldInt_ {}, oldTerm_ {};
-};
 
 const char* MethodWords(int32_t method) {
     switch (method) {
@@ -262,6 +215,9 @@ int RunClean(const std::vector<std::string>& args) {
     }
     if (counters.trashLeft > 0)
         Complain("the Trash was not fully emptied: " + std::to_string(counters.trashLeft) + " items left");
+    if (counters.journal.err != 0)
+        Complain(std::string("the journal for 'undo' could not be written (") + std::strerror(counters.journal.err) +
+                 "): undo cannot put back all of this clean's files");
 
     ReportInput report;
     report.selectedPaths = places;

@@ -10,5 +10,6 @@ int RunPreview(const std::vector<std::string>& args);
 int RunClean(const std::vector<std::string>& args);
 int RunTrashSize(const std::vector<std::string>& args);
 int RunEmptyTrash(const std::vector<std::string>& args);
+int RunUndo(const std::vector<std::string>& args);
 
 }  // namespace tarnwell::cli

@@ -25,6 +25,7 @@ const Command kCommands[] = {
      "clean [--mask MASK]... [--older-than DAYS] [--method delete|recycle|folder] [--folder DIR] [--yes] PATH..."},
     {"trash-size", tarnwell::cli::RunTrashSize, "trash-size"},
     {"empty-trash", tarnwell::cli::RunEmptyTrash, "empty-trash [--yes]"},
+    {"undo", tarnwell::cli::RunUndo, "undo [--yes]"},
 };
 
 void PrintHelp(std::FILE* out) {

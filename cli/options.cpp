@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <iostream>
 #include <unistd.h>
 
 namespace tarnwell::cli {
@@ -130,6 +131,46 @@ int ReportUsageError(std::string_view command, std::string_view message) {
     std::fprintf(stderr, "%s: %.*s\nTry '%s' for more information.\n", kProgram, static_cast<int>(message.size()),
                  message.data(), hint.c_str());
     return 2;
+}
+
+namespace {
+bool OnTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1; }
+}  // namespace
+
+int CanGoAhead(const ParsedArgs& args, const std::string& command) {
+    if (args.Has("--yes") || args.Has("-y") || OnTerminal()) return 0;
+    return ReportUsageError(command, "not on a terminal: nothing done; give --yes to go ahead without asking");
+}
+
+int Confirm(const ParsedArgs& args, const std::string& command, const std::function<std::string()>& question) {
+    if (int status = CanGoAhead(args, command)) return status;
+    if (args.Has("--yes") || args.Has("-y")) return 0;
+    std::fprintf(stderr, "%s [y/N] ", question().c_str());
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) answer.clear();
+    if (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes") return 0;
+    std::fputs("Nothing done.\n", stderr);
+    return 1;
+}
+
+std::atomic<bool> gRunning{true};
+
+namespace {
+extern "C" void StopOnSignal(int) { gRunning.store(false); }
+}  // namespace
+
+StopOnInterrupt::StopOnInterrupt() {
+    struct sigaction sa {};
+    sa.sa_handler = StopOnSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, &oldInt_);
+    ::sigaction(SIGTERM, &sa, &oldTerm_);
+}
+
+StopOnInterrupt::~StopOnInterrupt() {
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    ::sigaction(SIGTERM, &oldTerm_, nullptr);
 }
 
 void Complain(std::string_view message) {

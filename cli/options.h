@@ -1,7 +1,10 @@
 #pragma once
 // Option parsing and the pieces the subcommands of tarnwell-cli share.
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,6 +64,29 @@ std::vector<std::string> PlacesFrom(const ParsedArgs& args);
 int ReportUsageError(std::string_view command, std::string_view message);
 // Prints "tarnwell-cli: <message>" on stderr.
 void Complain(std::string_view message);
+
+// 0 when the user may be asked (stdin and stderr are a terminal) or has agreed with
+// --yes or -y; otherwise the exit status to end with (a usage error), nothing done.
+int CanGoAhead(const ParsedArgs& args, const std::string& command);
+// 0: go ahead; otherwise the exit status to end with (1 when the answer is no). The
+// question ("... Go ahead?") is made only when it is asked: it may take a while.
+int Confirm(const ParsedArgs& args, const std::string& command, const std::function<std::string()>& question);
+
+// Cleared by Ctrl-C or a TERM while a StopOnInterrupt lives: the work in hand ends
+// after the file in hand, so nothing is left half-moved. Outside one (at a
+// question) the signals act as usual.
+extern std::atomic<bool> gRunning;
+
+class StopOnInterrupt {
+public:
+    StopOnInterrupt();
+    ~StopOnInterrupt();
+    StopOnInterrupt(const StopOnInterrupt&) = delete;
+    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
 
 // Writes one path followed by '\n', or by '\0' when `nul`.
 void WritePath(std::FILE* out, std::string_view folder, std::string_view name, bool nul);

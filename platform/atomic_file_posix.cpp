@@ -14,34 +14,68 @@
 
 namespace tarnwell::platform {
 
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
-    auto slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string tmp = path + ".tmp.XXXXXX";
+namespace {
+
+// A temporary file beside `path` holding `data`, synced, with the target's mode (0600
+// for a new one): its descriptor, or -1 with errno set and nothing left behind.
+int WriteTemporary(const std::string& path, std::string_view data, std::string& tmp) {
+    tmp = path + ".tmp.XXXXXX";
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     struct stat old{};
     mode_t mode = (::stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0600;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    if (::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0) return fd;
     int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    errno = saved;
+    return -1;
+}
+
+// Puts the temporary file in the place of `path` and makes that durable. False with
+// errno set (the temporary file removed) when the rename fails.
+bool PutInPlace(const std::string& tmp, const std::string& path) {
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int saved = errno;
         ::unlink(tmp.c_str());
         errno = saved;
         return false;
     }
+    auto slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     if (int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view data) {
+    std::string tmp;
+    int fd = WriteTemporary(path, data, tmp);
+    if (fd < 0) return false;
+    if (::close(fd) != 0) {
+        int saved = errno;
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return false;
+    }
+    return PutInPlace(tmp, path);
+}
+
+int ReplaceFileKeepOpen(const std::string& path, std::string_view data) {
+    std::string tmp;
+    int fd = WriteTemporary(path, data, tmp);
+    if (fd < 0) return -1;
+    if (!PutInPlace(tmp, path)) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out, size_t limit) {

@@ -23,6 +23,8 @@ std::string HomeFolder();
 std::string ConfigHome();
 // $XDG_DATA_HOME when absolute, else HOME/.local/share; empty when HOME is unknown.
 std::string DataHome();
+// $XDG_STATE_HOME when absolute, else HOME/.local/state; empty when HOME is unknown.
+std::string StateHome();
 // The running executable's folder, with its trailing '/'.
 std::string ExecutableFolder();
 // Creates the folder and its missing parents (mode 0700 for new ones). False on failure.

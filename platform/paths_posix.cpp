@@ -59,17 +59,18 @@ std::string HomeFolder() {
     return {};
 }
 
-std::string ConfigHome() {
-    if (auto v = EnvAbsolute("XDG_CONFIG_HOME"); !v.empty()) return RemoveSlash(v);
+namespace {
+// $`variable` when absolute, else HOME/`underHome`; empty when HOME is unknown.
+std::string XdgFolder(const char* variable, const char* underHome) {
+    if (auto v = EnvAbsolute(variable); !v.empty()) return RemoveSlash(v);
     auto home = HomeFolder();
-    return home.empty() ? std::string() : JoinPath(home, ".config");
+    return home.empty() ? std::string() : JoinPath(home, underHome);
 }
+}  // namespace
 
-std::string DataHome() {
-    if (auto v = EnvAbsolute("XDG_DATA_HOME"); !v.empty()) return RemoveSlash(v);
-    auto home = HomeFolder();
-    return home.empty() ? std::string() : JoinPath(home, ".local/share");
-}
+std::string ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+std::string DataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string StateHome() { return XdgFolder("XDG_STATE_HOME", ".local/state"); }
 
 std::string ExecutableFolder() {
     std::vector<char> buf(4096);

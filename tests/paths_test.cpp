@@ -27,6 +27,10 @@ TEST(Paths, FoldersFollowXdgAndHome) {
     EXPECT_EQ(platform::ConfigHome(), home + "/.config");
     setenv("XDG_DATA_HOME", "/x/data/", 1);
     EXPECT_EQ(platform::DataHome(), "/x/data");
+    setenv("XDG_STATE_HOME", "/x/state/", 1);
+    EXPECT_EQ(platform::StateHome(), "/x/state");
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(platform::StateHome(), home + "/.local/state");
     auto exe = platform::ExecutableFolder();
     EXPECT_EQ(exe.back(), '/');
 }

@@ -29,6 +29,7 @@
 #include "app/message_box_ui.h"
 #include "app/result_page_ui.h"
 #include "clean/progress_ui.h"
+#include "controls/caption_panel_ui.h"
 #include "controls/ice_button_ui.h"
 #include "locations/location_tree_ui.h"
 #include "platform/paths.h"
@@ -564,6 +565,78 @@ private slots:
                 present += Exists(tree / ("d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".tmp"));
             QCOMPARE(rows, present);
         }
+    }
+
+    void undoThisClean_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("nameTaken");
+        QTest::newRow("trash") << int(kMoveToRecycleBin) << false;
+        QTest::newRow("junk folder") << int(kMoveToFolder) << false;
+        QTest::newRow("trash, a name taken meanwhile") << int(kMoveToRecycleBin) << true;
+        QTest::newRow("delete") << int(kDeletePermanently) << false;
+    }
+    // Undo this clean, on the Report panel's caption bar, is on after a clean into
+    // the Trash or the junk folder: it puts the files back and the report says so.
+    // A file whose name is taken stays, is named in the report, and the button stays
+    // on for it. After a permanent delete the button stays off.
+    void undoThisClean() {
+        QFETCH(int, method);
+        QFETCH(bool, nameTaken);
+        TempDir tree, junkParent;
+        Files(tree.path(), {{"a.tmp", 2048}});
+        Files(tree / "sub", {{"b.tmp", 10}});
+        const std::string junk = junkParent / "junk";
+        MakeDir(junk);
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        Click(form->next);
+        CleanPage* page = form->cleanPage;
+        (method == kDeletePermanently ? page->fdelete : method == kMoveToRecycleBin ? page->frecycle : page->ffolder)
+            ->click();
+        form->config.folder = junk;
+        page->skipfiles->setChecked(false);
+        page->recycle->setChecked(false);
+        ResultPage* result = form->resultPage;
+        QPushButton* undo = result->undo;
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(Clean(*form));
+        Click(form->next);
+        QCOMPARE(form->main->currentIndex(), int(kResultPage));
+
+        QCOMPARE(undo->text(), QString("Undo this clean"));
+        QCOMPARE(undo->parentWidget(), static_cast<QWidget*>(result->panel2));
+        QVERIFY(undo->geometry().top() >= 0 && undo->geometry().bottom() < CaptionPanel::kBarHeight - 1);
+        QVERIFY(undo->geometry().right() < result->panel2->width());
+        QCOMPARE(result->panel2->geometry(), QRect(8, 8, 505, 249));
+        QCOMPARE(result->Memo1->geometry(), QRect(1, 23, 503, 225));
+        const QString report = result->Memo1->toPlainText();
+        if (method == kDeletePermanently) {
+            QVERIFY(!undo->isEnabled());
+            return;
+        }
+        QVERIFY(undo->isEnabled());
+        if (nameTaken) WriteFile(tree / "a.tmp", "new");
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QTRY_VERIFY(!form->Undoing());
+        QVERIFY(form->back->Enabled());
+        QCOMPARE(test::ReadFile(tree / "sub/b.tmp"), std::string(10, 'j'));
+        if (nameTaken) {
+            QCOMPARE(test::ReadFile(tree / "a.tmp"), std::string("new"));
+            QCOMPARE(result->Memo1->toPlainText(),
+                     report + "Restored: 1\nNot restored: 1\n" + Q(tree / "a.tmp") +
+                         ": a file of that name is there now; it stays in the Trash\n");
+            QVERIFY(undo->isEnabled());
+        } else {
+            QCOMPARE(test::ReadFile(tree / "a.tmp"), std::string(2048, 'j'));
+            QCOMPARE(result->Memo1->toPlainText(), report + "Restored: 2\n");
+            QVERIFY(!undo->isEnabled());
+        }
+        // The report written anew for the same clean: the button as the undo left it.
+        Click(form->back);
+        Click(form->next);
+        QCOMPARE(undo->isEnabled(), nameTaken);
+        QVERIFY(boxes.empty());
     }
 
     // The whole road with the real window: a folder ticked in the tree, the default

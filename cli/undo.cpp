@@ -1,0 +1,90 @@
+// tarnwell-cli undo: the last clean's files put back.
+#include "cli/commands.h"
+#include "cli/options.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "clean/undo.h"
+#include "platform/atomic_file.h"
+#include "settings/settings.h"
+
+namespace tarnwell::cli {
+
+namespace {
+
+const char kUndoHelp[] =
+    "NAME\n"
+    "    tarnwell-cli undo - put back the files of the last clean\n\n"
+    "SYNOPSIS\n"
+    "    tarnwell-cli undo [--yes]\n\n"
+    "DESCRIPTION\n"
+    "    Moves every file that the last clean (in the window or with 'clean') sent\n"
+    "    to the Trash or into the junk folder back to the path it had, with its\n"
+    "    contents, mode and times. Each clean keeps a journal of what it moved, file\n"
+    "    by file, also when it is cut short; the next clean replaces it. Files\n"
+    "    deleted permanently cannot be put back.\n"
+    "    Nothing is ever overwritten: a file whose name is taken meanwhile, or whose\n"
+    "    folder is gone, stays where it is and can be put back by a later undo. A\n"
+    "    file that is no longer where the journal says (the Trash was emptied, or it\n"
+    "    was taken out another way) is reported and not looked for elsewhere. The\n"
+    "    .trashinfo of each file taken out of the Trash goes with it.\n"
+    "    Prints 'Restored: N'; 'Already back: K' when some files were at their path\n"
+    "    already (taken out of the Trash another way); and 'Not restored: M' when\n"
+    "    some could not be put back, each with its reason on stderr.\n\n"
+    "    On a terminal the count, size and place are shown and confirmation is asked\n"
+    "    for once. Without a terminal nothing is done unless --yes is given.\n\n"
+    "OPTIONS\n"
+    "    -y, --yes   Do not ask for confirmation.\n"
+    "    -h, --help  Show this text.\n\n"
+    "FILES\n"
+    "    $XDG_STATE_HOME/Tarnwell/last-clean.journal (default ~/.local/state/...)\n\n"
+    "EXIT STATUS\n"
+    "    0  every file was put back, or there was nothing to put back\n"
+    "    1  some files could not be put back, the last clean deleted its files, the\n"
+    "       journal could not be read, or the question was answered no\n"
+    "    2  the command line was wrong, or --yes is missing without a terminal\n"
+    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest stay recorded\n";
+
+}  // namespace
+
+int RunUndo(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    try {
+        parsed = ParseArgs(args, {{"--yes"}, {"-y"}});
+        if (parsed.help) {
+            std::fputs(kUndoHelp, stdout);
+            return 0;
+        }
+        if (!parsed.operands.empty()) throw UsageError("undo takes no operand");
+    } catch (const UsageError& e) {
+        return ReportUsageError("undo", e.what());
+    }
+    if (int status = CanGoAhead(parsed, "undo")) return status;
+    Journal journal;
+    if (!ReadJournal(journal)) {
+        Complain("the journal of the last clean cannot be read: " + platform::ReadFailureText(errno));
+        return 1;
+    }
+    if (std::string nothing = NothingToUndoText(journal); !nothing.empty()) {
+        std::printf("%s.\n", nothing.c_str());
+        if (std::fflush(stdout) != 0) return 1;
+        return journal.method == kDeletePermanently ? 1 : 0;
+    }
+    if (int rc = Confirm(parsed, "undo", [&] { return Printable(UndoSummary(journal)) + ". Go ahead?"; })) return rc;
+
+    UndoOutcome outcome;
+    {
+        StopOnInterrupt stop;
+        outcome = UndoLastClean({.running = &gRunning, .clean = journal.started});
+    }
+    const bool interrupted = !gRunning;
+    if (interrupted) Complain("interrupted; the files not reached are still recorded for a later undo");
+    for (const auto& n : outcome.notRestored) Complain("not restored: " + Printable(n.path) + ": " + n.reason);
+    for (const auto& line : UndoAnswer(outcome)) std::printf("%s\n", Printable(line).c_str());
+    if (std::fflush(stdout) != 0) return 1;
+    if (interrupted) return 130;
+    return outcome.otherClean || !outcome.notRestored.empty() || !outcome.problem.empty() ? 1 : 0;
+}
+
+}  // namespace tarnwell::cli

@@ -1,0 +1,116 @@
+// tarnwell-cli undo, run as a user would after tarnwell-cli clean.
+#include <gtest/gtest.h>
+
+#include "platform/paths.h"
+#include "support/fixture.h"
+
+namespace tarnwell {
+namespace {
+
+using test::CliPath;
+using test::TempDir;
+
+std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
+
+class CliUndo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::Exists(CliPath())) << "tarnwell-cli is not built: " << CliPath();
+        test::Shell("rm -rf '" + HomeTrash() + "' '" + platform::StateHome() + "/Tarnwell'");
+        test::WriteFile(dir_ / "w/a.tmp", std::string(2048, 'a'));
+        test::WriteFile(dir_ / "w/sub/b.tmp", std::string(1024, 'b'));
+    }
+    // stdout alone, and stdout with stderr after it.
+    test::CliOutcome Out(const std::string& args) { return test::RunCli(args, " </dev/null 2>/dev/null"); }
+    test::CliOutcome All(const std::string& args) { return test::RunCli(args, " </dev/null 2>&1"); }
+    void Clean(const std::string& method) {
+        ASSERT_EQ(Out("clean --mask '*.tmp' --no-skip --method " + method + " --yes '" + dir_ / "w" + "'").status, 0);
+        ASSERT_FALSE(test::Exists(dir_ / "w/a.tmp"));
+    }
+    TempDir dir_;
+};
+
+TEST_F(CliUndo, PutsBackTheLastCleanOnce) {
+    Clean("recycle");
+    auto refused = All("undo");  // no terminal, no --yes
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_FALSE(test::Exists(dir_ / "w/a.tmp"));
+
+    auto r = Out("undo --yes");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Restored: 2\n");
+    EXPECT_EQ(test::ReadFile(dir_ / "w/a.tmp"), std::string(2048, 'a'));
+    EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), std::string(1024, 'b'));
+    EXPECT_FALSE(test::Exists(HomeTrash() + "/info/a.tmp.trashinfo"));
+
+    r = Out("undo -y");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Nothing left to undo of the last clean.\n");
+}
+
+// A name taken meanwhile: that file stays in the Trash, the reason goes to stderr,
+// the exit status is 1; once the name is free a second undo puts it back.
+TEST_F(CliUndo, NameTakenIsReportedAndLeftForLater) {
+    Clean("recycle");
+    test::WriteFile(dir_ / "w/sub/b.tmp", "new");
+    auto r = Out("undo --yes");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Restored: 1\nNot restored: 1\n");
+    auto all = All("undo --yes");
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.out.find("tarnwell-cli: not restored: " + dir_ / "w/sub/b.tmp" +
+                           ": a file of that name is there now; it stays in the Trash\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), "new");
+    EXPECT_TRUE(test::Exists(HomeTrash() + "/files/b.tmp"));
+
+    test::Shell("rm '" + dir_ / "w/sub/b.tmp" + "'");
+    r = Out("undo --yes");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Restored: 1\n");
+    EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), std::string(1024, 'b'));
+}
+
+TEST_F(CliUndo, SaysWhenThereIsNothingToPutBack) {
+    auto none = Out("undo --yes");
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "Nothing to undo: no clean into the Trash or a junk folder is recorded.\n");
+
+    Clean("delete");
+    auto deleted = Out("undo --yes");
+    EXPECT_EQ(deleted.status, 1);
+    EXPECT_EQ(deleted.out, "The last clean deleted its files permanently: they cannot be undone.\n");
+
+    EXPECT_EQ(All("undo --yes extra").status, 2);
+    auto help = Out("undo --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("tarnwell-cli undo [--yes]"), std::string::npos);
+    EXPECT_NE(Out("--help").out.find("tarnwell-cli undo [--yes]"), std::string::npos);
+}
+
+// On a terminal it shows what it will put back and from where, and asks once.
+TEST_F(CliUndo, AsksOnATerminal) {
+    if (test::Shell("command -v script >/dev/null") != 0) GTEST_SKIP() << "needs script(1) for a terminal";
+    test::MakeDir(dir_ / "junk");
+    Clean("folder --folder '" + dir_ / "junk" + "'");
+    auto ask = [&](const char* answer) {
+        test::CliOutcome r;
+        r.status = test::Shell("printf '" + std::string(answer) + "\\n' | script -qec \"LC_ALL=C '" + CliPath() +
+                                   "' undo\" /dev/null",
+                               &r.out);
+        return r;
+    };
+    auto no = ask("n");
+    EXPECT_EQ(no.status, 1) << no.out;
+    EXPECT_NE(no.out.find("Put back 2 files, 3 KB, from " + dir_ / "junk" + ". Go ahead? [y/N]"), std::string::npos)
+        << no.out;
+    EXPECT_FALSE(test::Exists(dir_ / "w/a.tmp"));
+    auto yes = ask("y");
+    EXPECT_EQ(yes.status, 0) << yes.out;
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    EXPECT_FALSE(test::Exists(dir_ / "junk/a.tmp"));
+}
+
+}  // namespace
+}  // namespace tarnwell

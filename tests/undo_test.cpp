@@ -1,0 +1,358 @@
+// Undo of the last clean: what went into the Trash or a junk folder (on the same
+// file system or another) comes back byte for byte with its mode and times; what
+// happened to a file meanwhile is reported and nothing is guessed or replaced.
+#include "clean/undo.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "clean/cleaner.h"
+#include "clean/trash.h"
+#include "platform/paths.h"
+#include "support/clean_fixture.h"
+#include "support/fixture.h"
+
+namespace tarnwell {
+namespace {
+
+using test::TempDir;
+
+const std::vector<platform::MountInfo> kNoMounts;  // the home trash alone
+std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
+
+// Where the clean sends the files: the Trash, a junk folder beside them, or one on
+// another file system (/dev/shm), which the move crosses by copying.
+enum class Place { Trash, JunkFolder, JunkFolderElsewhere };
+
+std::string PlaceName(const testing::TestParamInfo<Place>& info) {
+    switch (info.param) {
+        case Place::Trash: return "Trash";
+        case Place::JunkFolder: return "JunkFolder";
+        case Place::JunkFolderElsewhere: return "JunkFolderElsewhere";
+    }
+    return {};
+}
+
+// Everything of a file that undo must bring back.
+struct Snapshot {
+    std::string bytes;  // the contents, or a link's target
+    bool link = false;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    int64_t atimeNs = 0, mtimeNs = 0;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
+    return os << (s.link ? "link to " : "") << s.bytes.size() << " bytes, mode " << std::oct << s.mode << std::dec
+              << ", owner " << s.owner << ", atime " << s.atimeNs << ", mtime " << s.mtimeNs;
+}
+
+int64_t Ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The status is read before the contents, and the access time the reading moved is
+// put back: the snapshot leaves the file as it was.
+Snapshot Take(const std::string& path) {
+    struct stat st{};
+    Snapshot s;
+    if (lstat(path.c_str(), &st) != 0) return s;
+    s.link = S_ISLNK(st.st_mode);
+    s.mode = st.st_mode;
+    s.owner = st.st_uid;
+    s.atimeNs = Ns(st.st_atim);
+    s.mtimeNs = Ns(st.st_mtim);
+    if (s.link) {
+        char target[4096];
+        ssize_t n = readlink(path.c_str(), target, sizeof target);
+        s.bytes.assign(target, n > 0 ? size_t(n) : 0);
+    } else {
+        s.bytes = test::ReadFile(path);
+    }
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return s;
+}
+
+// A file with its own mode and times, set to the nanosecond.
+void Make(const std::string& path, const std::string& bytes, mode_t mode, int64_t mtime) {
+    test::WriteFile(path, bytes);
+    chmod(path.c_str(), mode);
+    const timespec times[2] = {{mtime + 86400 * 40, 987654321}, {mtime, 123456789}};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::map<std::string, std::string> Reasons(const UndoOutcome& outcome) {
+    std::map<std::string, std::string> reasons;
+    for (const auto& n : outcome.notRestored) reasons[n.path] = n.reason;
+    return reasons;
+}
+
+class Undo : public ::testing::TestWithParam<Place> {
+protected:
+    void SetUp() override {
+        test::Shell("rm -rf '" + HomeTrash() + "'");
+        if (GetParam() == Place::JunkFolderElsewhere) {
+            elsewhere_ = std::make_unique<TempDir>("/dev/shm");
+            struct stat a{}, b{};
+            stat(src_.path().c_str(), &a);
+            stat(elsewhere_->path().c_str(), &b);
+            if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the file system of the test folder";
+        }
+        junk_ = GetParam() == Place::JunkFolderElsewhere ? *elsewhere_ / "junk" : src_ / "junk";
+        test::MakeDir(junk_);
+    }
+
+    // Cleans the files at `paths` (relative to the source folder) by the method of
+    // the test's place.
+    CleanCounters Clean(const std::vector<std::string>& paths) {
+        FoundFiles rows;
+        for (const auto& p : paths) rows.push_back(test::RowFor(src_ / p));
+        Config config;
+        config.method = GetParam() == Place::Trash ? kMoveToRecycleBin : kMoveToFolder;
+        config.folder = junk_;
+        return CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
+    }
+
+    // Where the clean put the file of that name.
+    std::string Where(const std::string& name) const {
+        return GetParam() == Place::Trash ? HomeTrash() + "/files/" + name : junk_ + "/" + name;
+    }
+    std::string Info(const std::string& name) const { return HomeTrash() + "/info/" + name + ".trashinfo"; }
+    bool InTrash() const { return GetParam() == Place::Trash; }
+
+    TempDir src_;
+    std::unique_ptr<TempDir> elsewhere_;
+    std::string junk_;
+};
+
+TEST_P(Undo, PutsEveryFileBackAsItWas) {
+    const std::vector<std::string> files = {"a.tmp", "sub/b c\n.tmp", "bad\xff.tmp", "link.tmp", "big.tmp"};
+    Make(src_ / "a.tmp", "alpha", 0640, 1577934245);
+    Make(src_ / "sub/b c\n.tmp", "", 0600, 1262304000);
+    Make(src_ / "bad\xff.tmp", "x", 0755, 1700000000);
+    std::string big(1 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 4096);
+    Make(src_ / "big.tmp", big, 0444, 1600000000);
+    test::MakeLink("a.tmp", src_ / "link.tmp");
+    const timespec linkTimes[2] = {{1500000000, 1}, {1400000000, 2}};
+    utimensat(AT_FDCWD, (src_ / "link.tmp").c_str(), linkTimes, AT_SYMLINK_NOFOLLOW);
+    std::map<std::string, Snapshot> before;
+    for (const auto& f : files) before[f] = Take(src_ / f);
+
+    CleanCounters counters = Clean(files);
+    ASSERT_EQ(counters.processedCount, int32_t(files.size()));
+    EXPECT_EQ(counters.journal.records, int32_t(files.size()));
+    EXPECT_EQ(counters.journal.err, 0);
+    for (const auto& f : files) ASSERT_FALSE(test::Exists(src_ / f)) << f;
+
+    Journal journal;
+    ASSERT_TRUE(ReadJournal(journal));
+    EXPECT_EQ(journal.started, counters.journal.started);
+    EXPECT_EQ(UndoSummary(journal), "Put back 5 files, 1024 KB, from " + (InTrash() ? "the Trash" : junk_));
+
+    UndoOutcome outcome = UndoLastClean({.clean = counters.journal.started});
+    EXPECT_EQ(outcome.restored, int32_t(files.size()));
+    EXPECT_TRUE(outcome.notRestored.empty()) << outcome.notRestored[0].path << ": " << outcome.notRestored[0].reason;
+    EXPECT_EQ(outcome.problem, "");
+    EXPECT_EQ(UndoAnswer(outcome), std::vector<std::string>{"Restored: 5"});
+    for (const auto& f : files) EXPECT_EQ(Take(src_ / f), before[f]) << f;
+    std::string left;
+    test::Shell("ls -A '" + junk_ + "' '" + HomeTrash() + "/files' '" + HomeTrash() + "/info' 2>/dev/null", &left);
+    EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
+
+    // Nothing is left to undo, and a second undo says so without touching anything.
+    ASSERT_TRUE(ReadJournal(journal));
+    EXPECT_EQ(NothingToUndoText(journal), "Nothing left to undo of the last clean");
+    EXPECT_EQ(UndoAnswer(UndoLastClean()), std::vector<std::string>{"Nothing left to undo of the last clean"});
+}
+
+// Each file of one clean meets something else before the undo. The files that may
+// still go back stay recorded and go back on the next undo once the way is clear.
+TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
+    const std::vector<std::string> files = {"taken.tmp", "gone/x.tmp", "removed.tmp",
+                                            "swapped.tmp", "byhand.tmp", "plain.tmp"};
+    for (const auto& f : files) test::WriteFile(src_ / f, "was " + f);
+    ASSERT_EQ(Clean(files).processedCount, 6);
+
+    test::WriteFile(src_ / "taken.tmp", "a new file");
+    test::Shell("rm -rf '" + src_ / "gone" + "'");
+    unlink(Where("removed.tmp").c_str());
+    unlink(Info("removed.tmp").c_str());
+    unlink(Where("swapped.tmp").c_str());
+    test::WriteFile(Where("swapped.tmp"), "another file");
+    // Moved back by hand: across file systems that makes a copy, which is another file.
+    ASSERT_EQ(test::Shell("mv '" + Where("byhand.tmp") + "' '" + src_ / "byhand.tmp" + "'"), 0);
+    const bool copiedBack = GetParam() == Place::JunkFolderElsewhere;
+
+    UndoOutcome outcome = UndoLastClean();
+    EXPECT_EQ(outcome.restored, 1);
+    EXPECT_EQ(outcome.alreadyBack, copiedBack ? 0 : 1);
+    const std::string stays = InTrash() ? "it stays in the Trash" : "it stays in " + junk_;
+    const std::string holder = InTrash() ? "the Trash" : Where("swapped.tmp");
+    auto reasons = Reasons(outcome);
+    EXPECT_EQ(reasons.size(), copiedBack ? 5u : 4u);
+    if (copiedBack) {
+        EXPECT_EQ(reasons[src_ / "byhand.tmp"], "no longer in the junk folder as " + Where("byhand.tmp"));
+    }
+    EXPECT_EQ(reasons[src_ / "taken.tmp"],
+              "a file of that name is there now; " + stays + (InTrash() ? "" : "/taken.tmp"));
+    EXPECT_EQ(reasons[src_ / "gone/x.tmp"], "its folder is gone; " + stays + (InTrash() ? "" : "/x.tmp"));
+    EXPECT_EQ(reasons[src_ / "removed.tmp"], InTrash() ? "no longer in the Trash (emptied, or taken out another way)"
+                                                       : "no longer in the junk folder as " + Where("removed.tmp"));
+    EXPECT_EQ(reasons[src_ / "swapped.tmp"], holder + " holds another file under its name now; it is left alone");
+    EXPECT_EQ(outcome.left, 2);
+    if (!copiedBack) {
+        EXPECT_EQ(UndoAnswer(outcome), (std::vector<std::string>{"Restored: 1", "Already back: 1", "Not restored: 4"}));
+    }
+    EXPECT_EQ(test::ReadFile(src_ / "byhand.tmp"), "was byhand.tmp");
+
+    EXPECT_EQ(test::ReadFile(src_ / "plain.tmp"), "was plain.tmp");
+    EXPECT_EQ(test::ReadFile(src_ / "taken.tmp"), "a new file");
+    EXPECT_EQ(test::ReadFile(Where("taken.tmp")), "was taken.tmp");
+    EXPECT_EQ(test::ReadFile(Where("swapped.tmp")), "another file");
+    EXPECT_FALSE(test::Exists(src_ / "gone"));
+    EXPECT_FALSE(test::Exists(src_ / "swapped.tmp"));
+    if (InTrash()) {
+        EXPECT_TRUE(test::Exists(Info("taken.tmp")));
+        EXPECT_TRUE(test::Exists(Info("x.tmp")));
+        EXPECT_FALSE(test::Exists(Info("plain.tmp")));
+        EXPECT_FALSE(test::Exists(Info("byhand.tmp")));
+    }
+
+    unlink((src_ / "taken.tmp").c_str());
+    test::MakeDir(src_ / "gone");
+    outcome = UndoLastClean();
+    EXPECT_EQ(outcome.restored, 2);
+    EXPECT_TRUE(outcome.notRestored.empty());
+    EXPECT_EQ(test::ReadFile(src_ / "taken.tmp"), "was taken.tmp");
+    EXPECT_EQ(test::ReadFile(src_ / "gone/x.tmp"), "was gone/x.tmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, Undo,
+                         ::testing::Values(Place::Trash, Place::JunkFolder, Place::JunkFolderElsewhere), PlaceName);
+
+// Emptying the Trash after the clean: each file is reported gone, nothing appears
+// at its path, and the journal has nothing left to undo.
+TEST(UndoAfterEmptying, SaysWhichFilesAreGone) {
+    test::Shell("rm -rf '" + HomeTrash() + "'");
+    TempDir dir;
+    test::WriteFile(dir / "a.tmp", "a");
+    test::WriteFile(dir / "b.tmp", "b");
+    FoundFiles rows{test::RowFor(dir / "a.tmp"), test::RowFor(dir / "b.tmp")};
+    Config config;
+    config.method = kMoveToRecycleBin;
+    ASSERT_EQ(CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts}).processedCount, 2);
+    EXPECT_EQ(EmptyRecycleBin(&kNoMounts).removed, 2u);
+
+    UndoOutcome outcome = UndoLastClean();
+    EXPECT_EQ(outcome.restored, 0);
+    auto reasons = Reasons(outcome);
+    for (const char* name : {"a.tmp", "b.tmp"}) {
+        EXPECT_EQ(reasons[dir / name], "no longer in the Trash (emptied, or taken out another way)") << name;
+        EXPECT_FALSE(test::Exists(dir / name)) << name;
+    }
+    EXPECT_EQ(outcome.left, 0);
+    Journal journal;
+    ASSERT_TRUE(ReadJournal(journal));
+    EXPECT_EQ(NothingToUndoText(journal), "Nothing left to undo of the last clean");
+}
+
+// A clean killed after three of six files, one more record cut short by the kill:
+// the undo puts back the three, and the rest never moved.
+TEST(UndoAfterKill, PutsBackWhatTheCleanDid) {
+    test::Shell("rm -rf '" + HomeTrash() + "'");
+    TempDir dir;
+    FoundFiles rows;
+    for (int i = 0; i < 6; ++i) {
+        test::WriteFile(dir / ("f" + std::to_string(i) + ".tmp"), std::to_string(i));
+        rows.push_back(test::RowFor(dir / ("f" + std::to_string(i) + ".tmp")));
+    }
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Config config;
+        config.method = kMoveToRecycleBin;
+        CleanFoundFiles(rows, config, {.progress = [](int32_t done, int32_t) {
+                                           if (done == 3) kill(getpid(), SIGKILL);
+                                       },
+                                       .trashMounts = &kNoMounts});
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    FILE* journal = std::fopen(JournalPath().c_str(), "a");
+    ASSERT_NE(journal, nullptr);
+    std::fputs(("1 2 3 4 " + dir / "f3.tmp").c_str(), journal);
+    std::fclose(journal);
+
+    UndoOutcome outcome = UndoLastClean();
+    EXPECT_EQ(outcome.restored, 3);
+    EXPECT_TRUE(outcome.notRestored.empty());
+    EXPECT_EQ(outcome.problem, "");
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(test::ReadFile(dir / ("f" + std::to_string(i) + ".tmp")), std::to_string(i));
+    std::string left;
+    test::Shell("ls -A '" + HomeTrash() + "/files' '" + HomeTrash() + "/info'", &left);
+    EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
+}
+
+// A file trashed on another file system went into that file system's own trash
+// (shared .Trash/UID or .Trash-UID): it comes back from there.
+TEST(UndoFromTopTrash, PutsBackFromTheTrashOfItsFileSystem) {
+    const std::string uid = std::to_string(geteuid());
+    for (const char* shared : {"mkdir .Trash && chmod 1777 .Trash", "true"}) {
+        SCOPED_TRACE(shared);
+        TempDir dir;
+        const std::string top = dir / "top";
+        test::MakeDir(top);
+        int rc = test::WithTmpfs(top, "1m", [&] {
+            test::ChildChecks check;
+            test::Shell("cd '" + top + "' && " + shared);
+            const std::string trash = top + (std::string(shared) == "true" ? "/.Trash-" : "/.Trash/") + uid;
+            test::WriteFile(top + "/sub/a.tmp", "on the tmpfs");
+            FoundFiles rows{test::RowFor(top + "/sub/a.tmp")};
+            Config config;
+            config.method = kMoveToRecycleBin;
+            check.Equal(CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts}).processedCount, 1, "trashed");
+            check.True(test::Exists(trash + "/files/a.tmp"), "in " + trash);
+            UndoOutcome outcome = UndoLastClean();
+            check.Equal(outcome.restored, 1, "restored");
+            check.Equal(test::ReadFile(top + "/sub/a.tmp"), std::string("on the tmpfs"), "back in place");
+            check.Equal(test::Exists(trash + "/info/a.tmp.trashinfo"), false, ".trashinfo left");
+            return check.Status();
+        });
+        if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+        EXPECT_EQ(rc, 0);
+    }
+}
+
+// The window undoes the clean it ran: once another clean is recorded, nothing moves.
+TEST(UndoOfOneClean, RefusedOnceAnotherIsRecorded) {
+    test::Shell("rm -rf '" + HomeTrash() + "'");
+    TempDir dir;
+    test::WriteFile(dir / "a.tmp", "a");
+    FoundFiles rows{test::RowFor(dir / "a.tmp")};
+    Config config;
+    config.method = kMoveToRecycleBin;
+    auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
+    ASSERT_NE(counters.journal.started, 0);
+    UndoOutcome outcome = UndoLastClean({.clean = counters.journal.started + 1});
+    EXPECT_TRUE(outcome.otherClean);
+    EXPECT_EQ(UndoAnswer(outcome),
+              std::vector<std::string>{"Not undone: another clean has been recorded since this one"});
+    EXPECT_FALSE(test::Exists(dir / "a.tmp"));
+    EXPECT_EQ(UndoLastClean({.clean = counters.journal.started}).restored, 1);
+    EXPECT_TRUE(test::Exists(dir / "a.tmp"));
+}
+
+}  // namespace
+}  // namespace tarnwell
