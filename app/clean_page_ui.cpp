@@ -36,7 +36,10 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
         auto* l = new QLabel(QString::fromUtf8(text), this);
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setStyleSheet(QStringLiteral("color: rgb(32, 44, 60);"));
+        // A palette, not a style sheet: one would fix the font the label has now.
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, QColor(32, 44, 60));
+        l->setPalette(pal);
         l->move(72, y);
         return l;
     };

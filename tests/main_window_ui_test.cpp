@@ -109,7 +109,9 @@ private slots:
     // Every window and box has its own title and no more: the program sets no display
     // name, which the window system would append to each title ("Information — Tarnwell").
     void titlesAreTheirOwn() {
+        const QFont font = QApplication::font();
         ui::SetUpApplication();
+        QApplication::setFont(font);  // the other tests keep theirs
         const QString name = QCoreApplication::applicationName();
         QCoreApplication::setApplicationName("probe");
         const QString display = QGuiApplication::applicationDisplayName();
@@ -221,7 +223,7 @@ private slots:
         Taddfilter* dialog = form->addfilter;
         CleanPage* page = form->cleanPage;
         for (QLabel* label : {page->Label1, page->Label2, page->Label3, dialog->Label1, dialog->Label2}) {
-            QCOMPARE(label->font().family(), font.family());
+            QVERIFY2(label->font().family() == font.family(), qPrintable(label->text()));
             QCOMPARE(label->font().pixelSize(), font.pixelSize());
             QVERIFY(!label->font().italic());
             QCOMPARE(label->font().stretch(), font.stretch());
