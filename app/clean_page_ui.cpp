@@ -1,6 +1,7 @@
 #include "app/clean_page_ui.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -29,9 +30,17 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
         l->setPixmap(QPixmap::fromImage(tarnwell::ui::MethodIcon(method)));
         return l;
     };
-    auto label = [&](const char* text, int x, int y, int w) {
+    // The notes under the methods, in the window's font. They reach to the right
+    // edge of the first one; a note longer than that wraps into the gap below it.
+    auto label = [&](const char* text, int y) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setGeometry(x, y, w, 15);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // A palette, not a style sheet: one would fix the font the label has now.
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, QColor(32, 44, 60));
+        l->setPalette(pal);
+        l->move(72, y);
         return l;
     };
     auto radio = [&](const char* name, const char* text, int y) {
@@ -50,24 +59,15 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     Image3 = icon(0, 16);
     fdelete = radio("fdelete", "Delete Junk files permanently", 24);
     Label3 = label("Junk files will be deleted permanently and you can't recover them without third-party software.",
-                   72, 40, 440);
+                   40);
     Image4 = icon(1, 56);
     frecycle = radio("frecycle", "Move Junk files to Recycle Bin", 64);
-    Label2 = label("Tarnwell will not delete Junk files, but send them to Recycle Bin", 72, 80, 430);
+    Label2 = label("Tarnwell will not delete Junk files, but send them to Recycle Bin", 80);
     Image5 = icon(2, 96);
     ffolder = radio("ffolder", "Move Junk files to specified folder", 104);
-    Label1 = label("If you select this option you must define folder for junk files:", 72, 120, 430);
+    Label1 = label("If you select this option you must define folder for junk files:", 120);
     fdelete->setChecked(true);
-    for (QLabel* l : {Label1, Label2, Label3}) {
-        // The notes are long for the fixed layout: the condensed face keeps them whole.
-        QFont f = l->font();
-        f.setFamily(QStringLiteral("DejaVu Sans Condensed"));
-        f.setStretch(QFont::Condensed);
-        f.setPixelSize(10);
-        f.setItalic(true);
-        l->setFont(f);
-        l->setStyleSheet(QStringLiteral("color: rgb(32, 44, 60);"));
-    }
+    FitNotes();
 
     folderpath = new QLineEdit(this);
     folderpath->setObjectName(QStringLiteral("folderpath"));
@@ -114,6 +114,7 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     connect(skipfiles, &QCheckBox::toggled, this, [this] { skipfilesClick(); });
     connect(recycle, &QCheckBox::toggled, this, [this] { recycleClick(); });
     connect(fwintempfolder, &QCheckBox::toggled, this, [this] { fwintempfolderClick(); });
+    connect(folderpath, &QLineEdit::editingFinished, this, [this] { folderpathExit(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(clear, &QPushButton::clicked, this, [this] { clearClick(); });
 
@@ -122,6 +123,15 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
         return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select the junk folder"), QString(),
                                                  QFileDialog::ShowDirsOnly);
     };
+}
+
+void CleanPage::FitNotes() {
+    for (QLabel* note : {Label1, Label2, Label3}) note->resize(kNoteWidth, note->heightForWidth(kNoteWidth));
+}
+
+void CleanPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitNotes();
 }
 
 void CleanPage::BindCleanOptions() {
@@ -151,6 +161,12 @@ void CleanPage::skipfilesClick() { config_.skip = skipfiles->isChecked(); }
 void CleanPage::recycleClick() { config_.recycle = recycle->isChecked(); }
 void CleanPage::fwintempfolderClick() { config_.wintemp = fwintempfolder->isChecked(); }
 
+void CleanPage::folderpathExit() {
+    if (!folderpath->isModified()) return;  // nothing typed since it was set
+    folderpath->setModified(false);
+    config_.folder = QFile::encodeName(folderpath->text()).toStdString();
+}
+
 void CleanPage::SpeedButton1Click() {
     const QString chosen = selectdir(window());
     if (chosen.isEmpty()) return;
@@ -169,6 +185,7 @@ void CleanPage::SetCleaning(bool cleaning) {
 
 void CleanPage::clearClick() {
     if (!host_ || Cleaning() || host_->Scanning()) return;
+    folderpathExit();  // a folder typed just now, the edit not yet left
     if (!tarnwell::IsKnownMethod(config_.method)) {
         tarnwell::ui::ShowInformation(QString::fromStdString(tarnwell::UnknownMethodText(config_.method)));
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // The Clean page: the disposal method, the junk folder and the options. Every
-// change goes into `config` at once; the folder edit only shows config.folder.
+// change goes into `config` at once; a folder typed into the edit when the edit
+// is left or Enter is pressed.
 #include <QString>
 #include <QWidget>
 
@@ -64,6 +65,8 @@ public:
     void skipfilesClick();
     void recycleClick();
     void fwintempfolderClick();
+    // Text typed into the folder edit becomes config.folder, as typed.
+    void folderpathExit();
     void SpeedButton1Click();
     // Clean Now!: the Trash emptied first when asked, then every ticked row
     // disposed of on a BackgroundJob while the progress window shows how far it got.
@@ -100,7 +103,13 @@ public:
     QCheckBox* fwintempfolder;
     QPushButton* clear;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    static constexpr int kNoteWidth = 438;
+    // The notes take the lines their text needs at the page's font.
+    void FitNotes();
     void SetCleaning(bool cleaning);
     void CleanProgress(int32_t position, int32_t maximum);
     void CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,

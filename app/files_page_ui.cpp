@@ -1,6 +1,5 @@
 #include "app/files_page_ui.h"
 
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -16,6 +15,7 @@
 
 #include "app/found_files_model_ui.h"
 #include "controls/caption_panel_ui.h"
+#include "controls/clipped_text_ui.h"
 #include "scan/status_text.h"
 
 using namespace tarnwell;
@@ -59,6 +59,7 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     files->setSelectionBehavior(QAbstractItemView::SelectRows);
     files->setSelectionMode(QAbstractItemView::SingleSelection);
     files->setTabKeyNavigation(false);
+    files->setItemDelegate(new ClippedTextDelegate(files));
 
     FECaptionPanel2 = new CaptionPanel(QStringLiteral("Actions"), this);
     FECaptionPanel2->setGeometry(400, 8, 113, 249);
@@ -180,22 +181,21 @@ void FilesPage::ShowCounters(uint32_t filesFound, uint64_t foundBytes) {
     run.FoundBytes = static_cast<int64_t>(foundBytes);
     const QLocale locale;
     const FilesPageHost::StatusStrip status = host_->Status();
-    status.found->setText(QString::fromStdString(FilesFoundText(filesFound)));
-    status.size->setText(QString::fromStdString(
-        FilesSizeText(foundBytes, locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString())));
+    ShowInCell(status.found, QString::fromStdString(FilesFoundText(filesFound)));
+    ShowInCell(status.size, QString::fromStdString(FilesSizeText(foundBytes, locale.groupSeparator().toStdString(),
+                                                                 locale.decimalPoint().toStdString())));
 }
 
 void FilesPage::ScanBatch(FoundFiles& rows, const ScanStatus& status) {
     filesModel->Append(rows);
     // A deep folder is cut in the middle: its start says where, its end what.
-    QLabel* cell = host_->Status().folder;
-    cell->setText(cell->fontMetrics().elidedText(Shown(status.folder), Qt::ElideMiddle, cell->width()));
+    ShowInCell(host_->Status().folder, Shown(status.folder), Qt::ElideMiddle);
     ShowCounters(status.filesFound, status.foundBytes);
 }
 
 void FilesPage::ScanUnreachable(const UnreachablePlace& place) {
     unreachable_.push_back(place);
-    host_->Status().folder->setText(UnreachableText(place));
+    ShowInCell(host_->Status().folder, UnreachableText(place));
 }
 
 void FilesPage::ScanFinished(const ScanResult& result) {
@@ -208,9 +208,7 @@ void FilesPage::ScanFinished(const ScanResult& result) {
         for (const UnreachablePlace& p : unreachable_) paths << Shown(p.path);
         done += QStringLiteral(" Cannot open: ") + paths.join(QStringLiteral(", "));
     }
-    QLabel* cell = host_->Status().folder;
-    cell->setText(done);
-    cell->setToolTip(reasons.join(QLatin1Char('\n')));
+    ShowInCell(host_->Status().folder, done, Qt::ElideRight, reasons.join(QLatin1Char('\n')));
     SetWalking(false);
     host_->Run().ScanDone = true;
 }

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "app/pictures_ui.h"
 #include "clean/cleaner.h"
 
 using tarnwell::FoundFileEntry;
@@ -48,9 +49,18 @@ namespace {
 QString Shown(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 }  // namespace
 
+QString SkipReasonShown(const tarnwell::FoundFileEntry& row) {
+    QString text = QString::fromStdString(tarnwell::SkipReasonText(row));
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
 FoundFilesModel::FoundFilesModel(QObject* parent) : QAbstractTableModel(parent) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         warning_ = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        lock_ = QIcon(QPixmap::fromImage(tarnwell::ui::LockPicture(16)));
+        greyed_ = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    }
 }
 
 int FoundFilesModel::rowCount(const QModelIndex& parent) const {
@@ -65,6 +75,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
     if (lent_ || !index.isValid() || static_cast<size_t>(index.row()) >= rows_.size()) return {};
     const FoundFileEntry& row = rows_[static_cast<size_t>(index.row())];
     const bool failed = row.failure != tarnwell::DisposalFailure::None;
+    const bool skipped = !failed && row.skipped != tarnwell::SkipReason::None;
     switch (role) {
         case Qt::DisplayRole:
             switch (index.column()) {
@@ -78,14 +89,16 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
             break;
         case Qt::ToolTipRole:
             if (failed) return QString::fromStdString(tarnwell::DisposalFailureText(row.failure, row.failureErrno));
-            if (row.skipped != tarnwell::SkipReason::None)
-                return QStringLiteral("Skipped: ") + QString::fromStdString(tarnwell::SkipReasonText(row));
+            if (skipped) return SkipReasonShown(row);
             break;
         case Qt::ForegroundRole:
             if (failed) return QBrush(QColor(200, 0, 0));
+            if (skipped) return QBrush(greyed_);
             break;
         case Qt::DecorationRole:
-            if (failed && index.column() == kFileColumn && !warning_.isNull()) return warning_;
+            if (index.column() != kFileColumn) break;
+            if (failed && !warning_.isNull()) return warning_;
+            if (skipped && !lock_.isNull()) return lock_;
             break;
     }
     return {};

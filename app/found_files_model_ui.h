@@ -2,7 +2,9 @@
 // The files list of the Files page: a table model over the engine's rows. Texts
 // are made when the view asks for them, so a row costs only its FoundFileEntry.
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QIcon>
+#include <QString>
 
 #include <cstddef>
 #include <utility>
@@ -40,6 +42,11 @@ private:
     size_t size_ = 0;
 };
 
+// The reason the skip rule gave for a row, as its tooltip shows it: "Read-only".
+QString SkipReasonShown(const tarnwell::FoundFileEntry& row);
+
+// Rows whose disposal failed show in red with a warning sign, the reason as their
+// tooltip; rows the skip rule left alone are greyed with a padlock, likewise.
 class FoundFilesModel : public QAbstractTableModel {
 public:
     enum Column { kFileColumn, kPathColumn, kSizeColumn, kColumnCount };
@@ -71,4 +78,6 @@ private:
     int lentCount_ = 0;
     bool lent_ = false;
     QIcon warning_;
+    QIcon lock_;
+    QColor greyed_;
 };

@@ -64,11 +64,7 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarnwell"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
-    QApplication::setDesktopFileName(QStringLiteral("tarnwell"));
-    QApplication::setWindowIcon(tarnwell::ui::ProgramIconSet());
-    QApplication::setFont(tarnwell::ui::WindowFont());
+    tarnwell::ui::SetUpApplication();
     // The window makes the Add filter dialog and the progress window, hidden.
     Tmainform mainform;
     mainform.show();

@@ -1,13 +1,17 @@
 #include "app/main_window_ui.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/found_files_model_ui.h"
@@ -36,11 +40,52 @@ QFont WindowFont() {
     return font;
 }
 
-void OpenHelpFile(const std::string& path) {
+void SetUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("Tarnwell"));
+    QApplication::setDesktopFileName(QStringLiteral("tarnwell"));
+    QApplication::setWindowIcon(ProgramIconSet());
+    QApplication::setFont(WindowFont());
+}
+
+namespace {
+// Along one side: `wanted` when [wanted, wanted + length) lies in the room, else
+// the nearest start that does, else centred over the room.
+int FitAlong(int wanted, int length, int roomStart, int roomLength) {
+    if (length > roomLength) return roomStart + (roomLength - length) / 2;
+    return std::clamp(wanted, roomStart, roomStart + roomLength - length);
+}
+}  // namespace
+
+QPoint FitOnScreen(QPoint wanted, QSize frame, QRect available) {
+    return {FitAlong(wanted.x(), frame.width(), available.x(), available.width()),
+            FitAlong(wanted.y(), frame.height(), available.y(), available.height())};
+}
+
+QProcess* OpenHelpFile(const std::string& path, QObject* owner) {
+    const std::string failure = Format("Unable to open help file %s", path);
     const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+    if (!QFileInfo(file).isFile()) throw Error(failure);
+    // xdg-open may stay until the viewer it started is closed: it is watched, never
+    // waited for. Nobody owns it, so closing the window kills no viewer; it goes
+    // once it has ended.
+    auto* handler = new QProcess;
+    QObject::connect(handler, &QProcess::finished, handler, &QObject::deleteLater);
+    QObject::connect(handler, &QProcess::errorOccurred, handler, [handler](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) handler->deleteLater();
+    });
+    // Nothing able to show the page: xdg-open says so by its exit status (3 when
+    // no program handles HTML), or is not there at all.
+    QObject::connect(handler, &QProcess::finished, owner, [failure](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0) ShowError(failure);
+    });
+    QObject::connect(handler, &QProcess::errorOccurred, owner, [failure](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) ShowError(failure);
+    });
+    handler->setProcessChannelMode(QProcess::ForwardedChannels);
+    handler->setStandardInputFile(QProcess::nullDevice());
     // The path is one argument of xdg-open: no shell sees it.
-    if (!QFileInfo(file).isFile() || !QProcess::startDetached(QStringLiteral("xdg-open"), {file}))
-        throw Error(Format("Unable to open help file %s", path));
+    handler->start(QStringLiteral("xdg-open"), {file});
+    return handler;
 }
 
 }  // namespace tarnwell::ui
@@ -50,10 +95,14 @@ using namespace tarnwell::ui;
 
 namespace {
 
-TiceBtn* NavButton(QWidget* parent, const char* name, const QString& word, int x) {
+// `spoken` and `what` name the button to a screen reader: the word is only a picture.
+TiceBtn* NavButton(QWidget* parent, const char* name, const QString& word, const QString& spoken,
+                   const QString& what, int x) {
     auto* b = new TiceBtn(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFocusPolicy(Qt::NoFocus);
+    b->setAccessibleName(spoken);
+    b->setAccessibleDescription(what);
     b->setPic(NavButtonPicture(word, ButtonLook::Rest));
     b->setPicUp(NavButtonPicture(word, ButtonLook::Hover));
     b->setPicDown(NavButtonPicture(word, ButtonLook::Pressed));
@@ -85,7 +134,7 @@ Tmainform::Tmainform(QWidget* parent)
     setWindowIcon(ProgramIconSet());
     setFont(WindowFont());
     setFixedSize(522, 406);
-    move(512, 279);
+    PlaceOnScreen();
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kFormColour);
@@ -129,6 +178,8 @@ void Tmainform::BuildLayout() {
     help->setPicUp(HelpPicture(ButtonLook::Hover));
     help->move(480, 13);
     help->setToolTip(QStringLiteral("Help"));
+    help->setAccessibleName(QStringLiteral("Help"));
+    help->setAccessibleDescription(QStringLiteral("Opens the help page"));
 
     panel1 = new QLabel(QString::fromLatin1(kStartCaption), this);
     panel1->setObjectName(QStringLiteral("panel1"));
@@ -162,9 +213,12 @@ void Tmainform::BuildLayout() {
                           static_cast<QWidget*>(cleanPage), static_cast<QWidget*>(resultPage)})
         main->addWidget(page);
 
-    back = NavButton(this, "back", QStringLiteral("BACK"), 272);
-    next = NavButton(this, "next", QStringLiteral("NEXT"), 352);
-    exitbutton = NavButton(this, "exitbutton", QStringLiteral("FINISH"), 432);
+    back = NavButton(this, "back", QStringLiteral("BACK"), QStringLiteral("Back"),
+                     QStringLiteral("Goes back one step (Alt+B)"), 272);
+    next = NavButton(this, "next", QStringLiteral("NEXT"), QStringLiteral("Next"),
+                     QStringLiteral("Goes on to the next step (Alt+N)"), 352);
+    exitbutton = NavButton(this, "exitbutton", QStringLiteral("FINISH"), QStringLiteral("Finish"),
+                           QStringLiteral("Closes Tarnwell (Alt+F)"), 432);
     back->hide();
 
     Image2 = new QLabel(this);
@@ -179,6 +233,42 @@ void Tmainform::BuildLayout() {
     connect(exitbutton, &TiceBtn::clicked, this, [this] { exitbuttonClick(); });
     connect(help, &TiceBtn::clicked, this, [this] { helpclick(); });
     connect(resultPage->undo, &QPushButton::clicked, this, [this] { undoClick(); });
+
+    // Alt+B, Alt+N and Alt+F press BACK, NEXT and FINISH by a click's rules: a
+    // hidden button takes no key either.
+    auto key = [this](QKeyCombination keys, TiceBtn* button, void (Tmainform::*handler)()) {
+        connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, [this, button, handler] {
+            if (button->isVisible()) (this->*handler)();
+        });
+    };
+    key(Qt::ALT | Qt::Key_B, back, &Tmainform::backClick);
+    key(Qt::ALT | Qt::Key_N, next, &Tmainform::nextClick);
+    key(Qt::ALT | Qt::Key_F, exitbutton, &Tmainform::exitbuttonClick);
+}
+
+void Tmainform::PlaceOnScreen() {
+    QScreen* screen = QGuiApplication::screenAt(kFormPosition);
+    if (!screen) screen = this->screen();
+    if (!screen) return;
+    // pos() and move() are the frame's corner; the frame's size is the client's
+    // until the window manager has framed the window.
+    const QPoint at = FitOnScreen(kFormPosition, frameGeometry().size(), screen->availableGeometry());
+    if (at != pos()) move(at);
+}
+
+void Tmainform::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) PlaceOnScreen();
+}
+
+void Tmainform::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Once, when the window manager has put its frame around the window: a frame
+    // that no longer fits is moved in. Later moves are the user's.
+    if (!framed_ && isVisible() && frameGeometry() != geometry()) {
+        framed_ = true;
+        PlaceOnScreen();
+    }
 }
 
 void Tmainform::FormCreate() {
@@ -225,6 +315,7 @@ void Tmainform::FormClose() {
     // Each store is written on its own: a settings store that cannot be written
     // must not cost the user the catalogue edits, and neither is written unless
     // it was loaded.
+    cleanPage->folderpathExit();  // closed with a typed folder still in the edit
     if (settingsLoaded_)
         Guarded([this] {
             if (auto notice = SaveSettings(config); !notice.empty()) throw Error(notice);
@@ -254,7 +345,7 @@ void Tmainform::exitbuttonClick() {
 }
 
 void Tmainform::helpclick() {
-    Guarded([] { OpenHelpFile(HelpFilePath(platform::ExecutableFolder())); });
+    Guarded([this] { OpenHelpFile(HelpFilePath(platform::ExecutableFolder()), this); });
 }
 
 void Tmainform::fillpathlist() { run.SelectedPaths = VDT1->fillpathlist(); }

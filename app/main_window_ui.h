@@ -3,6 +3,9 @@
 // rows), lays out the header, the step caption, the five pages, the navigation
 // buttons and the status strip, and runs the start-up and close sequences.
 #include <QLabel>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QStackedWidget>
 #include <QWidget>
 
@@ -22,6 +25,7 @@
 
 class FiltersPage;
 class LocationTree;
+class QProcess;
 class ResultPage;
 class Taddfilter;
 class TiceBtn;
@@ -31,9 +35,23 @@ namespace tarnwell::ui {
 // The window's font: the desktop's sans at 8 points as 11 pixels, so that the
 // fixed layout does not move with the screen's dots per inch.
 QFont WindowFont();
-// Opens the HTML help with the desktop's handler; throws Error
-// "Unable to open help file %s" when the file is missing or cannot be handed over.
-void OpenHelpFile(const std::string& path);
+// Name, icon and font of the program, set once before the window is made. No
+// display name: the window system would append it to every title.
+void SetUpApplication();
+
+// Where the window opens as laid out, its frame's top-left corner.
+inline constexpr QPoint kFormPosition{512, 279};
+// Where a frame of `frame` size goes on a screen whose free area is `available`:
+// at `wanted` when it fits there whole, else moved just enough to fit, and
+// centred along a side for which even that fails.
+QPoint FitOnScreen(QPoint wanted, QSize frame, QRect available);
+
+// Opens the HTML help with the desktop's handler without waiting for it. Throws
+// Error "Unable to open help file %s" when no file is at `path`; when the handler
+// cannot be started or reports a failure, the same error is shown in the error
+// box once it is known, as long as `owner` lives. Returns the handler's process,
+// which deletes itself once it has ended.
+QProcess* OpenHelpFile(const std::string& path, QObject* owner);
 }  // namespace tarnwell::ui
 
 // The pages reach the window only through their hosts: no page knows another.
@@ -108,8 +126,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    // Keeps the frame on the screen at 512,279, or as near as it fits.
+    void PlaceOnScreen();
     void BuildLayout();
     void FormCreate();
     void FormClose();
@@ -121,6 +143,7 @@ private:
     tarnwell::FilterCatalogueFile catalogueFile_;  // writable only once loaded
     bool settingsLoaded_ = false;
     bool closed_ = false;
+    bool framed_ = false;  // placed once with the window manager's frame
     std::vector<QString> startupErrors_;
     BackgroundJob measure_{this};
     // The clean the Undo button works on (its journal's start) and how many of its

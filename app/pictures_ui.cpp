@@ -1,7 +1,11 @@
 #include "app/pictures_ui.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
 #include <QPainterPath>
 #include <QRadialGradient>
 
@@ -70,8 +74,10 @@ void DrawIcon(QPainter& p, int size) {
     p.restore();
 }
 
-QImage Blank(int w, int h, const QColor& fill) {
-    QImage img(w, h, QImage::Format_RGB888);
+// w x h in the window's pixels at `ratio` device pixels each.
+QImage Blank(int w, int h, const QColor& fill, qreal ratio, QImage::Format format = QImage::Format_RGB888) {
+    QImage img(qCeil(w * ratio), qCeil(h * ratio), format);
+    img.setDevicePixelRatio(ratio);
     img.fill(fill);
     return img;
 }
@@ -86,16 +92,18 @@ QImage ProgramIcon(int size) {
     return img;
 }
 
+qreal PictureRatio() { return qGuiApp ? std::max<qreal>(1, qGuiApp->devicePixelRatio()) : 1; }
+
 QIcon ProgramIconSet() {
     QIcon icon;
-    for (int size : {16, 32, 48}) icon.addPixmap(QPixmap::fromImage(ProgramIcon(size)));
+    for (int size : {16, 32, 48, 64, 96}) icon.addPixmap(QPixmap::fromImage(ProgramIcon(size)));
     return icon;
 }
 
-QImage HeaderPicture() {
-    QImage img = Blank(kHeaderWidth, kHeaderHeight, kSlateBottom);
+QImage HeaderPicture(qreal ratio) {
+    QImage img = Blank(kHeaderWidth, kHeaderHeight, kSlateBottom, ratio);
     QPainter p(&img);
-    FillSlate(p, img.rect());
+    FillSlate(p, QRect(0, 0, kHeaderWidth, kHeaderHeight));
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     // A faint highlight along the top and an orange rule along the bottom.
@@ -119,10 +127,10 @@ QImage HeaderPicture() {
     return img;
 }
 
-QImage StatusStripPicture() {
-    QImage img = Blank(kStripWidth, kStripHeight, kSlateBottom);
+QImage StatusStripPicture(qreal ratio) {
+    QImage img = Blank(kStripWidth, kStripHeight, kSlateBottom, ratio);
     QPainter p(&img);
-    FillSlate(p, img.rect());
+    FillSlate(p, QRect(0, 0, kStripWidth, kStripHeight));
     p.fillRect(0, 0, kStripWidth, 1, QColor(20, 27, 36));
     p.fillRect(0, 1, kStripWidth, 1, QColor(78, 96, 118));
     // Dotted separators in the gaps between the three status labels.
@@ -131,8 +139,8 @@ QImage StatusStripPicture() {
     return img;
 }
 
-QImage NavButtonPicture(const QString& word, ButtonLook look) {
-    QImage img = Blank(kNavWidth, kNavHeight, kFormColour);
+QImage NavButtonPicture(const QString& word, ButtonLook look, qreal ratio) {
+    QImage img = Blank(kNavWidth, kNavHeight, kFormColour, ratio);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -156,9 +164,11 @@ QImage NavButtonPicture(const QString& word, ButtonLook look) {
     return img;
 }
 
-QImage HelpPicture(ButtonLook look) {
-    static const QImage header = HeaderPicture();
-    QImage img = header.copy(480, 13, kHelpSize, kHelpSize).convertToFormat(QImage::Format_RGB888);
+QImage HelpPicture(ButtonLook look, qreal ratio) {
+    const QImage header = HeaderPicture(ratio);
+    QImage img = header.copy(QRectF(480 * ratio, 13 * ratio, kHelpSize * ratio, kHelpSize * ratio).toAlignedRect())
+                     .convertToFormat(QImage::Format_RGB888);
+    img.setDevicePixelRatio(ratio);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -172,9 +182,8 @@ QImage HelpPicture(ButtonLook look) {
     return img;
 }
 
-QImage MethodIcon(int method) {
-    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+QImage MethodIcon(int method, qreal ratio) {
+    QImage img = Blank(32, 32, Qt::transparent, ratio, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QPen outline(QColor(40, 48, 60), 1.2);
@@ -237,6 +246,28 @@ QImage MethodIcon(int method) {
             break;
         }
     }
+    return img;
+}
+
+QImage LockPicture(int size, qreal ratio) {
+    QImage img = Blank(size, size, Qt::transparent, ratio, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    // Shackle, then the body over its feet.
+    p.setPen(QPen(QColor(70, 78, 90), 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(4.5, 1.5, 7, 10), 3.5, 3.5);
+    QLinearGradient body(0, 7, 0, 15);
+    body.setColorAt(0, QColor(236, 190, 70));
+    body.setColorAt(1, QColor(196, 140, 30));
+    p.setPen(QPen(QColor(110, 80, 20), 1));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(2.5, 7.5, 11, 7.5), 1.5, 1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(90, 60, 10));
+    p.drawEllipse(QRectF(7, 9.5, 2, 2));
+    p.drawRect(QRectF(7.6, 11, 0.8, 2.2));
     return img;
 }
 

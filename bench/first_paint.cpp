@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "app/main_window_ui.h"
-#include "app/pictures_ui.h"
 
 namespace {
 
@@ -60,9 +59,7 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceMain;
     sinceMain.start();
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
-    QApplication::setWindowIcon(tarnwell::ui::ProgramIconSet());
-    QApplication::setFont(tarnwell::ui::WindowFont());
+    tarnwell::ui::SetUpApplication();
     Tmainform mainform;
     FirstPaint probe(sinceMain);
     mainform.installEventFilter(&probe);

@@ -89,6 +89,8 @@ std::string SkipReasonText(SkipReason reason) {
 
 std::string SkipReasonText(const FoundFileEntry& row) {
     if (row.skipped == SkipReason::InUse && row.heldBy) return "In use by " + *row.heldBy;
+    if (row.skipped == SkipReason::System && row.owner != platform::FileStatus::kUnknownOwner)
+        return SkipReasonText(row.skipped) + " (uid " + std::to_string(row.owner) + ")";
     return SkipReasonText(row.skipped);
 }
 

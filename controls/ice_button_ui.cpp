@@ -1,5 +1,6 @@
 #include "controls/ice_button_ui.h"
 
+#include <QAccessibleWidget>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@ void BlendPictures(QImage& target, const QImage& hover, const QImage& rest, int 
     }
     if (target.width() != w || target.height() != h || target.format() != QImage::Format_RGB888)
         target = QImage(w, h, QImage::Format_RGB888);
+    target.setDevicePixelRatio(rest.devicePixelRatio());
     // Both sources are RGB888 by construction; convert defensively for direct callers.
     const QImage hv = hover.format() == QImage::Format_RGB888 ? hover : hover.convertToFormat(QImage::Format_RGB888);
     const QImage rs = rest.format() == QImage::Format_RGB888 ? rest : rest.convertToFormat(QImage::Format_RGB888);
@@ -31,7 +33,41 @@ void BlendPictures(QImage& target, const QImage& hover, const QImage& rest, int 
     }
 }
 
+namespace {
+
+// To a screen reader the button is a push button, named by its accessible name
+// (the word on it is only a picture), that can be pressed by the same rules as a
+// click: not while its own Enabled flag is cleared.
+class TiceBtnAccessible : public QAccessibleWidget {
+public:
+    explicit TiceBtnAccessible(TiceBtn* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!Button()->Enabled()) s.disabled = true;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) Button()->Press();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    TiceBtn* Button() const { return static_cast<TiceBtn*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleFor(const QString& key, QObject* object) {
+    if (key == QLatin1String("TiceBtn") && object && object->isWidgetType())
+        return new TiceBtnAccessible(static_cast<TiceBtn*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 TiceBtn::TiceBtn(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = (QAccessible::installFactory(AccessibleFor), true);
+    (void)accessible;
     fadeTimer_.setInterval(40);
     fadeTimer_.setTimerType(Qt::PreciseTimer);
     connect(&fadeTimer_, &QTimer::timeout, this, &TiceBtn::FadeTick);
@@ -49,6 +85,7 @@ QImage TiceBtn::normalised(const QImage& picture) const {
     if (picture.format() == QImage::Format_RGB888) return picture;
     if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB888);
     QImage flat(picture.size(), QImage::Format_RGB888);
+    flat.setDevicePixelRatio(picture.devicePixelRatio());
     flat.fill(palette().color(QPalette::Window));
     QPainter p(&flat);
     p.drawImage(0, 0, picture);
@@ -58,7 +95,7 @@ QImage TiceBtn::normalised(const QImage& picture) const {
 
 void TiceBtn::setPic(const QImage& picture) {
     pic_ = normalised(picture);
-    if (!pic_.isNull()) resize(pic_.size());
+    if (!pic_.isNull()) resize(pic_.deviceIndependentSize().toSize());
     display(Shown::Rest);
 }
 
@@ -88,7 +125,8 @@ void TiceBtn::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QImage& img = ShownPicture();
     // Opaque widget: anything the picture leaves uncovered must be painted too.
-    if (img.width() < width() || img.height() < height()) {
+    const QSizeF shown = img.deviceIndependentSize();
+    if (shown.width() < width() || shown.height() < height()) {
         p.fillRect(rect(), palette().color(QPalette::Window));
         if (&img != &pic_) p.drawImage(0, 0, pic_);
     }
@@ -181,6 +219,10 @@ void TiceBtn::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     if (mouseInside_) display(Shown::Hover);
     emit mouseUp(event->position().toPoint(), event->modifiers());
+}
+
+void TiceBtn::Press() {
+    if (enabled_) click();
 }
 
 void TiceBtn::click() {

@@ -6,7 +6,8 @@
 // converted on assignment; transparent parts are flattened onto the button's window
 // colour. Pictures of different sizes are clipped: a fade frame covers only the
 // area both the rest and the hover picture cover, and whatever it leaves uncovered
-// shows the rest picture. The button takes the size of its rest picture.
+// shows the rest picture. The button takes the size of its rest picture, in the
+// window's pixels: a picture drawn for a device pixel ratio of 2 keeps its detail.
 #include <QImage>
 #include <QPoint>
 #include <QTimer>
@@ -15,7 +16,8 @@
 // Writes into `target` the cross-fade of `rest` (weight `level`, 0..100) and `hover`
 // (weight 100 - level), byte by byte: (rest * level + hover * (100 - level)) / 100,
 // remainder dropped. The target becomes RGB888 and the size of the area both
-// pictures cover; it is reused without reallocation when it already has that shape.
+// pictures cover, with the rest picture's device pixel ratio; it is reused without
+// reallocation when it already has that shape.
 void BlendPictures(QImage& target, const QImage& hover, const QImage& rest, int level);
 
 class TiceBtn : public QWidget {
@@ -61,6 +63,10 @@ public:
     const QTimer& FadeTimer() const { return fadeTimer_; }
     // The picture on show: the rest, hover or pressed picture, or the last fade frame.
     const QImage& ShownPicture() const;
+
+    // A press from elsewhere than the mouse (a screen reader): a click unless the
+    // Enabled flag is cleared.
+    void Press();
 
 public slots:
     // One step of the cross-fade; driven by the 40 ms timer.

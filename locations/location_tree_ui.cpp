@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFileIconProvider>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPainter>
 
 #include "locations/drives.h"
 #include "locations/shell_attributes.h"
 #include "platform/paths.h"
+
+#include <algorithm>
 
 using namespace tarnwell;
 
@@ -33,6 +36,38 @@ QIcon ThemeIcon(const char* name, const QIcon& fallback) {
     return icon.isNull() ? fallback : icon;
 }
 
+// The closed folder with its front flap swung open, for a theme without an open
+// folder: drawn over the closed picture, so that both share the theme's look.
+QIcon OpenedFolder(const QIcon& closed) {
+    const qreal ratio = std::max<qreal>(1, qGuiApp->devicePixelRatio());
+    QIcon open;
+    for (int size : {16, 22, 24, 32, 48}) {
+        QPixmap pix = closed.pixmap(QSize(size, size), ratio);
+        if (pix.isNull()) continue;
+        const QSizeF box = pix.deviceIndependentSize();
+        // The flap takes the folder's own colour, lightened: the mean of its opaque pixels.
+        const QImage art = pix.toImage().convertToFormat(QImage::Format_ARGB32);
+        qint64 r = 0, g = 0, b = 0, n = 0;
+        for (int y = 0; y < art.height(); ++y)
+            for (int x = 0; x < art.width(); ++x) {
+                const QColor c = art.pixelColor(x, y);
+                if (c.alpha() < 200) continue;
+                r += c.red(), g += c.green(), b += c.blue(), ++n;
+            }
+        const QColor base = n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor(220, 180, 90);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(box.width() / 16.0, box.height() / 16.0);
+        const QPolygonF flap{QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(12.5, 14.5), QPointF(0.5, 14.5)};
+        p.setPen(QPen(base.darker(170), 0.9));
+        p.setBrush(base.lighter(125));
+        p.drawPolygon(flap);
+        p.end();
+        open.addPixmap(pix);
+    }
+    return open.isNull() ? closed : open;
+}
+
 // Restores the normal cursor even when the listing throws (out of memory).
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -49,7 +84,11 @@ LocationModel::LocationModel(QObject* parent) : QAbstractItemModel(parent) {
     icons_.resize(kIconCount);
     icons_[kDriveIcon] = ThemeIcon("drive-harddisk", provider.icon(QAbstractFileIconProvider::Drive));
     icons_[kFolderIcon] = ThemeIcon("folder", style->standardIcon(QStyle::SP_DirClosedIcon));
-    icons_[kFolderOpenIcon] = ThemeIcon("folder-open", style->standardIcon(QStyle::SP_DirOpenIcon));
+    // An open folder must look open: a theme without one (the style's stand-in may be
+    // the closed picture again) gets the closed one with its flap opened.
+    icons_[kFolderOpenIcon] = QIcon::hasThemeIcon(QStringLiteral("folder-open"))
+                                  ? QIcon::fromTheme(QStringLiteral("folder-open"))
+                                  : OpenedFolder(icons_[kFolderIcon]);
     linkOverlay_ = ThemeIcon("emblem-symbolic-link", style->standardIcon(QStyle::SP_FileLinkIcon));
 }
 
@@ -402,6 +441,22 @@ LocationTree::LocationTree(QWidget* parent) : QTreeView(parent), model_(new Loca
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (model_->rowCount(index) == 0 && !model_->hasChildren(index)) collapse(index);
     });
+}
+
+void LocationTree::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    // Grid lines between the columns down the whole height, below the last row too.
+    QPainter p(viewport());
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    p.setPen(QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, this))));
+    const QHeaderView* h = header();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (h->isSectionHidden(logical)) continue;
+        const int x = h->sectionViewportPosition(logical) + h->sectionSize(logical) - 1;
+        p.drawLine(x, 0, x, viewport()->height() - 1);
+    }
 }
 
 void LocationTree::setDrives(const std::vector<std::string>& roots) { model_->setDrives(roots); }

@@ -103,6 +103,9 @@ public:
     std::vector<std::string> fillpathlist() const;
     LocationModel* locationModel() const { return model_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     LocationModel* model_;
 };

@@ -22,6 +22,11 @@ public:
     // The title bar's close gives Cancel.
     void reject() override { done(kCancel); }
 
+private:
+    void Arrange();
+
 protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };

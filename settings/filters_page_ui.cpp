@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "controls/caption_panel_ui.h"
+#include "controls/clipped_text_ui.h"
 #include "settings/addfilter_ui.h"
 
 namespace {
@@ -43,6 +44,7 @@ FiltersPage::FiltersPage(Taddfilter* addfilter, QWidget* parent) : QWidget(paren
     filters->setSelectionBehavior(QAbstractItemView::SelectRows);
     filters->setSelectionMode(QAbstractItemView::SingleSelection);
     filters->setAllColumnsShowFocus(true);
+    filters->setItemDelegate(new ClippedTextDelegate(filters));
 
     FECaptionPanel1 = new CaptionPanel(QStringLiteral("Actions"), this);
     FECaptionPanel1->setGeometry(400, 8, 113, 249);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -428,6 +429,66 @@ private slots:
         f.tree.selectionModel()->setCurrentIndex(f.top(), QItemSelectionModel::NoUpdate);
         shot = f.tree.viewport()->grab().toImage();
         QVERIFY(has(path, pal.color(QPalette::Text)));
+    }
+
+    // Grid lines run between the columns down the whole height of the tree, below
+    // the last row too, and follow a column moved or resized by the user.
+    void gridLinesDownTheWholeHeight() {
+        TreeFixture f;
+        f.show();
+        QHeaderView* h = f.tree.header();
+        h->moveSection(2, 1);  // "Free Space" before "Capacity"
+        h->resizeSection(LocationModel::kPathColumn, 200);
+        const QImage shot = f.tree.viewport()->grab().toImage();
+        QStyleOptionViewItem opt;
+        const QColor grid = QColor::fromRgba(
+            static_cast<QRgb>(f.tree.style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, &f.tree)));
+        const int below = f.tree.visualRect(f.top()).bottom() + 20;
+        QVERIFY(below < shot.height() - 1);
+        for (int column : {LocationModel::kPathColumn, LocationModel::kCapacityColumn, LocationModel::kFreeSpaceColumn}) {
+            const int x = h->sectionViewportPosition(column) + h->sectionSize(column) - 1;
+            for (int y : {0, below, shot.height() - 1}) QCOMPARE(shot.pixelColor(x, y), grid);
+        }
+        QVERIFY(shot.pixelColor(100, below) != grid);
+    }
+
+    // An expanded folder shows a picture of its own also when the icon theme has no
+    // open folder (the style's stand-in may then be the closed folder or a document):
+    // the closed one with its flap drawn open.
+    void openFolderWithoutThemePicture_data() {
+        QTest::addColumn<bool>("themed");
+        QTest::newRow("no icon theme") << false;
+        QTest::newRow("a theme with a closed folder only") << true;
+    }
+    void openFolderWithoutThemePicture() {
+        QFETCH(bool, themed);
+        TempDir icons;
+        if (themed) {
+            test::WriteFile(icons / "bare/index.theme",
+                            "[Icon Theme]\nName=bare\nDirectories=16x16/places,16x16/actions\n"
+                            "[16x16/places]\nSize=16\nType=Fixed\n[16x16/actions]\nSize=16\nType=Fixed\n");
+            QImage folder(16, 16, QImage::Format_ARGB32);
+            folder.fill(QColor(90, 140, 220));
+            // The theme's "open" for a document looks the same as its folder.
+            for (const char* name : {"places/folder.png", "actions/document-open.png"}) {
+                const std::string file = icons / (std::string("bare/16x16/") + name);
+                test::MakeDir(file.substr(0, file.rfind('/')));
+                QVERIFY(folder.save(QString::fromStdString(file)));
+            }
+        }
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString theme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({QString::fromStdString(icons.path())});
+        QIcon::setThemeName(themed ? "bare" : "no-such-theme");
+        LocationModel model;
+        const QIcon closed = model.icon(LocationModel::kFolderIcon);
+        const QIcon open = model.icon(LocationModel::kFolderOpenIcon);
+        QImage c = closed.pixmap(16).toImage(), o = open.pixmap(16).toImage();
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(theme);
+        if (themed) QCOMPARE(c.pixelColor(8, 8), QColor(90, 140, 220));
+        QCOMPARE(o.size(), c.size());
+        QVERIFY(o != c);
     }
 
     // room = width of `base` + delta

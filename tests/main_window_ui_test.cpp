@@ -1,12 +1,17 @@
 // The wizard window, offscreen: start-up state, navigation and its refusals,
 // the Clean page's options and their store, the Filters page and its catalogue.
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -15,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -26,6 +32,7 @@
 #include "app/found_files_model_ui.h"
 #include "app/main_window_ui.h"
 #include "app/message_box_ui.h"
+#include "app/pictures_ui.h"
 #include "clean/progress_ui.h"
 #include "controls/caption_panel_ui.h"
 #include "controls/ice_button_ui.h"
@@ -94,10 +101,164 @@ private slots:
         for (QLabel* l : {form->Panels0, form->Panels1, form->Panels2}) QVERIFY(l->text().isEmpty());
         QVERIFY(form->addfilter && form->addfilter->isHidden());
         QVERIFY(form->progress && form->progress->isHidden());
+        QCOMPARE(form->addfilter->windowTitle(), QString("Add filter"));
+        QCOMPARE(form->progress->windowTitle(), QString("Progress..."));
         QCOMPARE(form->palette().color(QPalette::Window), QColor(127, 151, 178));
         QCOMPARE(form->filtersPage->filters->topLevelItemCount(), 49);
         QVERIFY(boxes.empty());
         QVERIFY(QFile::exists(DataFile()));
+    }
+
+    // Every window and box has its own title and no more: the program sets no display
+    // name, which the window system would append to each title ("Information — Tarnwell").
+    void titlesAreTheirOwn() {
+        const QFont font = QApplication::font();
+        ui::SetUpApplication();
+        QApplication::setFont(font);  // the other tests keep theirs
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName("probe");
+        const QString display = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(display, QString("probe"));  // follows the name: none of its own
+
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        QCOMPARE(form->windowTitle(), QString("Tarnwell"));
+        QCOMPARE(form->addfilter->windowTitle(), QString("Add filter"));
+        QCOMPARE(form->progress->windowTitle(), QString("Progress..."));
+        // The real boxes, not the test's stand-in.
+        ui::SetMessageBoxHook({});
+        QStringList titles;
+        const auto closeBox = [&] {
+            QTimer::singleShot(0, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    titles << box->windowTitle();
+                    box->accept();
+                }
+            });
+        };
+        closeBox();
+        ui::ShowInformation("refused");
+        closeBox();
+        ui::ShowError(QString("failed"));
+        QCOMPARE(titles, (QStringList{"Information", "Tarnwell"}));
+    }
+
+    // Where the window opens: at 512,279 when its whole frame fits the screen's free
+    // area there, else moved just enough to fit, else centred along the side that
+    // does not fit. Screens are in device pixels, made smaller by the scale factor.
+    void placement_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("1280x1024") << QRect(0, 0, 1280, 1024) << 1 << QPoint(512, 279);
+        QTest::newRow("1280x1024, a panel on top") << QRect(0, 30, 1280, 994) << 1 << QPoint(512, 279);
+        QTest::newRow("exactly to the edges") << QRect(0, 0, 1036, 706) << 1 << QPoint(512, 279);
+        QTest::newRow("1024x768") << QRect(0, 0, 1024, 768) << 1 << QPoint(500, 279);
+        QTest::newRow("1024x768, a panel on the left") << QRect(48, 0, 976, 768) << 1 << QPoint(500, 279);
+        QTest::newRow("800x600") << QRect(0, 0, 800, 600) << 1 << QPoint(276, 173);
+        QTest::newRow("1280x1024 at scale 2") << QRect(0, 0, 1280, 1024) << 2 << QPoint(116, 85);
+        QTest::newRow("1024x768 at scale 2") << QRect(0, 0, 1024, 768) << 2 << QPoint(-6, -21);
+        QTest::newRow("500x1024, too narrow only") << QRect(0, 0, 500, 1024) << 1 << QPoint(-12, 279);
+        QTest::newRow("a screen to the right") << QRect(1280, 0, 1920, 1080) << 1 << QPoint(1280, 279);
+        QTest::newRow("a screen below, at scale 2") << QRect(0, 1024, 2560, 1440) << 2 << QPoint(512, 512);
+    }
+    void placement() {
+        QFETCH(QRect, screen);
+        QFETCH(int, scale);
+        QFETCH(QPoint, expected);
+        const QSize frame(524, 427);  // 522 x 406 in a frame of 1 pixel and a title of 20
+        const QRect available(screen.topLeft() / scale, screen.size() / scale);
+        QCOMPARE(ui::FitOnScreen(ui::kFormPosition, frame, available), expected);
+    }
+
+    void windowIsPlacedOnItsScreen() {
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        QScreen* screen = QGuiApplication::screenAt(ui::kFormPosition);
+        if (!screen) screen = form->screen();
+        const QRect available = screen->availableGeometry();
+        QCOMPARE(form->pos(), ui::FitOnScreen(ui::kFormPosition, form->frameGeometry().size(), available));
+        if (form->frameGeometry().width() <= available.width() && form->frameGeometry().height() <= available.height())
+            QVERIFY(available.contains(form->frameGeometry()));
+    }
+
+    // The pictures are drawn for the screens' device pixel ratio, not enlarged from
+    // a smaller one: at 2 they have twice the pixels each way, and detail of their own.
+    void picturesAtRatio_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1") << qreal(1);
+        QTest::newRow("2") << qreal(2);
+    }
+    void picturesAtRatio() {
+        QFETCH(qreal, ratio);
+        const std::pair<QImage, QSize> pictures[] = {
+            {ui::HeaderPicture(ratio), QSize(522, 57)},
+            {ui::StatusStripPicture(ratio), QSize(522, 26)},
+            {ui::NavButtonPicture("NEXT", ui::ButtonLook::Rest, ratio), QSize(80, 36)},
+            {ui::HelpPicture(ui::ButtonLook::Hover, ratio), QSize(30, 30)},
+            {ui::MethodIcon(2, ratio), QSize(32, 32)},
+            {ui::LockPicture(16, ratio), QSize(16, 16)},
+        };
+        for (const auto& [picture, size] : pictures) {
+            QCOMPARE(picture.devicePixelRatio(), ratio);
+            QCOMPARE(picture.deviceIndependentSize().toSize(), size);
+            QCOMPARE(picture.size(), size * ratio);
+            if (ratio > 1) {
+                const QImage enlarged = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                            .scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                QVERIFY(enlarged.convertToFormat(picture.format()) != picture);
+            }
+        }
+        // A picture button keeps its size in the window's pixels.
+        TiceBtn button;
+        button.setPic(ui::NavButtonPicture("NEXT", ui::ButtonLook::Rest, ratio));
+        QCOMPARE(button.size(), QSize(80, 36));
+    }
+
+    // The notes on the Clean page and the Add filter dialog's labels are in the
+    // window's font, upright, and whole: a text too long for one line wraps, and
+    // the dialog's controls still lie inside it without covering one another.
+    void labelsAreReadable() {
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        const QFont font = ui::WindowFont();
+        Taddfilter* dialog = form->addfilter;
+        CleanPage* page = form->cleanPage;
+        for (QLabel* label : {page->Label1, page->Label2, page->Label3, dialog->Label1, dialog->Label2}) {
+            QVERIFY2(label->font().family() == font.family(), qPrintable(label->text()));
+            QCOMPARE(label->font().pixelSize(), font.pixelSize());
+            QVERIFY(!label->font().italic());
+            QCOMPARE(label->font().stretch(), font.stretch());
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+            QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
+        }
+        QCOMPARE(page->Label3->pos(), QPoint(72, 40));
+        QCOMPARE(dialog->size(), QSize(300, 142));
+        const QWidget* controls[] = {dialog->Label1, dialog->Edit1, dialog->Label2, dialog->Edit2, dialog->Button1};
+        for (size_t i = 0; i + 1 < std::size(controls); ++i)
+            QVERIFY2(controls[i]->geometry().bottom() < controls[i + 1]->geometry().top(),
+                     qPrintable(controls[i + 1]->objectName()));
+        QCOMPARE(dialog->Button1->geometry().top(), dialog->Button2->geometry().top());
+        QVERIFY(dialog->rect().contains(dialog->Button2->geometry()));
+    }
+
+    // A mask its column cuts shows whole in a tooltip; one that fits shows none.
+    void clippedMaskShowsWholeInTooltip() {
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        form->main->setCurrentIndex(kFiltersPage);
+        QTreeWidget* list = form->filtersPage->filters;
+        const auto tip = [&](int row, int column) {
+            const QRect cell = list->visualRect(list->model()->index(row, column));
+            QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(list->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tip(0, 0), QString());  // "*.tmp"
+        QCOMPARE(tip(0, 1), QString());
+        QCOMPARE(list->topLevelItem(14)->text(0), QString("system.1st"));
+        QCOMPARE(tip(14, 0), QString("system.1st"));
     }
 
     // Every refusal shows its information box and leaves the page where it was.
@@ -181,6 +342,63 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
+    // Alt+N, Alt+B and Alt+F act as NEXT, BACK and FINISH by a click's rules: the
+    // same refusals, nothing from a hidden BACK or an unavailable NEXT or FINISH.
+    void altKeysNavigate() {
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        const auto alt = [&](Qt::Key key) { QTest::keyClick(form.get(), key, Qt::AltModifier); };
+        alt(Qt::Key_B);  // BACK is hidden on the first page
+        QCOMPARE(form->main->currentIndex(), int(kDrivesPage));
+        QVERIFY(boxes.empty());
+        alt(Qt::Key_N);
+        QCOMPARE(Texts(), QStringList{"Please select at least one drive or folder to clean."});
+        QCOMPARE(form->main->currentIndex(), int(kDrivesPage));
+        form->ticked = {"/tmp"};
+        for (int page = kDrivesPage; page < kResultPage; ++page) {
+            form->run.ScanDone = form->run.CleanDone = true;
+            alt(Qt::Key_N);
+            QCOMPARE(form->main->currentIndex(), page + 1);
+        }
+        alt(Qt::Key_N);  // NEXT is unavailable on the last page
+        QCOMPARE(form->main->currentIndex(), int(kResultPage));
+        alt(Qt::Key_B);
+        QCOMPARE(form->main->currentIndex(), int(kCleanPage));
+        alt(Qt::Key_F);  // FINISH is unavailable after Back from the last page
+        QVERIFY(form->isVisible());
+        alt(Qt::Key_N);
+        alt(Qt::Key_F);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(boxes.size(), size_t(1));
+    }
+
+    // The picture buttons are push buttons to a screen reader, named by what they do.
+    void buttonsHaveAccessibleNames() {
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        const std::pair<TiceBtn*, QString> named[] = {
+            {form->back, "Back"}, {form->next, "Next"}, {form->exitbutton, "Finish"}, {form->help, "Help"}};
+        for (const auto& [button, name] : named) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(a);
+            QCOMPARE(a->role(), QAccessible::Button);
+            QCOMPARE(a->text(QAccessible::Name), name);
+            QVERIFY(!a->text(QAccessible::Description).isEmpty());
+        }
+        // Pressed through the screen reader: the same handler and refusal as a click.
+        QAccessibleInterface* next = QAccessible::queryAccessibleInterface(form->next);
+        QVERIFY(next->actionInterface());
+        QCOMPARE(next->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(Texts(), QStringList{"Please select at least one drive or folder to clean."});
+        form->next->setEnabledFlag(false);
+        QVERIFY(next->state().disabled);
+        next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(boxes.size(), size_t(1));
+    }
+
     // The navigation buttons never take the focus and no key moves the wizard.
     void keysDoNotNavigate() {
         auto form = std::make_unique<Form>();
@@ -205,21 +423,47 @@ private slots:
         QCOMPARE(boxes[0].text, QString::fromStdString("Unable to open help file " + path + "."));
     }
 
-    // A help file that exists but has no handler to go to gives the same error.
-    void helpWithoutHandlerFails() {
+    // The page goes to xdg-open, whose end is watched without waiting for it: a
+    // missing file, a missing xdg-open and one that finds nothing to show the page
+    // with (exit status 3) give the error box; one that manages gives none.
+    void helpFailures_data() {
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<QString>("handler");  // the stub xdg-open's exit status; empty: none on PATH
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("no help file") << false << "0" << true;
+        QTest::newRow("no xdg-open") << true << "" << true;
+        QTest::newRow("nothing handles HTML") << true << "3" << true;
+        QTest::newRow("shown") << true << "0" << false;
+    }
+    void helpFailures() {
+        QFETCH(bool, file);
+        QFETCH(QString, handler);
+        QFETCH(bool, fails);
         QTemporaryDir dir;
         const QString help = dir.path() + "/Tarnwell.html";
-        QFile(help).open(QIODevice::WriteOnly);
+        if (file) QVERIFY(QFile(help).open(QIODevice::WriteOnly));
+        const QString ran = dir.path() + "/ran";
+        if (!handler.isEmpty()) {
+            QFile fake(dir.path() + "/xdg-open");
+            QVERIFY(fake.open(QIODevice::WriteOnly));
+            fake.write(("#!/bin/sh\n: > '" + ran + "'\nexit " + handler + "\n").toUtf8());
+            fake.close();
+            fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", dir.path().toLocal8Bit());
-        QString message;
-        try {
-            ui::OpenHelpFile(help.toStdString());
-        } catch (const Error& e) {
-            message = e.what();
-        }
+        QObject owner;
+        QPointer<QProcess> process;
+        ui::Guarded([&] { process = ui::OpenHelpFile(help.toStdString(), &owner); });  // as the help button runs it
         qputenv("PATH", oldPath);
-        QCOMPARE(message, "Unable to open help file " + help);
+        QTRY_VERIFY(process.isNull());  // its end has been seen
+        QCOMPARE(QFile::exists(ran), !handler.isEmpty() && file);
+        QCOMPARE(boxes.size(), size_t(fails ? 1 : 0));
+        if (fails) {
+            QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+            QCOMPARE(boxes[0].title, QString("Tarnwell"));
+            QCOMPARE(boxes[0].text, "Unable to open help file " + help + ".");
+        }
     }
 
     // The help file goes to xdg-open as one argument, blanks and quotes included.
@@ -239,7 +483,8 @@ private slots:
         QFile(help).open(QIODevice::WriteOnly);
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", bin.toLocal8Bit() + ":" + oldPath);
-        ui::OpenHelpFile(help.toStdString());
+        QObject owner;
+        ui::OpenHelpFile(help.toStdString(), &owner);
         qputenv("PATH", oldPath);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 5000);
         QFile got(log);
@@ -282,8 +527,8 @@ private slots:
         QCOMPARE(back.wintemp, true);
     }
 
-    // Every change reaches config at once and the store at close; typing into the
-    // folder edit changes nothing, the browse button does.
+    // Every change reaches config at once and the store at close; a cancelled
+    // browse changes nothing, a confirmed one shows the folder and takes it.
     void optionChangesAreSaved() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
@@ -301,8 +546,6 @@ private slots:
         page->recycle->click();
         QCOMPARE(form->config.skip, false);
         QCOMPARE(form->config.recycle, false);
-        page->folderpath->setText("/typed/by/hand");
-        QCOMPARE(form->config.folder, defaultFolder);
 
         page->selectdir = [](QWidget*) { return QString(); };  // cancelled
         page->SpeedButton1->click();
@@ -364,6 +607,36 @@ private slots:
         QCOMPARE(LoadSettings(back), std::string());
         QCOMPARE(back.minage, 2u);
         QCOMPARE(back.folder, stored.folder);
+    }
+
+    // A folder typed into the edit is the junk folder once editing ends: by Enter,
+    // by leaving the edit, or by closing the window with the edit still in hand.
+    void typedFolderIsTaken_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("enter") << "enter";
+        QTest::newRow("leave") << "leave";
+        QTest::newRow("close") << "close";
+    }
+    void typedFolderIsTaken() {
+        QFETCH(QString, end);
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->main->setCurrentIndex(kCleanPage);
+        CleanPage* page = form->cleanPage;
+        const std::string before = form->config.folder;
+        page->folderpath->setFocus();
+        QTest::keyClick(page->folderpath, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(page->folderpath, "/srv/junk yard");
+        QCOMPARE(form->config.folder, before);  // still being typed
+        if (end == "enter") QTest::keyClick(page->folderpath, Qt::Key_Return);
+        if (end == "leave") page->skipfiles->setFocus();
+        if (end != "close") QCOMPARE(form->config.folder, std::string("/srv/junk yard"));
+        form->close();
+        Config saved;
+        QCOMPARE(LoadSettings(saved), std::string());
+        QCOMPARE(saved.folder, std::string("/srv/junk yard"));
     }
 
     void cleanPageTabOrder() {
@@ -444,6 +717,33 @@ private slots:
         QVERIFY(!list->isSortingEnabled());
         QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    }
+
+    // Each opening of Add filter puts the keyboard focus into the mask, whichever
+    // button had it when the dialog closed last; the texts stay.
+    void addFilterFocusesTheMask() {
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        Taddfilter* dialog = form->addfilter;
+        QWidget* focused = nullptr;
+        const auto open = [&](QPushButton* press) {
+            QTimer::singleShot(0, dialog, [&, press] {
+                focused = dialog->focusWidget();
+                press->setFocus(Qt::MouseFocusReason);  // pressed with the mouse, it keeps the focus
+                press->click();
+            });
+            form->filtersPage->addfil->click();
+        };
+        dialog->Edit1->setText("*.old");
+        open(dialog->Button2);
+        QCOMPARE(focused, dialog->Edit1);
+        dialog->Button2->setFocus(Qt::MouseFocusReason);  // where a window system leaves it
+        open(dialog->Button1);
+        QCOMPARE(focused, dialog->Edit1);
+        dialog->Button1->setFocus(Qt::MouseFocusReason);
+        open(dialog->Button2);
+        QCOMPARE(focused, dialog->Edit1);
+        QCOMPARE(dialog->Edit1->text(), QString("*.old"));
     }
 
     // Enter and Esc press neither button; the title bar's close is Cancel.

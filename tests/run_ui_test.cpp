@@ -2,10 +2,14 @@
 // page's states, Stop, refusals, unreachable places), the clean by each method
 // with its progress window and failures, the Trash measure and the report, a
 // close in the middle of either, and one whole run driven through the pages.
+#include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -14,8 +18,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
@@ -28,8 +34,10 @@
 #include "app/main_window_ui.h"
 #include "app/message_box_ui.h"
 #include "app/result_page_ui.h"
+#include "clean/cleaner.h"
 #include "clean/progress_ui.h"
 #include "controls/caption_panel_ui.h"
+#include "controls/clipped_text_ui.h"
 #include "controls/ice_button_ui.h"
 #include "locations/location_tree_ui.h"
 #include "platform/paths.h"
@@ -190,8 +198,10 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {gone, tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
         QCOMPARE(form->filesPage->filesModel->rowCount(), 1);
-        QCOMPARE(form->Panels0->text(), "Finished! Cannot open: " + Q(gone));
-        QVERIFY(form->Panels0->toolTip().contains("No such file or directory"));
+        // Too long for its cell: cut there, whole in the tooltip above the reason.
+        const QString finished = "Finished! Cannot open: " + Q(gone);
+        QVERIFY(form->Panels0->text().startsWith("Finished! Cannot open: "));
+        QCOMPARE(form->Panels0->toolTip(), finished + "\nCannot open " + Q(gone) + ": No such file or directory");
         QVERIFY(form->run.ScanDone);
         QVERIFY(form->next->Enabled());
     }
@@ -313,8 +323,11 @@ private slots:
         Tprogress* progress = form->progress;
         QVERIFY(progress->isVisible());
         QCOMPARE(progress->windowTitle(), QString("Progress..."));
-        QCOMPARE(progress->size(), QSize(227, 76));
-        QVERIFY(!(progress->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(progress->client->size(), QSize(227, 76));
+        QCOMPARE(progress->title->caption(), QString("Progress..."));
+        // No window manager frames it, so none can put buttons on its title.
+        QVERIFY(progress->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(!(progress->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
         QVERIFY((progress->frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <= 2);
         QVERIFY(!progress->isModal());
         // Refused until the clean ends: options, Clean Now!, navigation, ticks, Scan Now!.
@@ -443,8 +456,15 @@ private slots:
         QVERIFY(Exists(tree / "ro.tmp"));
         const FoundFilesModel* m = form->filesPage->filesModel;
         QCOMPARE(m->rowCount(), 1);
+        // Marked: greyed, a padlock, the reason as the tooltip.
         QCOMPARE(RowAt(m, 0).check, Qt::Checked);
-        QCOMPARE(m->index(0, 1).data(Qt::ToolTipRole).toString(), QString("Skipped: read-only"));
+        QCOMPARE(m->index(0, 1).data(Qt::ToolTipRole).toString(), QString("Read-only"));
+        QCOMPARE(m->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+                 QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        QVERIFY(m->index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey() !=
+                QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).cacheKey());
+        QVERIFY(!m->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(!m->index(0, 1).data(Qt::DecorationRole).isValid());
         Click(form->next);
         QVERIFY(form->resultPage->Memo1->toPlainText().contains(
             "Junk files size total: 1 KB\nJunk files skipped: 1\nAll Junk files permanently deleted\n"));
@@ -478,10 +498,71 @@ private slots:
         QCOMPARE(RowAt(m, 0).file, QString("held.tmp"));
         QCOMPARE(RowAt(m, 0).check, Qt::Checked);
         QCOMPARE(m->index(0, 0).data(Qt::ToolTipRole).toString(),
-                 QString("Skipped: In use by holder (pid %1)").arg(holder.pid()));
+                 QString("In use by holder (pid %1)").arg(holder.pid()));
         Click(form->next);
         QVERIFY(form->resultPage->Memo1->toPlainText().contains(
             "Junk files size total: 1 KB\nJunk files skipped: 1\nAll Junk files permanently deleted\n"));
+    }
+
+    // A Trash that could not be emptied whole says so in the report, in place of
+    // the line that says it was cleared.
+    void trashLeftIsReported() {
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 1}});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        Click(form->next);
+        form->cleanPage->recycle->setChecked(true);
+        form->cleanPage->cleanFiles = [](FoundFiles&, const Config&, const CleanOptions&) {
+            CleanCounters counters;
+            counters.trashEmptied = true;
+            counters.trashLeft = 3;
+            return counters;
+        };
+        QVERIFY(Clean(*form));
+        Click(form->next);
+        const QString report = form->resultPage->Memo1->toPlainText();
+        QVERIFY2(report.endsWith("Recycle Bin not fully emptied: 3 items left\n"), qPrintable(report));
+        QVERIFY(!report.contains("Recycle Bin cleared"));
+    }
+
+    // A name or a path its column cuts shows whole in a tooltip, above the reason
+    // of a row that has one; so does a status text its cell cuts.
+    void clippedTextsShowWhole() {
+        TempDir tree;
+        const std::string deep = tree / "a-folder-with-a-long-name/and-another-long-one/and-one-more-still";
+        Files(deep, {{"x.tmp", 1}});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        QTableView* view = form->filesPage->files;
+        FoundFilesModel* m = form->filesPage->filesModel;
+        QCOMPARE(m->rowCount(), 1);
+        const auto tip = [&](int column) {
+            const QRect cell = view->visualRect(m->index(0, column));
+            QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(view->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tip(0), QString());  // "x.tmp" fits
+        QCOMPARE(tip(1), Q(deep));
+        m->Restore([&] {
+            FoundRows rows = m->Lend();
+            rows[0].failure = DisposalFailure::Vanished;
+            return rows;
+        }());
+        QCOMPARE(tip(1), Q(deep) + "\n" + Q(DisposalFailureText(DisposalFailure::Vanished)));
+
+        QLabel* found = form->Panels1;
+        const QString status = "Files found: 123456789012345678901234567890";
+        ShowInCell(found, status);
+        QVERIFY(found->text() != status);
+        QVERIFY(found->text().endsWith(QChar(0x2026)));
+        QCOMPARE(found->toolTip(), status);
+        ShowInCell(found, "Files found: 5");
+        QCOMPARE(found->text(), QString("Files found: 5"));
+        QCOMPARE(found->toolTip(), QString());
     }
 
     // A clean that throws on its worker is shown in the error box and is not done:
