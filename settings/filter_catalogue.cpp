@@ -6,10 +6,12 @@
 #include "platform/paths.h"
 #include "platform/set_aside.h"
 #include "platform/text.h"
+#include "scan/mask_set.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace tarnwell {
 
@@ -85,6 +87,35 @@ const std::vector<FilterEntry>& DefaultFilters() {
         {"*.dmp", "Dump files (potential junk files)"},
     };
     return rows;
+}
+
+const std::vector<FilterEntry>& LinuxJunkFilters() {
+    static const std::vector<FilterEntry> rows = {
+        {"*~", "Editor backup files"},
+        {".#*", "Emacs lock files"},
+        {"*.swp", "Vim swap files"},
+        {"*.swo", "Vim swap files"},
+        {"*.kate-swp", "Kate swap files"},
+        {"*.orig", "Merge leftovers"},
+        {"*.rej", "Rejected patch hunks"},
+        {".DS_Store", "macOS folder settings"},
+        {"Thumbs.db", "Windows thumbnail cache"},
+        {"desktop.ini", "Windows folder settings"},
+        {"*.crdownload", "Interrupted Chrome downloads"},
+        {"*.part", "Interrupted downloads"},
+        {".~lock.*#", "LibreOffice lock files"},
+    };
+    return rows;
+}
+
+std::vector<FilterEntry> MissingFilters(const std::vector<FilterEntry>& catalogue,
+                                        const std::vector<FilterEntry>& wanted) {
+    std::unordered_set<std::string> present;
+    for (const auto& row : catalogue) present.insert(FoldCase(row.mask));
+    std::vector<FilterEntry> missing;
+    for (const auto& row : wanted)
+        if (present.insert(FoldCase(row.mask)).second) missing.push_back({row.mask, row.description, true});
+    return missing;
 }
 
 std::string LocalAppDataPath() { return platform::DataHome(); }

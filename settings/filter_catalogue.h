@@ -15,6 +15,15 @@ struct FilterEntry {
 
 // The 49 rows written into a new filters.dat, in order.
 const std::vector<FilterEntry>& DefaultFilters();
+// Masks for the junk that programs on a Linux desktop leave today (editor backups
+// and swap files, merge and patch leftovers, other systems' folder files,
+// interrupted downloads, office lock files), each with its description.
+const std::vector<FilterEntry>& LinuxJunkFilters();
+// The rows of `wanted` whose mask is not in `catalogue`, in the order of `wanted`,
+// ticked. Masks are compared without regard to case, as they match: "*.SWP" in the
+// catalogue already stands for "*.swp".
+std::vector<FilterEntry> MissingFilters(const std::vector<FilterEntry>& catalogue,
+                                        const std::vector<FilterEntry>& wanted);
 
 // The user's data folder (XDG_DATA_HOME, else ~/.local/share), without a trailing '/'.
 // Empty when no home folder is known; LoadFilterCatalogue then works on the defaults

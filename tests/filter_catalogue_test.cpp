@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace tarnwell;
@@ -240,4 +241,99 @@ TEST_F(Catalogue, NoDataFolderMeansDefaultsThatAreNotKept) {
     EXPECT_EQ(filters.size(), 49u);
     EXPECT_FALSE(bound.writable);
     SaveFilterCatalogue(bound, filters);  // writes nothing, throws nothing
+}
+
+namespace {
+struct JunkName {
+    const char* mask;
+    const char* name;
+    bool match;
+};
+class LinuxJunkMask : public ::testing::TestWithParam<JunkName> {};
+}  // namespace
+
+// Each mask of the set finds its junk and leaves the names that only look like it.
+TEST_P(LinuxJunkMask, MatchesItsJunkOnly) {
+    const JunkName& c = GetParam();
+    std::vector<std::string> masks;
+    for (const auto& f : LinuxJunkFilters()) masks.push_back(f.mask);
+    const auto at = std::find(masks.begin(), masks.end(), c.mask);
+    ASSERT_NE(at, masks.end()) << c.mask << " is not in the set";
+    const MaskSet set(masks);
+    MaskMatch m;
+    set.Match(c.name, m);
+    EXPECT_EQ(m.Has(static_cast<size_t>(at - masks.begin())), c.match) << "mask '" << c.mask << "' name '" << c.name << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinuxJunkMask,
+    ::testing::Values(
+        JunkName{"*~", "notes.txt~", true}, JunkName{"*~", "~", true}, JunkName{"*~", "notes.txt", false},
+        JunkName{"*~", "~notes", false},
+        JunkName{".#*", ".#notes.txt", true}, JunkName{".#*", "#notes.txt", false},
+        JunkName{".#*", "notes.#txt", false}, JunkName{".#*", ".notes", false},
+        JunkName{"*.swp", ".notes.txt.swp", true}, JunkName{"*.swp", "a.SWP", true}, JunkName{"*.swp", "swp", false},
+        JunkName{"*.swp", "a.swp.txt", false}, JunkName{"*.swp", "a.swpx", false},
+        JunkName{"*.swo", ".notes.txt.swo", true}, JunkName{"*.swo", "swo", false},
+        JunkName{"*.kate-swp", ".notes.txt.kate-swp", true}, JunkName{"*.kate-swp", "notes.swp", false},
+        JunkName{"*.orig", "main.c.orig", true}, JunkName{"*.orig", "original.c", false},
+        JunkName{"*.rej", "main.c.rej", true}, JunkName{"*.rej", "reject.txt", false},
+        JunkName{".DS_Store", ".DS_Store", true}, JunkName{".DS_Store", ".ds_store", true},
+        JunkName{".DS_Store", "DS_Store", false}, JunkName{".DS_Store", ".DS_Store.bak", false},
+        JunkName{"Thumbs.db", "Thumbs.db", true}, JunkName{"Thumbs.db", "thumbs.DB", true},
+        JunkName{"Thumbs.db", "Thumbs.db.bak", false}, JunkName{"Thumbs.db", "MyThumbs.db", false},
+        JunkName{"desktop.ini", "Desktop.ini", true}, JunkName{"desktop.ini", "desktop.ini.txt", false},
+        JunkName{"*.crdownload", "film.mkv.crdownload", true}, JunkName{"*.crdownload", "crdownload", false},
+        JunkName{"*.part", "film.mkv.part", true}, JunkName{"*.part", "party.txt", false},
+        JunkName{"*.part", "film.part.mkv", false}, JunkName{"*.part", "part", false},
+        JunkName{".~lock.*#", ".~lock.report.odt#", true}, JunkName{".~lock.*#", ".~LOCK.Report.ODT#", true},
+        JunkName{".~lock.*#", ".~lock.report.odt", false}, JunkName{".~lock.*#", "~lock.report.odt#", false},
+        JunkName{".~lock.*#", ".~lockreport.odt#", false}));
+
+TEST(FilterSets, LinuxJunkSetHasTheAskedForMasksEachDescribed) {
+    std::vector<std::string> masks;
+    for (const auto& f : LinuxJunkFilters()) {
+        EXPECT_FALSE(f.description.empty()) << f.mask;
+        masks.push_back(f.mask);
+    }
+    for (const char* m : {"*~", ".#*", "*.swp", "*.swo", "*.orig", "*.rej", ".DS_Store", "Thumbs.db", "desktop.ini",
+                          "*.crdownload", "*.part", ".~lock.*#"})
+        EXPECT_NE(std::find(masks.begin(), masks.end(), m), masks.end()) << m;
+    // None of them is already a default: each adds something.
+    EXPECT_EQ(MissingFilters(DefaultFilters(), LinuxJunkFilters()).size(), LinuxJunkFilters().size());
+}
+
+TEST(FilterSets, MissingFiltersAreAddedOnceWithoutRegardToCase) {
+    const std::vector<FilterEntry> catalogue = {{"*.SWP", "mine"}, {"*.tmp", "Temporary files"}, {"*.part", "x", false}};
+    const auto missing = MissingFilters(catalogue, LinuxJunkFilters());
+    EXPECT_EQ(missing.size(), LinuxJunkFilters().size() - 2);
+    for (const auto& f : missing) {
+        EXPECT_NE(f.mask, "*.swp");
+        EXPECT_NE(f.mask, "*.part");
+        EXPECT_TRUE(f.ticked);
+    }
+    // Added once, the set finds nothing more to add.
+    std::vector<FilterEntry> after = catalogue;
+    after.insert(after.end(), missing.begin(), missing.end());
+    EXPECT_TRUE(MissingFilters(after, LinuxJunkFilters()).empty());
+    // A mask repeated in what is wanted comes once.
+    EXPECT_EQ(AsRows(MissingFilters({}, {{"a*", "1"}, {"A*", "2"}})), (Rows{{"a*", "1"}}));
+}
+
+// Three defaults deleted and one mask added: restoring brings back exactly the three,
+// in the defaults' order, and leaves the added row alone.
+TEST(FilterSets, RestoreDefaultsAfterDeletingThree) {
+    std::vector<FilterEntry> catalogue = DefaultFilters();
+    for (const char* gone : {"*.dmp", "*.tmp", "optlog.txt"})
+        std::erase_if(catalogue, [&](const FilterEntry& f) { return f.mask == gone; });
+    catalogue.push_back({"*.mine", "Added by hand"});
+    ASSERT_EQ(catalogue.size(), 47u);
+    const auto missing = MissingFilters(catalogue, DefaultFilters());
+    EXPECT_EQ(AsRows(missing), (Rows{{"*.tmp", "Temporary files"},
+                                     {"optlog.txt", "Installation temporary file"},
+                                     {"*.dmp", "Dump files (potential junk files)"}}));
+    catalogue.insert(catalogue.end(), missing.begin(), missing.end());
+    EXPECT_EQ(catalogue.size(), 50u);
+    EXPECT_TRUE(MissingFilters(catalogue, DefaultFilters()).empty());
+    EXPECT_TRUE(MissingFilters(DefaultFilters(), DefaultFilters()).empty());
 }
