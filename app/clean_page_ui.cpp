@@ -250,6 +250,8 @@ void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& co
     lent_.reset();
     host_->FilesList().Restore(std::move(rows));
     last_ = counters;
+    lastMasks_.clear();
+    for (const tarnwell::FilterEntry& m : host_->FilesList().masks()) lastMasks_.push_back(m.mask);
     tarnwell::RunState& run = host_->Run();
     run.ProcessedCount = counters.processedCount;
     run.ProcessedKB = counters.processedKB;

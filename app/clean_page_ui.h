@@ -78,6 +78,9 @@ public:
     void StopAndWait();
     // Counts of the last finished Clean Now!.
     const tarnwell::CleanCounters& lastCounters() const { return last_; }
+    // The masks of the scan whose rows the last Clean Now! took: its counters'
+    // byMask is indexed like them.
+    const std::vector<std::string>& lastMasks() const { return lastMasks_; }
 
     // The folder picker; returns an empty string when cancelled. Replaceable in tests.
     std::function<QString(QWidget*)> selectdir;
@@ -119,5 +122,6 @@ private:
     CleanPageHost* host_ = nullptr;
     std::shared_ptr<FoundRows> lent_;  // the list's rows while the worker has them
     tarnwell::CleanCounters last_;
+    std::vector<std::string> lastMasks_;
     BackgroundJob clean_{this};
 };

@@ -1,8 +1,12 @@
 #include "app/files_page_ui.h"
 
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -13,9 +17,13 @@
 #include <cstring>
 #include <memory>
 
+#include "app/desktop_open_ui.h"
 #include "app/found_files_model_ui.h"
+#include "app/message_box_ui.h"
 #include "controls/caption_panel_ui.h"
 #include "controls/clipped_text_ui.h"
+#include "platform/atomic_file.h"
+#include "platform/error.h"
 #include "scan/status_text.h"
 
 using namespace tarnwell;
@@ -60,6 +68,19 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     files->setSelectionMode(QAbstractItemView::SingleSelection);
     files->setTabKeyNavigation(false);
     files->setItemDelegate(new ClippedTextDelegate(files));
+    files->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(files, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = files->indexAt(at);
+        if (!index.isValid()) return;
+        files->selectRow(index.row());
+        QMenu* menu = RowMenu(index.row());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(files->viewport()->mapToGlobal(at));
+    });
+    exportPath = [](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Export List"), QStringLiteral("found-files.csv"),
+                                            QStringLiteral("CSV files (*.csv);;All files (*)"));
+    };
 
     FECaptionPanel2 = new CaptionPanel(QStringLiteral("Actions"), this);
     FECaptionPanel2->setGeometry(400, 8, 113, 249);
@@ -116,6 +137,76 @@ void FilesPage::olderthanChange() {
 void FilesPage::checkallfilesClick() { filesModel->SetAllTicked(true); }
 void FilesPage::uncheckallfilesClick() { filesModel->SetAllTicked(false); }
 
+bool FilesPage::RowFile(int row, std::string& path, std::string& folder) const {
+    const FoundRows& rows = filesModel->rows();
+    if (filesModel->lent() || row < 0 || static_cast<size_t>(row) >= rows.size()) return false;
+    path = rows[static_cast<size_t>(row)].fullPath();
+    folder = rows[static_cast<size_t>(row)].folderPath();
+    return true;
+}
+
+QMenu* FilesPage::RowMenu(int row) {
+    auto* menu = new QMenu(this);
+    // Ticks and the export wait for the walk, as Check All and Clear All do; nothing
+    // is offered while a clean has the rows.
+    const bool rows = !filesModel->lent() && row >= 0 && static_cast<size_t>(row) < filesModel->rows().size();
+    const bool still = rows && !Scanning();
+    auto add = [&](const char* name, const QString& text, bool enabled, auto&& handler) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add("open", QStringLiteral("Open"), rows, [this, row] { OpenRow(row); });
+    add("openFolder", QStringLiteral("Open Containing Folder"), rows, [this, row] { ShowRowInFolder(row); });
+    add("copyPath", QStringLiteral("Copy Path"), rows, [this, row] { CopyRowPath(row); });
+    menu->addSeparator();
+    add("tickFolder", QStringLiteral("Tick all files in this folder"), still, [this, row] { TickFolder(row, true); });
+    add("untickFolder", QStringLiteral("Untick all files in this folder"), still,
+        [this, row] { TickFolder(row, false); });
+    add("tickMask", QStringLiteral("Tick all files found by this mask"), still, [this, row] { TickMask(row, true); });
+    add("untickMask", QStringLiteral("Untick all files found by this mask"), still,
+        [this, row] { TickMask(row, false); });
+    menu->addSeparator();
+    add("exportList", QStringLiteral("Export List…"), still, [this] { ExportList(); });
+    return menu;
+}
+
+void FilesPage::OpenRow(int row) {
+    std::string path, folder;
+    if (!RowFile(row, path, folder)) return;
+    tarnwell::ui::OpenWithDesktop(tarnwell::ui::DesktopTarget(path),
+                                  QString::fromStdString(Format("Unable to open %s", path)), this);
+}
+
+void FilesPage::ShowRowInFolder(int row) {
+    std::string path, folder;
+    if (RowFile(row, path, folder)) tarnwell::ui::ShowInFileManager(path, folder, this);
+}
+
+void FilesPage::CopyRowPath(int row) {
+    std::string path, folder;
+    if (RowFile(row, path, folder)) QGuiApplication::clipboard()->setText(Shown(path));
+}
+
+void FilesPage::TickFolder(int row, bool ticked) {
+    if (!Scanning()) filesModel->SetFolderTicked(row, ticked);
+}
+
+void FilesPage::TickMask(int row, bool ticked) {
+    if (!Scanning()) filesModel->SetMaskTicked(row, ticked);
+}
+
+void FilesPage::ExportList() {
+    if (Scanning() || filesModel->lent() || !exportPath) return;
+    const QString chosen = exportPath(this);
+    if (chosen.isEmpty()) return;
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    tarnwell::ui::Guarded([&] {
+        if (!platform::WriteFileAtomically(path, filesModel->Csv())) throw Error(Format("Unable to write to %s", path));
+    });
+}
+
 void FilesPage::SetWalking(bool walking) {
     checkallfiles->setEnabled(!walking);
     uncheckallfiles->setEnabled(!walking);
@@ -127,12 +218,15 @@ void FilesPage::scanClick() {
     // One walk at a time, and none while a clean works through the list.
     if (!host_ || Scanning() || filesModel->lent() || host_->Cleaning()) return;
     RunState& run = host_->Run();
-    std::vector<std::string> masks = host_->TickedMasks();
+    std::vector<FilterEntry> filters = host_->TickedFilters();
+    std::vector<std::string> masks;
+    for (const FilterEntry& f : filters) masks.push_back(f.mask);
 
     SetWalking(true);
     run.FilesFound = 0;
     run.FoundBytes = 0;
     filesModel->Clear();
+    filesModel->SetMasks(std::move(filters));
     unreachable_.clear();
     host_->Status().folder->setToolTip({});
 

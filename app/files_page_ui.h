@@ -5,16 +5,19 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/background_job_ui.h"
 #include "app/run_state.h"
 #include "scan/scanner.h"
+#include "settings/filter_catalogue.h"
 
 class CaptionPanel;
 class FoundFilesModel;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTableView;
@@ -32,8 +35,8 @@ public:
     virtual ~FilesPageHost() = default;
     // SelectedPaths read; the counters and ScanDone written.
     virtual tarnwell::RunState& Run() = 0;
-    // The masks of the ticked rows of the filters list, in list order.
-    virtual std::vector<std::string> TickedMasks() const = 0;
+    // The ticked rows of the filters list, in list order.
+    virtual std::vector<tarnwell::FilterEntry> TickedFilters() const = 0;
     // Folders the walk keeps out of besides the Trash.
     virtual std::vector<std::string> KeepOut() const = 0;
     // The age limit in days (0: any age), kept with the cleaning options.
@@ -66,6 +69,20 @@ public:
     void checkallfilesClick();
     void uncheckallfilesClick();
 
+    // The files list's context menu for row `row`: Open, Open Containing Folder,
+    // Copy Path, ticks for the row's folder and mask, Export List…. The caller owns it.
+    QMenu* RowMenu(int row);
+    void OpenRow(int row);
+    void ShowRowInFolder(int row);
+    void CopyRowPath(int row);
+    void TickFolder(int row, bool ticked);
+    void TickMask(int row, bool ticked);
+    // Writes every row as CSV, with its tick, to a file the user picks.
+    void ExportList();
+    // The file picker of Export List…; returns an empty string when cancelled.
+    // Replaceable in tests.
+    std::function<QString(QWidget*)> exportPath;
+
     // A walk is under way (from Scan Now! until its worker has ended).
     bool Scanning() const { return walk_.Active(); }
     // Stops a running walk and waits for its worker; what it still sent is dropped.
@@ -86,6 +103,8 @@ private:
     void ScanFinished(const tarnwell::ScanResult& result);
     void ShowCounters(uint32_t filesFound, uint64_t foundBytes);
     void SetWalking(bool walking);
+    // The row's file, whole, for the desktop; false when there is no such row now.
+    bool RowFile(int row, std::string& path, std::string& folder) const;
 
     FilesPageHost* host_ = nullptr;
     std::vector<tarnwell::UnreachablePlace> unreachable_;

@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QDateTime>
+#include <QLocale>
 #include <QStyle>
 
 #include <climits>
 
 #include "app/pictures_ui.h"
 #include "clean/cleaner.h"
+#include "platform/users.h"
+#include "scan/found_export.h"
 
 using tarnwell::FoundFileEntry;
 using tarnwell::FoundFiles;
@@ -87,10 +91,13 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
         case Qt::CheckStateRole:
             if (index.column() == kFileColumn) return row.ticked ? Qt::Checked : Qt::Unchecked;
             break;
-        case Qt::ToolTipRole:
-            if (failed) return QString::fromStdString(tarnwell::DisposalFailureText(row.failure, row.failureErrno));
-            if (skipped) return SkipReasonShown(row);
-            break;
+        case Qt::ToolTipRole: {
+            // The reason first: it is what changed since the scan.
+            QString reason;
+            if (failed) reason = QString::fromStdString(tarnwell::DisposalFailureText(row.failure, row.failureErrno));
+            else if (skipped) reason = SkipReasonShown(row);
+            return reason.isEmpty() ? WhyFound(row) : reason + QLatin1Char('\n') + WhyFound(row);
+        }
         case Qt::ForegroundRole:
             if (failed) return QBrush(QColor(200, 0, 0));
             if (skipped) return QBrush(greyed_);
@@ -150,6 +157,7 @@ void FoundFilesModel::Clear() {
     if (lent_) return;
     beginResetModel();
     rows_.clear();
+    masks_.clear();
     endResetModel();
 }
 
@@ -157,6 +165,78 @@ void FoundFilesModel::SetAllTicked(bool ticked) {
     if (lent_ || rows_.empty()) return;
     for (size_t i = 0; i < rows_.size(); ++i) rows_[i].ticked = ticked;
     emit dataChanged(index(0, kFileColumn), index(rowCount() - 1, kFileColumn), {Qt::CheckStateRole});
+}
+
+template <class Pred>
+size_t FoundFilesModel::SetTickedWhere(Pred&& inGroup, bool ticked) {
+    if (lent_) return 0;
+    // A million rows: one pass, and the view told once about the span that changed.
+    size_t first = SIZE_MAX, last = 0, changed = 0;
+    const size_t count = std::min<size_t>(rows_.size(), INT_MAX);
+    for (size_t i = 0; i < count; ++i) {
+        FoundFileEntry& row = rows_[i];
+        if (row.ticked == ticked || !inGroup(row)) continue;
+        row.ticked = ticked;
+        first = std::min(first, i);
+        last = i;
+        ++changed;
+    }
+    if (changed > 0)
+        emit dataChanged(index(static_cast<int>(first), kFileColumn), index(static_cast<int>(last), kFileColumn),
+                         {Qt::CheckStateRole});
+    return changed;
+}
+
+size_t FoundFilesModel::SetFolderTicked(int row, bool ticked) {
+    if (lent_ || row < 0 || static_cast<size_t>(row) >= rows_.size()) return 0;
+    const std::shared_ptr<const tarnwell::FoundFolder> folder = rows_[static_cast<size_t>(row)].folder;
+    if (!folder) return 0;
+    // Rows of one folder share its record; a path compare only for those that do not.
+    return SetTickedWhere(
+        [&](const FoundFileEntry& r) { return r.folder == folder || (r.folder && r.folder->path == folder->path); },
+        ticked);
+}
+
+size_t FoundFilesModel::SetMaskTicked(int row, bool ticked) {
+    if (lent_ || row < 0 || static_cast<size_t>(row) >= rows_.size()) return 0;
+    const uint32_t mask = rows_[static_cast<size_t>(row)].mask;
+    return SetTickedWhere([mask](const FoundFileEntry& r) { return r.mask == mask; }, ticked);
+}
+
+const std::string& FoundFilesModel::MaskOf(const FoundFileEntry& row) const {
+    static const std::string none;
+    return row.mask < masks_.size() ? masks_[row.mask].mask : none;
+}
+
+QString FoundFilesModel::OwnerShown(uint32_t uid) const {
+    auto [at, added] = owners_.try_emplace(uid);
+    if (added) {
+        const std::string name = tarnwell::platform::UserName(uid);
+        at->second = name.empty() ? QStringLiteral("user id %1").arg(uid) : Shown(name);
+    }
+    return at->second;
+}
+
+QString FoundFilesModel::WhyFound(const FoundFileEntry& row) const {
+    const QLocale locale;
+    QStringList lines;
+    lines << Shown(row.fullPath());
+    if (row.mask < masks_.size()) {
+        const tarnwell::FilterEntry& m = masks_[row.mask];
+        lines << (m.description.empty() ? Shown(m.mask) : Shown(m.mask) + QString::fromUtf8(" — ") + Shown(m.description));
+    }
+    lines << locale.toString(static_cast<qulonglong>(row.size)) + (row.size == 1 ? QStringLiteral(" byte")
+                                                                                 : QStringLiteral(" bytes"));
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(row.modifiedNs / 1'000'000).toLocalTime();
+    lines << QStringLiteral("Modified ") + locale.toString(modified, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (row.owner != 0xFFFFFFFF) lines << QStringLiteral("Owner ") + OwnerShown(row.owner);
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::string FoundFilesModel::Csv() const {
+    std::string out = tarnwell::CsvHeader(true);
+    for (size_t i = 0; i < rows_.size(); ++i) out += tarnwell::CsvRow(rows_[i], MaskOf(rows_[i]), true);
+    return out;
 }
 
 FoundRows FoundFilesModel::Lend() {

@@ -7,10 +7,13 @@
 #include <QString>
 
 #include <cstddef>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "scan/found_file.h"
+#include "settings/filter_catalogue.h"
 
 // Rows kept in fixed-size chunks: appending never moves the rows already there,
 // so a list growing to a million rows costs no large copy on the window's thread.
@@ -45,8 +48,11 @@ private:
 // The reason the skip rule gave for a row, as its tooltip shows it: "Read-only".
 QString SkipReasonShown(const tarnwell::FoundFileEntry& row);
 
-// Rows whose disposal failed show in red with a warning sign, the reason as their
-// tooltip; rows the skip rule left alone are greyed with a padlock, likewise.
+// Rows whose disposal failed show in red with a warning sign, the reason first in
+// their tooltip; rows the skip rule left alone are greyed with a padlock, likewise.
+// Every row's tooltip tells why it is there: its full path, the mask that found it
+// with the mask's description, its size in bytes, when it was last modified and
+// who owns it.
 class FoundFilesModel : public QAbstractTableModel {
 public:
     enum Column { kFileColumn, kPathColumn, kSizeColumn, kColumnCount };
@@ -65,7 +71,23 @@ public:
     void Clear();
     // Ticks or unticks every row, first to last.
     void SetAllTicked(bool ticked);
+    // Ticks or unticks every row found in the folder of row `row`, or by its mask:
+    // one pass over the rows and one dataChanged. Returns how many rows changed.
+    size_t SetFolderTicked(int row, bool ticked);
+    size_t SetMaskTicked(int row, bool ticked);
     const FoundRows& rows() const { return rows_; }
+
+    // The masks of the scan that found the rows (a row's `mask` indexes them), with
+    // their descriptions as the filters list had them then.
+    void SetMasks(std::vector<tarnwell::FilterEntry> masks) { masks_ = std::move(masks); }
+    const std::vector<tarnwell::FilterEntry>& masks() const { return masks_; }
+    // The mask that found `row`; empty when the list does not know it.
+    const std::string& MaskOf(const tarnwell::FoundFileEntry& row) const;
+    // The tooltip's lines that say why `row` is there (the reason of a failure or
+    // skip not included).
+    QString WhyFound(const tarnwell::FoundFileEntry& row) const;
+    // Every row as CSV: the header, then one line per row with its tick.
+    std::string Csv() const;
 
     // Hands every row to a worker. Until Restore the list keeps its length but
     // shows no text and takes no tick, so nothing reads the rows meanwhile.
@@ -74,7 +96,13 @@ public:
     bool lent() const { return lent_; }
 
 private:
+    template <class Pred>
+    size_t SetTickedWhere(Pred&& inGroup, bool ticked);
+    QString OwnerShown(uint32_t uid) const;
+
     FoundRows rows_;
+    std::vector<tarnwell::FilterEntry> masks_;
+    mutable std::unordered_map<uint32_t, QString> owners_;  // user names asked for so far
     int lentCount_ = 0;
     bool lent_ = false;
     QIcon warning_;

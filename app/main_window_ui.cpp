@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/desktop_open_ui.h"
 #include "app/found_files_model_ui.h"
 #include "app/help_file.h"
 #include "app/message_box_ui.h"
@@ -65,27 +66,8 @@ QProcess* OpenHelpFile(const std::string& path, QObject* owner) {
     const std::string failure = Format("Unable to open help file %s", path);
     const QString file = QFile::decodeName(QByteArray::fromStdString(path));
     if (!QFileInfo(file).isFile()) throw Error(failure);
-    // xdg-open may stay until the viewer it started is closed: it is watched, never
-    // waited for. Nobody owns it, so closing the window kills no viewer; it goes
-    // once it has ended.
-    auto* handler = new QProcess;
-    QObject::connect(handler, &QProcess::finished, handler, &QObject::deleteLater);
-    QObject::connect(handler, &QProcess::errorOccurred, handler, [handler](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) handler->deleteLater();
-    });
-    // Nothing able to show the page: xdg-open says so by its exit status (3 when
-    // no program handles HTML), or is not there at all.
-    QObject::connect(handler, &QProcess::finished, owner, [failure](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0) ShowError(failure);
-    });
-    QObject::connect(handler, &QProcess::errorOccurred, owner, [failure](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) ShowError(failure);
-    });
-    handler->setProcessChannelMode(QProcess::ForwardedChannels);
-    handler->setStandardInputFile(QProcess::nullDevice());
     // The path is one argument of xdg-open: no shell sees it.
-    handler->start(QStringLiteral("xdg-open"), {file});
-    return handler;
+    return OpenWithDesktop(file, QString::fromStdString(failure), owner);
 }
 
 }  // namespace tarnwell::ui
@@ -354,11 +336,10 @@ bool Tmainform::AnyFilterTicked() const { return filtersPage->AnyTicked(); }
 
 void Tmainform::ClearFoundFiles() { filesPage->ClearFiles(); }
 
-std::vector<std::string> Tmainform::TickedMasks() const {
-    std::vector<std::string> masks;
-    for (const FilterEntry& f : filtersPage->Entries())
-        if (f.ticked) masks.push_back(f.mask);
-    return masks;
+std::vector<FilterEntry> Tmainform::TickedFilters() const {
+    std::vector<FilterEntry> ticked = filtersPage->Entries();
+    std::erase_if(ticked, [](const FilterEntry& f) { return !f.ticked; });
+    return ticked;
 }
 
 std::vector<std::string> Tmainform::KeepOut() const { return KeepOutFor(config); }
@@ -415,6 +396,8 @@ void Tmainform::WriteReport() {
     input.recycleBinText = run.RecycleBinText;
     input.skipped = cleanPage->lastCounters().skipped;
     input.trashLeft = cleanPage->lastCounters().trashLeft;
+    input.masks = cleanPage->lastMasks();
+    input.byMask = cleanPage->lastCounters().byMask;
     const std::string text = ReportText(tarnwell::WriteReport(input, config));
     resultPage->Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 

@@ -107,7 +107,7 @@ public:
 
     // FilesPageHost and CleanPageHost
     tarnwell::RunState& Run() override { return run; }
-    std::vector<std::string> TickedMasks() const override;
+    std::vector<tarnwell::FilterEntry> TickedFilters() const override;
     std::vector<std::string> KeepOut() const override;
     uint32_t OlderThanDays() const override { return config.minage; }
     void SetOlderThanDays(uint32_t days) override { config.minage = days; }

@@ -1,10 +1,15 @@
 #include "app/result_page_ui.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 
+#include "app/message_box_ui.h"
 #include "controls/caption_panel_ui.h"
+#include "platform/atomic_file.h"
+#include "platform/error.h"
 
 ResultPage::ResultPage(QWidget* parent) : QWidget(parent) {
     panel2 = new CaptionPanel(QStringLiteral("Report"), this);
@@ -18,19 +23,29 @@ ResultPage::ResultPage(QWidget* parent) : QWidget(parent) {
     // Many selected places push the counts below the fold: the bar shows there is more.
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    // In the caption bar's right end, clear of the caption and the orange rule below.
-    undo = new QPushButton(QStringLiteral("Undo this clean"), panel2);
-    undo->setObjectName(QStringLiteral("undo"));
-    undo->setGeometry(505 - 4 - 100, 2, 100, CaptionPanel::kBarHeight - 5);
+    // In the caption bar's right end, clear of the caption.
+    undo = panel2->AddBarButton("undo", QStringLiteral("Undo this clean"), 505 - 4, 100);
     undo->setToolTip(QStringLiteral("Put the files of this clean back where they were"));
-    undo->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: rgba(255, 255, 255, 28); border: 1px solid rgba(255, 255, 255, 110);"
-        " border-radius: 2px; padding: 0 4px; }"
-        "QPushButton:hover { background: rgba(255, 255, 255, 60); }"
-        "QPushButton:pressed { background: rgba(255, 160, 40, 120); }"
-        "QPushButton:disabled { color: rgba(255, 255, 255, 90); border-color: rgba(255, 255, 255, 40);"
-        " background: transparent; }"));
     undo->setEnabled(false);
+    saveReport = panel2->AddBarButton("saveReport", QStringLiteral("Save Report…"), undo->x() - 4, 84);
+    saveReport->setToolTip(QStringLiteral("Write the report as it stands to a text file"));
+    connect(saveReport, &QPushButton::clicked, this, [this] { saveReportClick(); });
+    reportPath = [](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Report"), QStringLiteral("tarnwell-report.txt"),
+                                            QStringLiteral("Text files (*.txt);;All files (*)"));
+    };
+}
+
+void ResultPage::saveReportClick() {
+    if (!reportPath) return;
+    const QString chosen = reportPath(this);
+    if (chosen.isEmpty()) return;
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    tarnwell::ui::Guarded([&] {
+        // The memo as it stands: the user may have added to it.
+        if (!tarnwell::platform::WriteFileAtomically(path, Memo1->toPlainText().toUtf8().toStdString()))
+            throw tarnwell::Error(tarnwell::Format("Unable to write to %s", path));
+    });
 }
 
 void ResultPage::AppendToReport(const QString& text) {

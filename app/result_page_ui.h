@@ -1,7 +1,10 @@
 #pragma once
 // The Result page: the report of the run in an editable memo, and on the report's
-// caption bar the button that undoes the clean (the window runs it).
+// caption bar Save Report… and the button that undoes the clean (the window runs it).
+#include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class CaptionPanel;
 class QPlainTextEdit;
@@ -13,8 +16,14 @@ public:
 
     // Adds `text` at the end of the memo, on lines of its own.
     void AppendToReport(const QString& text);
+    // Writes the memo's text, as it stands, to a file the user picks.
+    void saveReportClick();
+    // The file picker of Save Report…; returns an empty string when cancelled.
+    // Replaceable in tests.
+    std::function<QString(QWidget*)> reportPath;
 
     CaptionPanel* panel2;
     QPlainTextEdit* Memo1;
     QPushButton* undo;  // "Undo this clean"; off until a clean can be undone
+    QPushButton* saveReport;
 };

@@ -15,6 +15,21 @@ QPushButton* CaptionPanel::AddButton(const char* name, const QString& text, int 
     return b;
 }
 
+QPushButton* CaptionPanel::AddBarButton(const char* name, const QString& text, int right, int width) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    // Clear of the orange rule below the bar.
+    b->setGeometry(right - width, 2, width, kBarHeight - 5);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: rgba(255, 255, 255, 28); border: 1px solid rgba(255, 255, 255, 110);"
+        " border-radius: 2px; padding: 0 4px; }"
+        "QPushButton:hover { background: rgba(255, 255, 255, 60); }"
+        "QPushButton:pressed { background: rgba(255, 160, 40, 120); }"
+        "QPushButton:disabled { color: rgba(255, 255, 255, 90); border-color: rgba(255, 255, 255, 40);"
+        " background: transparent; }"));
+    return b;
+}
+
 void CaptionPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect();

@@ -13,6 +13,8 @@ public:
     const QString& caption() const { return caption_; }
     // A push button of the pages' action panels: 75 x 25 at x 22, `y` from the top.
     QPushButton* AddButton(const char* name, const QString& text, int y);
+    // A flat button on the caption bar, `width` wide with its right edge at `right`.
+    QPushButton* AddBarButton(const char* name, const QString& text, int right, int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -24,7 +24,9 @@ QString ClippedTextDelegate::toolTip(const QStyleOptionViewItem& option, const Q
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).width() - 2 * margin;
     const bool cut = !opt.text.isEmpty() && opt.fontMetrics.horizontalAdvance(opt.text) > room;
-    return Joined(cut ? opt.text : QString(), index.data(Qt::ToolTipRole).toString());
+    const QString note = index.data(Qt::ToolTipRole).toString();
+    // A note that already holds the whole text (a full path holds its folder) says it once.
+    return Joined(cut && !note.contains(opt.text) ? opt.text : QString(), note);
 }
 
 bool ClippedTextDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

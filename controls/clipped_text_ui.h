@@ -7,7 +7,8 @@
 class QLabel;
 
 // For item views: a cell whose column cuts its text has the whole text as its
-// tooltip, with the model's own tooltip for the cell (a reason, say) below it.
+// tooltip, with the model's own tooltip for the cell (a reason, say) below it;
+// the model's tooltip alone when it already holds the whole text.
 class ClippedTextDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -45,6 +46,12 @@ FiltersPage::FiltersPage(Taddfilter* addfilter, QWidget* parent) : QWidget(paren
     filters->setSelectionMode(QAbstractItemView::SingleSelection);
     filters->setAllColumnsShowFocus(true);
     filters->setItemDelegate(new ClippedTextDelegate(filters));
+    filters->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(filters, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = ListMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(filters->viewport()->mapToGlobal(at));
+    });
 
     FECaptionPanel1 = new CaptionPanel(QStringLiteral("Actions"), this);
     FECaptionPanel1->setGeometry(400, 8, 113, 249);
@@ -106,6 +113,24 @@ void FiltersPage::delfilterClick() {
     // The view would select the next row: a second press must not take it too.
     filters->clearSelection();
 }
+
+QMenu* FiltersPage::ListMenu() {
+    auto* menu = new QMenu(this);
+    QAction* junk = menu->addAction(QStringLiteral("Add Common Linux Junk Masks"));
+    junk->setObjectName(QStringLiteral("addLinuxJunk"));
+    connect(junk, &QAction::triggered, this, [this] { addLinuxJunkClick(); });
+    QAction* defaults = menu->addAction(QStringLiteral("Restore Default Masks"));
+    defaults->setObjectName(QStringLiteral("restoreDefaults"));
+    connect(defaults, &QAction::triggered, this, [this] { restoreDefaultsClick(); });
+    return menu;
+}
+
+void FiltersPage::AddMissing(const std::vector<tarnwell::FilterEntry>& wanted) {
+    for (const auto& row : tarnwell::MissingFilters(Entries(), wanted)) AppendRow(row.mask, row.description, true);
+}
+
+void FiltersPage::addLinuxJunkClick() { AddMissing(tarnwell::LinuxJunkFilters()); }
+void FiltersPage::restoreDefaultsClick() { AddMissing(tarnwell::DefaultFilters()); }
 
 void FiltersPage::TickAll(bool ticked) {
     for (int i = 0; i < filters->topLevelItemCount(); ++i)

@@ -1,6 +1,8 @@
 #pragma once
 // The Filters page: the catalogue of masks with Add filter, Delete filter,
-// Check All and Clear All. Changes stay in the list until the window closes.
+// Check All and Clear All, and a context menu that adds the common Linux junk
+// masks or puts back deleted defaults. Changes stay in the list until the window
+// closes.
 #include <QWidget>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "settings/filter_catalogue.h"
 
 class CaptionPanel;
+class QMenu;
 class QPushButton;
 class QTreeWidget;
 class Taddfilter;
@@ -27,6 +30,12 @@ public:
     void delfilterClick();
     void checkallClick();
     void clearallClick();
+    // The list's context menu; the caller owns it.
+    QMenu* ListMenu();
+    // Both append, ticked, only the rows whose masks the list lacks, asking nothing;
+    // Delete filter takes each back.
+    void addLinuxJunkClick();
+    void restoreDefaultsClick();
 
     QTreeWidget* filters;
     CaptionPanel* FECaptionPanel1;
@@ -38,5 +47,6 @@ public:
 private:
     void AppendRow(const std::string& mask, const std::string& description, bool ticked);
     void TickAll(bool ticked);
+    void AddMissing(const std::vector<tarnwell::FilterEntry>& wanted);
     Taddfilter* addfilter_;
 };

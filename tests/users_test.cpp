@@ -1,0 +1,12 @@
+#include "platform/users.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwell;
+
+TEST(UserName, KnownAndUnknownUsers) {
+    EXPECT_EQ(platform::UserName(0), "root");
+    // Ids far above any real account, "nobody" excepted, name nobody.
+    EXPECT_EQ(platform::UserName(0xFFFFFFF0u), "");
+    EXPECT_EQ(platform::UserName(0xFFFFFFFFu), "");
+}
