@@ -1,0 +1,162 @@
+// The files list's model: each row's tooltip says why it is there (path, mask and
+// description, size, modification time, owner) after any failure or skip reason,
+// and the group ticks change exactly the rows of a folder or of a mask, in one pass
+// with one dataChanged.
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "app/found_files_model_ui.h"
+#include "clean/cleaner.h"
+
+using namespace tarnwell;
+
+namespace {
+
+std::shared_ptr<const FoundFolder> Folder(const std::string& path) {
+    auto f = std::make_shared<FoundFolder>();
+    f->path = path;
+    return f;
+}
+
+FoundFileEntry Row(const std::shared_ptr<const FoundFolder>& folder, const std::string& name, uint32_t mask,
+                   bool ticked = true) {
+    FoundFileEntry row;
+    row.folder = folder;
+    row.name = name;
+    row.mask = mask;
+    row.ticked = ticked;
+    return row;
+}
+
+// 2026-12-17T04:00:00Z
+constexpr int64_t kDecember17 = 1797480000LL * 1'000'000'000;
+
+}  // namespace
+
+class FoundFilesModelTest : public QObject {
+    Q_OBJECT
+
+    // Folder /t/a holds rows 0, 1 and 4; /t/b rows 2 and 3; row 5 is in /t/a too but
+    // reached through a second record of that folder. Mask 0 found 0, 2, 4 and 5.
+    static void Fill(FoundFilesModel& m) {
+        const auto a = Folder("/t/a"), b = Folder("/t/b"), a2 = Folder("/t/a");
+        FoundFiles rows;
+        rows.push_back(Row(a, "x.tmp", 0));
+        rows.push_back(Row(a, "y.bak", 1));
+        rows.push_back(Row(b, "z.tmp", 0));
+        rows.push_back(Row(b, "w.bak", 1));
+        rows.push_back(Row(a, "v.tmp", 0, false));
+        rows.push_back(Row(a2, "u.tmp", 0));
+        m.Append(rows);
+    }
+    static QString Ticks(const FoundFilesModel& m) {
+        QString out;
+        for (size_t i = 0; i < m.rows().size(); ++i) out += m.rows()[i].ticked ? '1' : '0';
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "UTC");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void groupTicks_data() {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("ticks");  // every row's tick after the action
+        QTest::addColumn<int>("first");      // the span dataChanged names; -1: no signal
+        QTest::addColumn<int>("last");
+        QTest::newRow("untick folder a") << "folder" << 0 << false << "001100" << 0 << 5;
+        QTest::newRow("untick folder b") << "folder" << 3 << false << "110001" << 2 << 3;
+        QTest::newRow("tick folder a") << "folder" << 1 << true << "111111" << 4 << 4;
+        QTest::newRow("tick folder b: all ticked") << "folder" << 2 << true << "111101" << -1 << -1;
+        QTest::newRow("untick mask 0") << "mask" << 2 << false << "010100" << 0 << 5;
+        QTest::newRow("untick mask 1") << "mask" << 1 << false << "101001" << 1 << 3;
+        QTest::newRow("tick mask 0") << "mask" << 5 << true << "111111" << 4 << 4;
+        QTest::newRow("row out of range") << "mask" << 6 << false << "111101" << -1 << -1;
+        QTest::newRow("negative row") << "folder" << -1 << false << "111101" << -1 << -1;
+    }
+    void groupTicks() {
+        QFETCH(QString, group);
+        QFETCH(int, row);
+        QFETCH(bool, tick);
+        QFETCH(QString, ticks);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        FoundFilesModel m;
+        Fill(m);
+        QCOMPARE(Ticks(m), QString("111101"));
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        const size_t count = group == "folder" ? m.SetFolderTicked(row, tick) : m.SetMaskTicked(row, tick);
+        QCOMPARE(Ticks(m), ticks);
+        int differ = 0;
+        for (int i = 0; i < 6; ++i) differ += QString("111101")[i] != ticks[i];
+        QCOMPARE(count, size_t(differ));
+        QCOMPARE(changed.size(), first < 0 ? 0 : 1);
+        if (first < 0) return;
+        QCOMPARE(changed[0][0].toModelIndex(), m.index(first, FoundFilesModel::kFileColumn));
+        QCOMPARE(changed[0][1].toModelIndex(), m.index(last, FoundFilesModel::kFileColumn));
+        QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{Qt::CheckStateRole});
+    }
+
+    // While a clean has the rows, no group tick reaches them.
+    void groupTicksWaitForLentRows() {
+        FoundFilesModel m;
+        Fill(m);
+        FoundRows rows = m.Lend();
+        QCOMPARE(m.SetFolderTicked(0, false), size_t(0));
+        QCOMPARE(m.SetMaskTicked(0, false), size_t(0));
+        m.Restore(std::move(rows));
+        QCOMPARE(Ticks(m), QString("111101"));
+    }
+
+    void tooltipSaysWhyTheRowIsThere() {
+        FoundFilesModel m;
+        FoundFiles rows;
+        rows.push_back(Row(Folder("/t/a"), "x.tmp", 0));
+        rows[0].size = 2048;
+        rows[0].modifiedNs = kDecember17 + 999'999'999;  // seconds are shown whole
+        rows[0].owner = 0;
+        rows.push_back(rows[0]);
+        rows[1].name = "one";
+        rows[1].mask = 1;  // a mask without a description
+        rows[1].size = 1;
+        rows[1].owner = 0xFFFFFFF0u;  // nobody's name
+        rows.push_back(rows[0]);
+        rows[2].name = "bad\xff";
+        rows[2].mask = 7;          // the list does not know it
+        rows[2].owner = 0xFFFFFFFF;  // the system did not say
+        rows.push_back(rows[0]);
+        rows[3].failure = DisposalFailure::Vanished;
+        rows.push_back(rows[0]);
+        rows[4].skipped = SkipReason::ReadOnly;
+        m.Append(rows);
+        m.SetMasks({{"*.tmp", "Temporary files"}, {"one", ""}});
+
+        const QString first = "/t/a/x.tmp\n*.tmp — Temporary files\n2,048 bytes\nModified 2026-12-17 04:00:00\nOwner root";
+        for (int column = 0; column < FoundFilesModel::kColumnCount; ++column)
+            QCOMPARE(m.index(0, column).data(Qt::ToolTipRole).toString(), first);
+        QCOMPARE(m.index(1, 0).data(Qt::ToolTipRole).toString(),
+                 QString("/t/a/one\none\n1 byte\nModified 2026-12-17 04:00:00\nOwner user id 4294967280"));
+        QCOMPARE(m.index(2, 0).data(Qt::ToolTipRole).toString(),
+                 QString("/t/a/bad\uFFFD\n2,048 bytes\nModified 2026-12-17 04:00:00"));
+        QCOMPARE(m.index(3, 1).data(Qt::ToolTipRole).toString(),
+                 QString::fromStdString(DisposalFailureText(DisposalFailure::Vanished)) + "\n" + first);
+        QCOMPARE(m.index(4, 1).data(Qt::ToolTipRole).toString(), "Read-only\n" + first);
+        QCOMPARE(m.MaskOf(m.rows()[0]), std::string("*.tmp"));
+        QCOMPARE(m.MaskOf(m.rows()[2]), std::string());
+        // A cleared list forgets the masks of its scan.
+        m.Clear();
+        QVERIFY(m.masks().empty());
+    }
+};
+
+QTEST_MAIN(FoundFilesModelTest)
+#include "found_files_model_ui_test.moc"
