@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -13,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -41,6 +45,7 @@
 #include "controls/ice_button_ui.h"
 #include "locations/location_tree_ui.h"
 #include "platform/paths.h"
+#include "scan/found_export.h"
 #include "settings/filter_catalogue.h"
 #include "settings/filters_page_ui.h"
 #include "settings/settings.h"
@@ -53,6 +58,7 @@ using tarnwell::test::Exists;
 using tarnwell::test::Form;
 using tarnwell::test::MakeDir;
 using tarnwell::test::OpenOnFilesPage;
+using tarnwell::test::ReadFile;
 using tarnwell::test::TempDir;
 using tarnwell::test::WriteFile;
 
@@ -78,6 +84,29 @@ struct Row {
     QString file, path, size;
     Qt::CheckState check;
 };
+
+// Runs the action `name` of a context menu as a click on it would.
+bool Trigger(QMenu* menu, const char* name) {
+    std::unique_ptr<QMenu> owned(menu);
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String(name) && a->isEnabled()) {
+            a->trigger();
+            return true;
+        }
+    return false;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char c : bytes) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    return hex;
+}
+
+// A stand-in xdg-open that appends each argument it gets to `log`, one per line.
+void FakeXdgOpen(const std::string& bin, const std::string& log) {
+    WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log + "'\n");
+    chmod((bin + "/xdg-open").c_str(), 0700);
+}
 
 Row RowAt(const FoundFilesModel* m, int r) {
     return {m->index(r, 0).data().toString(), m->index(r, 1).data().toString(), m->index(r, 2).data().toString(),
@@ -386,6 +415,7 @@ private slots:
         expected += method == kDeletePermanently  ? "All Junk files permanently deleted\n"
                     : method == kMoveToRecycleBin ? "All Junk files moved to Recycle Bin\n"
                                                   : "All Junk files moved to " + Q(junk) + "\n";
+        if (ok) expected += "By mask:\n  *.tmp: 2 files, 3 KB\n";
         QCOMPARE(form->resultPage->Memo1->toPlainText(), expected);
         QVERIFY(boxes.empty());
     }
@@ -413,14 +443,15 @@ private slots:
 
         Click(form->next);
         QVERIFY(form->resultPage->Memo1->toPlainText().endsWith(
-            "All Junk files moved to Recycle Bin\nRecycle Bin cleared: 5 KBytes\n"));
+            "All Junk files moved to Recycle Bin\nRecycle Bin cleared: 5 KBytes\nBy mask:\n  *.tmp: 1 file, 3 KB\n"));
         // Written anew on each arrival: what the user typed is gone, the options now hold.
         form->resultPage->Memo1->setPlainText("typed");
         Click(form->back);
         page->recycle->setChecked(false);
         Click(form->next);
         QVERIFY(form->resultPage->Memo1->toPlainText().startsWith("Report for folders: \n"));
-        QVERIFY(form->resultPage->Memo1->toPlainText().endsWith("All Junk files moved to Recycle Bin\n"));
+        QVERIFY(form->resultPage->Memo1->toPlainText().endsWith(
+            "All Junk files moved to Recycle Bin\nBy mask:\n  *.tmp: 1 file, 3 KB\n"));
 
         // Measured again on the next pass: now this run's file is in the Trash.
         Click(form->back);
@@ -456,9 +487,9 @@ private slots:
         QVERIFY(Exists(tree / "ro.tmp"));
         const FoundFilesModel* m = form->filesPage->filesModel;
         QCOMPARE(m->rowCount(), 1);
-        // Marked: greyed, a padlock, the reason as the tooltip.
+        // Marked: greyed, a padlock, the reason first in the tooltip.
         QCOMPARE(RowAt(m, 0).check, Qt::Checked);
-        QCOMPARE(m->index(0, 1).data(Qt::ToolTipRole).toString(), QString("Read-only"));
+        QCOMPARE(m->index(0, 1).data(Qt::ToolTipRole).toString().section('\n', 0, 0), QString("Read-only"));
         QCOMPARE(m->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
                  QApplication::palette().color(QPalette::Disabled, QPalette::Text));
         QVERIFY(m->index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey() !=
@@ -497,7 +528,7 @@ private slots:
         QCOMPARE(m->rowCount(), 1);
         QCOMPARE(RowAt(m, 0).file, QString("held.tmp"));
         QCOMPARE(RowAt(m, 0).check, Qt::Checked);
-        QCOMPARE(m->index(0, 0).data(Qt::ToolTipRole).toString(),
+        QCOMPARE(m->index(0, 0).data(Qt::ToolTipRole).toString().section('\n', 0, 0),
                  QString("In use by holder (pid %1)").arg(holder.pid()));
         Click(form->next);
         QVERIFY(form->resultPage->Memo1->toPlainText().contains(
@@ -527,8 +558,9 @@ private slots:
         QVERIFY(!report.contains("Recycle Bin cleared"));
     }
 
-    // A name or a path its column cuts shows whole in a tooltip, above the reason
-    // of a row that has one; so does a status text its cell cuts.
+    // Every row's tooltip says why it is there, its full path first, so a name or a
+    // folder its column cuts shows whole there, once, below the reason of a row that
+    // has one; a status text its cell cuts shows whole in its tooltip.
     void clippedTextsShowWhole() {
         TempDir tree;
         const std::string deep = tree / "a-folder-with-a-long-name/and-another-long-one/and-one-more-still";
@@ -545,14 +577,16 @@ private slots:
             QApplication::sendEvent(view->viewport(), &help);
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
-        QCOMPARE(tip(0), QString());  // "x.tmp" fits
-        QCOMPARE(tip(1), Q(deep));
+        const QString why = m->WhyFound(m->rows()[0]);
+        QVERIFY2(why.startsWith(Q(deep + "/x.tmp") + "\n*.tmp — test\n1 byte\nModified "), qPrintable(why));
+        QCOMPARE(tip(0), why);  // "x.tmp" fits
+        QCOMPARE(tip(1), why);
         m->Restore([&] {
             FoundRows rows = m->Lend();
             rows[0].failure = DisposalFailure::Vanished;
             return rows;
         }());
-        QCOMPARE(tip(1), Q(deep) + "\n" + Q(DisposalFailureText(DisposalFailure::Vanished)));
+        QCOMPARE(tip(1), Q(DisposalFailureText(DisposalFailure::Vanished)) + "\n" + why);
 
         QLabel* found = form->Panels1;
         const QString status = "Files found: 123456789012345678901234567890";
@@ -720,6 +754,127 @@ private slots:
         QVERIFY(boxes.empty());
     }
 
+    // The context menu's group ticks act on the rows of a folder or a mask; Export
+    // List… writes every row as CSV that a real reader gets back exactly, names with
+    // commas, quotes, line breaks and bytes that are not UTF-8 included; the clean's
+    // report ends with what each mask disposed of, and Save Report… writes the memo.
+    void groupTicksExportAndByMask() {
+        TempDir tree, out;
+        Files(tree / "a", {{"x,1.tmp", 2048}, {"q\"uote.tmp", 1024}, {"new\nline.bak", 5000}, {"bad\xff.tmp", 0}});
+        Files(tree / "b", {{"y.tmp", 1024}, {"z.bak", 10}});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp", "*.bak"}));
+        QVERIFY(Scan(*form));
+        FilesPage* page = form->filesPage;
+        FoundFilesModel* m = page->filesModel;
+        QCOMPARE(m->rowCount(), 6);
+        const int y = FindRow(m, "y.tmp"), z = FindRow(m, "z.bak");
+        const auto ticked = [&] {
+            QStringList names;
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (RowAt(m, r).check == Qt::Checked) names << RowAt(m, r).file;
+            names.sort();
+            return names.join('|');
+        };
+        QVERIFY(Trigger(page->RowMenu(y), "untickFolder"));
+        QCOMPARE(ticked(), QString("bad\uFFFD.tmp|new\nline.bak|q\"uote.tmp|x,1.tmp"));
+        QVERIFY(Trigger(page->RowMenu(z), "untickMask"));
+        QCOMPARE(ticked(), QString("bad\uFFFD.tmp|q\"uote.tmp|x,1.tmp"));
+        QVERIFY(Trigger(page->RowMenu(z), "tickMask"));
+        QCOMPARE(ticked(), QString("bad\uFFFD.tmp|new\nline.bak|q\"uote.tmp|x,1.tmp|z.bak"));
+        QVERIFY(Trigger(page->RowMenu(y), "tickFolder"));
+        QVERIFY(Trigger(page->RowMenu(y), "untickFolder"));  // y.tmp stays, z.bak with it
+        QVERIFY(Trigger(page->RowMenu(z), "tickMask"));
+
+        const std::string csv = out / "list.csv";
+        page->exportPath = [&](QWidget*) { return Q(csv); };
+        QVERIFY(Trigger(page->RowMenu(0), "exportList"));
+        QVERIFY(ReadFile(csv).starts_with("path,size,modified,mask,ticked\r\n"));
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import csv, os, sys\n"
+                                 "f = open(sys.argv[1], newline='', encoding='utf-8', errors='surrogateescape')\n"
+                                 "for x in sorted(csv.DictReader(f), key=lambda x: x['path']):\n"
+                                 "    print(os.fsencode(x['path']).hex(), x['size'], x['modified'], x['mask'],"
+                                 " x['ticked'])\n",
+                                 Q(csv)});
+        QVERIFY(python.waitForFinished(20000));
+        QCOMPARE(python.exitCode(), 0);
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < m->rows().size(); ++i) {
+            const FoundFileEntry& row = m->rows()[i];
+            expected.push_back(Hex(row.fullPath()) + " " + std::to_string(row.size) + " " + IsoUtcTime(row.modifiedNs) +
+                               " " + (row.name.ends_with(".bak") ? "*.bak" : "*.tmp") + " " + (row.ticked ? "1" : "0"));
+        }
+        std::sort(expected.begin(), expected.end());  // hex sorts as the bytes do
+        std::string want;
+        for (const auto& e : expected) want += e + "\n";
+        QCOMPARE(python.readAllStandardOutput().toStdString(), want);
+
+        Click(form->next);
+        CleanPage* clean = form->cleanPage;
+        clean->fdelete->click();
+        clean->skipfiles->setChecked(false);
+        clean->recycle->setChecked(false);
+        QVERIFY(Clean(*form));
+        QCOMPARE(form->run.ProcessedCount, 5);
+        QVERIFY(Exists(tree / "b/y.tmp"));
+        Click(form->next);
+        const QString report = form->resultPage->Memo1->toPlainText();
+        QVERIFY2(report.endsWith("All Junk files permanently deleted\nBy mask:\n  *.bak: 2 files, 4 KB\n"
+                                 "  *.tmp: 3 files, 3 KB\n"),
+                 qPrintable(report));
+
+        form->resultPage->Memo1->appendPlainText("Checked by hand.");
+        const std::string saved = out / "report.txt";
+        form->resultPage->reportPath = [&](QWidget*) { return Q(saved); };
+        form->resultPage->saveReport->click();
+        QCOMPARE(Q(ReadFile(saved)), form->resultPage->Memo1->toPlainText());
+        form->resultPage->reportPath = [&](QWidget*) { return Q(out / "missing/report.txt"); };
+        form->resultPage->saveReport->click();
+        QCOMPARE(boxes, std::vector<QString>{"Unable to write to " + Q(out / "missing/report.txt") + "."});
+        boxes.clear();
+        form->resultPage->reportPath = [](QWidget*) { return QString(); };  // cancelled
+        form->resultPage->saveReport->click();
+        QVERIFY(boxes.empty());
+    }
+
+    // Open hands the file to the desktop, a name that is not UTF-8 as a file:// URI
+    // that keeps its bytes; without a FileManager1 service on the session bus, Open
+    // Containing Folder opens the folder; Copy Path puts the path on the clipboard.
+    void rowMenuOpensAndCopies() {
+        TempDir tree, bin;
+        Files(tree / "a b", {{"x.tmp", 1}, {"bad\xff.tmp", 1}});
+        const std::string log = bin / "log";
+        FakeXdgOpen(bin.path(), log);
+        const QByteArray oldPath = qgetenv("PATH"), oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("PATH", QByteArray::fromStdString(bin.path()) + ":" + oldPath);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        FilesPage* page = form->filesPage;
+        const FoundFilesModel* m = page->filesModel;
+        const int x = FindRow(m, "x.tmp"), bad = FindRow(m, "bad\uFFFD.tmp");
+        QVERIFY(x >= 0 && bad >= 0);
+        QVERIFY(Trigger(page->RowMenu(x), "open"));
+        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(log), (tree / "a b/x.tmp") + "\n", 5000);
+        QVERIFY(Trigger(page->RowMenu(bad), "open"));
+        const std::string uri = "file://" + QUrl::toPercentEncoding(Q(tree / "a b/bad"), "/").toStdString() + "%FF.tmp";
+        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(log), (tree / "a b/x.tmp") + "\n" + uri + "\n", 5000);
+        QVERIFY(Trigger(page->RowMenu(x), "openFolder"));
+        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(log), (tree / "a b/x.tmp") + "\n" + uri + "\n" + (tree / "a b") + "\n", 5000);
+        qputenv("PATH", oldPath);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+        QVERIFY(Trigger(page->RowMenu(x), "copyPath"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), Q(tree / "a b/x.tmp"));
+        QVERIFY(boxes.empty());
+
+        // Below the last row nothing is offered.
+        std::unique_ptr<QMenu> menu(page->RowMenu(m->rowCount()));
+        for (QAction* a : menu->actions()) QVERIFY2(!a->isEnabled() || a->isSeparator(), qPrintable(a->objectName()));
+    }
+
     // The whole road with the real window: a folder ticked in the tree, the default
     // masks, the walk, a method, the clean and the report.
     void wholeRun() {
@@ -773,7 +928,8 @@ private slots:
         QCOMPARE(form->resultPage->Memo1->toPlainText(),
                  "Report for folders: \n*********************\n" + Q(drive / "junk") +
                      "\n*********************\nJunk files processed total: 2\nJunk files size total: 1 KB\n"
-                     "All Junk files permanently deleted\nRecycle Bin cleared: 0 KBytes\n");
+                     "All Junk files permanently deleted\nRecycle Bin cleared: 0 KBytes\n"
+                     "By mask:\n  *.tmp: 1 file, 1 KB\n  *.bak: 1 file, 0 KB\n");
         QVERIFY(boxes.empty());
         Click(form->exitbutton);
         QVERIFY(!form->isVisible());
