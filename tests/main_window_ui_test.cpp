@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -705,6 +706,60 @@ private slots:
         QCOMPARE(list2->topLevelItem(0)->text(0), QString("*.~*"));
         QCOMPARE(list2->topLevelItem(48)->text(0), QString("*.junk"));
         for (int i = 0; i < list2->topLevelItemCount(); ++i) QCOMPARE(list2->topLevelItem(i)->checkState(0), Qt::Checked);
+    }
+
+    // The list's context menu adds the Linux junk masks and puts back deleted
+    // defaults: each only what the list lacks, at its end and ticked, without a
+    // question; Delete filter takes an added row back, and the close keeps them.
+    void filtersMenuAddsWhatIsMissing() {
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        FiltersPage* page = form->filtersPage;
+        QTreeWidget* list = page->filters;
+        const auto masks = [&] {
+            QStringList out;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
+            return out;
+        };
+        const auto run = [&](const char* name) {
+            std::unique_ptr<QMenu> menu(page->ListMenu());
+            for (QAction* a : menu->actions())
+                if (a->objectName() == QLatin1String(name)) a->trigger();
+        };
+        for (const char* gone : {"*.tmp", "optlog.txt", "*.dmp"}) {
+            list->setCurrentItem(list->findItems(gone, Qt::MatchExactly, 0).value(0));
+            page->delfilter->click();
+        }
+        QCOMPARE(list->topLevelItemCount(), 46);
+        list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+
+        run("addLinuxJunk");
+        QCOMPARE(list->topLevelItemCount(), 46 + int(LinuxJunkFilters().size()));
+        for (size_t i = 0; i < LinuxJunkFilters().size(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(46 + int(i));
+            QCOMPARE(row->text(0), QString::fromStdString(LinuxJunkFilters()[i].mask));
+            QCOMPARE(row->text(1), QString::fromStdString(LinuxJunkFilters()[i].description));
+            QCOMPARE(row->checkState(0), Qt::Checked);
+        }
+        QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Unchecked);  // the rows there are left as they were
+        run("addLinuxJunk");  // nothing more to add
+        QCOMPARE(list->topLevelItemCount(), 46 + int(LinuxJunkFilters().size()));
+
+        list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+        page->delfilter->click();  // Delete filter takes an added row back
+        const QStringList before = masks();
+        const QStringList restored = before + QStringList{"*.tmp", "optlog.txt", "*.dmp"};
+        run("restoreDefaults");
+        QCOMPARE(masks(), restored);
+        QCOMPARE(list->topLevelItem(list->topLevelItemCount() - 1)->text(1), QString("Dump files (potential junk files)"));
+        run("restoreDefaults");
+        QCOMPARE(masks(), restored);
+        QVERIFY(boxes.empty());
+        form->close();
+
+        auto again = std::make_unique<Form>();
+        QVERIFY(Open(*again));
+        QCOMPARE(again->filtersPage->Entries().size(), size_t(before.size() + 3));
     }
 
     void filtersListIsReadOnlyAndUnsorted() {
