@@ -1,5 +1,6 @@
 #include "app/files_page_ui.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -202,9 +203,16 @@ void FilesPage::ExportList() {
     const QString chosen = exportPath(this);
     if (chosen.isEmpty()) return;
     const std::string path = QFile::encodeName(chosen).toStdString();
-    tarnwell::ui::Guarded([&] {
-        if (!platform::WriteFileAtomically(path, filesModel->Csv())) throw Error(Format("Unable to write to %s", path));
-    });
+    // About a second for a million rows, on this thread: the rows cannot change meanwhile.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool written = false;
+    try {
+        written = platform::WriteFileAtomically(path, filesModel->Csv());
+    } catch (const std::bad_alloc&) {
+        // The list's text did not fit in memory: not written, said like any other failure.
+    }
+    QApplication::restoreOverrideCursor();
+    if (!written) tarnwell::ui::ShowError(Format("Unable to write to %s", path));
 }
 
 void FilesPage::SetWalking(bool walking) {

@@ -27,7 +27,7 @@ ResultPage::ResultPage(QWidget* parent) : QWidget(parent) {
     undo = panel2->AddBarButton("undo", QStringLiteral("Undo this clean"), 505 - 4, 100);
     undo->setToolTip(QStringLiteral("Put the files of this clean back where they were"));
     undo->setEnabled(false);
-    saveReport = panel2->AddBarButton("saveReport", QStringLiteral("Save Report…"), undo->x() - 4, 84);
+    saveReport = panel2->AddBarButton("saveReport", QStringLiteral("Save Report…"), undo->x() - 4, 92);
     saveReport->setToolTip(QStringLiteral("Write the report as it stands to a text file"));
     connect(saveReport, &QPushButton::clicked, this, [this] { saveReportClick(); });
     reportPath = [](QWidget* parent) {

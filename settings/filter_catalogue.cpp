@@ -93,9 +93,13 @@ const std::vector<FilterEntry>& LinuxJunkFilters() {
     static const std::vector<FilterEntry> rows = {
         {"*~", "Editor backup files"},
         {".#*", "Emacs lock files"},
+        // Editors name their swap files after the file with a dot in front, and the
+        // walk shows names beginning with a dot only to masks that begin with one.
         {"*.swp", "Vim swap files"},
         {"*.swo", "Vim swap files"},
-        {"*.kate-swp", "Kate swap files"},
+        {".*.swp", "Vim swap files (hidden)"},
+        {".*.swo", "Vim swap files (hidden)"},
+        {".*.kate-swp", "Kate swap files (hidden)"},
         {"*.orig", "Merge leftovers"},
         {"*.rej", "Rejected patch hunks"},
         {".DS_Store", "macOS folder settings"},
