@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "app/desktop_open_ui.h"
 #include "app/found_files_model_ui.h"
@@ -150,17 +151,17 @@ QMenu* FilesPage::RowMenu(int row) {
     auto* menu = new QMenu(this);
     // Ticks and the export wait for the walk, as Check All and Clear All do; nothing
     // is offered while a clean has the rows.
-    const bool rows = !filesModel->lent() && row >= 0 && static_cast<size_t>(row) < filesModel->rows().size();
-    const bool still = rows && !Scanning();
+    const bool present = !filesModel->lent() && row >= 0 && static_cast<size_t>(row) < filesModel->rows().size();
+    const bool still = present && !Scanning();
     auto add = [&](const char* name, const QString& text, bool enabled, auto&& handler) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, handler);
     };
-    add("open", QStringLiteral("Open"), rows, [this, row] { OpenRow(row); });
-    add("openFolder", QStringLiteral("Open Containing Folder"), rows, [this, row] { ShowRowInFolder(row); });
-    add("copyPath", QStringLiteral("Copy Path"), rows, [this, row] { CopyRowPath(row); });
+    add("open", QStringLiteral("Open"), present, [this, row] { OpenRow(row); });
+    add("openFolder", QStringLiteral("Open Containing Folder"), present, [this, row] { ShowRowInFolder(row); });
+    add("copyPath", QStringLiteral("Copy Path"), present, [this, row] { CopyRowPath(row); });
     menu->addSeparator();
     add("tickFolder", QStringLiteral("Tick all files in this folder"), still, [this, row] { TickFolder(row, true); });
     add("untickFolder", QStringLiteral("Untick all files in this folder"), still,
