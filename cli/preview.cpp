@@ -21,7 +21,7 @@ const char kPreviewHelp[] =
     "NAME\n"
     "    tarnwell-cli preview - list the junk files a scan would find\n\n"
     "SYNOPSIS\n"
-    "    tarnwell-cli preview [--mask MASK]... [--older-than DAYS] [--paths-only] [-0] PATH...\n\n"
+    "    tarnwell-cli preview [--mask MASK]... [--older-than DAYS] [--paths-only] [-0] [--threads N] PATH...\n\n"
     "DESCRIPTION\n"
     "    Walks each PATH and everything below it and lists the files whose names\n"
     "    match a mask, exactly as the window's scan would: per folder its files,\n"
@@ -43,6 +43,8 @@ const char kPreviewHelp[] =
     "                  walk starts (default 0: any age).\n"
     "    --paths-only  Print only each found file's full path, one a line, as stored.\n"
     "    -0            With --paths-only, end each path with a NUL byte instead.\n"
+    "    --threads N   Read folders ahead with N threads (default: one per core); the\n"
+    "                  output is the same. 1 walks with one thread alone.\n"
     "    -h, --help    Show this text.\n\n"
     "EXIT STATUS\n"
     "    0  the walk ran\n"
@@ -59,8 +61,9 @@ int RunPreview(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     std::vector<std::string> places;
     uint32_t olderThan = 0;
+    unsigned threads = 0;
     try {
-        parsed = ParseArgs(args, {kMaskOption, kOlderThanOption, {"--paths-only"}, kNulOption});
+        parsed = ParseArgs(args, {kMaskOption, kOlderThanOption, {"--paths-only"}, kNulOption, kThreadsOption});
         if (parsed.help) {
             std::fputs(kPreviewHelp, stdout);
             return 0;
@@ -68,6 +71,7 @@ int RunPreview(const std::vector<std::string>& args) {
         places = PlacesFrom(parsed);
         olderThan = OlderThanFrom(parsed, 0);
         if (parsed.Has("-0") && !parsed.Has("--paths-only")) throw UsageError("-0 goes with --paths-only");
+        threads = ThreadsFrom(parsed);
     } catch (const UsageError& e) {
         return ReportUsageError("preview", e.what());
     }
@@ -84,6 +88,7 @@ int RunPreview(const std::vector<std::string>& args) {
     ProgressLine progress;
     ScanCallbacks cb;
     cb.interval = std::chrono::milliseconds(100);
+    cb.threads = threads;
     cb.rows = [&](FoundFiles& rows) {
         progress.Clear();
         for (const FoundFileEntry& r : rows) {
