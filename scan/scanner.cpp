@@ -37,8 +37,8 @@ constexpr size_t kAhead = 64;
 // usual limit of 1024, beside what the window itself holds, however deep the tree.
 constexpr size_t kOpenWaiting = 96;
 
-// Readers beyond this many only contend for the same disk.
-constexpr unsigned kMostReaders = 16;
+// Threads beyond this many only contend for the same disk.
+constexpr unsigned kMostThreads = 16;
 
 // ASCII letters compared without case; other bytes as they are.
 bool ContainsUpperAscii(std::string_view name, std::string_view upperNeedle) {
@@ -76,6 +76,7 @@ struct ListedFolder {
     std::vector<Hit> hits;    // mask order first, listing order within a mask
     // Per sub-folder: its inode number as listed (8 bytes), then its name ended by '\0'.
     std::string children;
+    uint32_t subfolders = 0;
 
     // The files, once they became rows.
     void ClearFiles() {
@@ -87,6 +88,7 @@ struct ListedFolder {
     void Clear() {
         ClearFiles();
         children.clear();
+        subfolders = 0;
         constexpr size_t kKeep = 64 * 1024;
         if (names.capacity() > kKeep) std::string().swap(names);
         if (files.capacity() * sizeof(File) > kKeep) std::vector<File>().swap(files);
@@ -113,6 +115,7 @@ public:
                     if (!hidden && !ContainsUpperAscii(name, "RECYCLER")) {
                         out.children.append(reinterpret_cast<const char*>(&e.ino), sizeof e.ino);
                         out.children.append(name.data(), name.size() + 1);
+                        ++out.subfolders;
                     }
                     continue;
                 }
@@ -237,9 +240,8 @@ public:
     ScanResult Run(const std::vector<std::string>& places) {
         FindKeptOut(places);
         unsigned threads = cb_.threads ? cb_.threads : std::max(1u, std::thread::hardware_concurrency());
-        // One thread walks alone; more read ahead while this one hands out.
-        if (threads > 1)
-            for (unsigned i = 0; i < std::min(threads, kMostReaders); ++i) readers_.emplace_back([this] { Read(); });
+        // This thread walks and reads; the others only read, ahead of it.
+        for (unsigned i = 1; i < std::min(threads, kMostThreads); ++i) readers_.emplace_back([this] { Read(); });
         for (size_t i = 0; i < places.size(); ++i) WalkPlace(places[i], static_cast<uint32_t>(i));
         Flush();
         result_.stopped = !running_.load(std::memory_order_relaxed);
@@ -322,29 +324,39 @@ private:
         }
     }
 
-    // The next sub-folder of `folder`, opened and listed (by a reader, or here when
-    // none has taken it yet), taken off its list; null when none is left.
+    // The next sub-folder of `folder`, opened and listed, taken off its list; null
+    // when none is left. While a reader still works on it, this thread does the
+    // first work there is rather than wait: on a busy machine a thread woken up
+    // may wait long for a core.
     Node* NextChild(Node& folder) {
         std::unique_lock lock(mutex_);
         Node* kid = folder.firstKid;
-        if (!kid) {
-            kid = Give(folder);
-            if (!kid) return nullptr;
-            lock.unlock();
-            Visit(*kid, lister_);
-            lock.lock();
-            Publish(*kid, closing_);
-            CloseOutside(closing_, lock);
-        } else if (!kid->ready) {
-            awaited_ = kid;
-            ready_.wait(lock, [&] { return kid->ready || failure_; });
-            awaited_ = nullptr;
+        while (!kid || !kid->ready) {
+            if (failure_) std::rethrow_exception(failure_);
+            Node* work = !kid ? Give(folder) : WorkThere() ? Give(*waiting_.First()) : nullptr;
+            if (!kid && !work) return nullptr;  // none left
+            if (work) {
+                lock.unlock();
+                Visit(*work, lister_);
+                lock.lock();
+                Publish(*work, closing_);
+                CloseOutside(closing_, lock);
+            } else {
+                awaited_ = kid;
+                ready_.wait(lock, [&] { return kid->ready || failure_ || WorkThere(); });
+                awaited_ = nullptr;
+            }
+            kid = folder.firstKid;
         }
-        if (failure_) std::rethrow_exception(failure_);
         folder.firstKid = kid->nextSibling;
         if (!folder.firstKid) folder.lastKid = nullptr;
         if (ahead_-- == kAhead && idleReaders_ > 0) work_.notify_all();
         return kid;
+    }
+
+    // Whether a folder can be given out now. Under the lock.
+    bool WorkThere() const {
+        return !waiting_.empty() && ahead_ < kAhead && running_.load(std::memory_order_relaxed);
     }
 
     // Rows for the folder just entered, then the status when it is time.
@@ -401,9 +413,7 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idleReaders_;
-            work_.wait(lock, [&] {
-                return quit_ || (!waiting_.empty() && ahead_ < kAhead && running_.load(std::memory_order_relaxed));
-            });
+            work_.wait(lock, [&] { return quit_ || WorkThere(); });
             --idleReaders_;
             if (quit_) return;
             Node* kid = Give(*waiting_.First());
@@ -505,11 +515,15 @@ private:
             waiting_.Insert(&node);
             open_.Insert(&node);
             GiveBackDescriptors(closing);
-            if (idleReaders_ > 0) work_.notify_one();
+            // One folder's worth the thread at hand takes itself; a reader woken for
+            // it would mostly find it gone, at the price of a switch.
+            if (idleReaders_ > 0 && (waiting_.size() > 1 || node.listed.subfolders - node.given > 1))
+                work_.notify_one();
         } else if (node.folder) {
             closing.push_back(std::move(node.folder));
         }
-        if (awaited_ == &node) ready_.notify_one();
+        // The walk waits for this folder, or helps with the work while it waits.
+        if (awaited_ == &node || (awaited_ && WorkThere())) ready_.notify_one();
     }
 
     // Closes what Publish set aside, outside the lock.
@@ -522,11 +536,11 @@ private:
 
     // Keeps the folders waiting open within bounds: those whose turn comes last
     // give their descriptor back. Under the lock.
-    void GiveBackDescriptors(std::vector<Folder>& closing, const Node* keep = nullptr) {
+    void GiveBackDescriptors(std::vector<Folder>& closing) {
         while (open_.size() > kOpenWaiting) {
             Node* last = nullptr;
             for (Node* n : open_)
-                if (n->opening == 0 && n != keep) {
+                if (n->opening == 0) {
                     last = n;
                     break;
                 }
@@ -538,30 +552,39 @@ private:
 
     // Opens a waiting folder that gave its descriptor back again: step by step from
     // the nearest open folder above it, or from its place's path, each step checked
-    // to be the folder walked. Folders on the way that wait too stay open. Under the
-    // lock (rare: only in trees deeper than the bound).
+    // to be the folder walked. The folders on the way that wait too and come next
+    // stay open, as far as the bound allows. Under the lock (rare: only in trees
+    // deeper than the bound).
     bool Reopen(Node& node) {
         std::vector<Node*> down;  // `node` and the closed folders above it, deepest first
         Node* from = &node;
         for (; from && !from->folder; from = from->parent) down.push_back(from);
+        size_t room = kOpenWaiting > open_.size() + 1 ? kOpenWaiting - open_.size() - 1 : 0;
+        std::vector<bool> keep(down.size(), false);
+        keep[0] = true;
+        for (size_t i = 1; i < down.size() && room > 0; ++i)
+            if (down[i]->SubfoldersLeft()) keep[i] = true, --room;
+        Folder passing;  // a step passed through, open only to open the next one
         const Folder* base = from ? &from->folder : nullptr;
-        for (auto it = down.rbegin(); it != down.rend(); ++it) {
-            Node& step = **it;
+        bool ok = true;
+        for (size_t i = down.size(); i-- > 0 && ok;) {
+            Node& step = *down[i];
             bool sameMount;
             Folder f = base ? base->OpenChild(step.name.c_str(), sameMount) : Folder::Open(step.name, Links::kFollow);
             FileId id;
-            if (!f || !f.Identity(id) || id != step.id) break;
-            step.folder = std::move(f);
-            base = &step.folder;
+            ok = f && f.Identity(id) && id == step.id;
+            if (!ok) break;
+            if (keep[i]) {
+                step.folder = std::move(f);
+                base = &step.folder;
+                open_.Insert(&step);
+                passing.Close();
+            } else {
+                passing = std::move(f);
+                base = &passing;
+            }
         }
-        std::vector<Folder> closing;
-        for (Node* step : down) {
-            if (!step->folder) continue;
-            if (step->SubfoldersLeft()) open_.Insert(step);
-            else closing.push_back(std::move(step->folder));  // only passed through
-        }
-        GiveBackDescriptors(closing, &node);
-        return static_cast<bool>(node.folder);
+        return ok;
     }
 
     // --- Folders' lifetimes ---
