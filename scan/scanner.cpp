@@ -24,10 +24,11 @@ using platform::Folder;
 using platform::Links;
 
 // Folders opened and listed ahead of the one being handed out, at most. The walk
-// waits on one folder at a time (a large one, a cold disk); this many more keep
-// every reader busy meanwhile. What they hold is their matching files and their
-// sub-folders' names, so memory follows this window, not the tree.
-constexpr size_t kAhead = 64;
+// waits on one folder at a time (a large one, a cold disk, a reader that lost its
+// core to another program); this many more keep every reader busy meanwhile.
+// What they hold is their matching files and their sub-folders' names, a few
+// hundred bytes each, so memory follows this window, not the tree.
+constexpr size_t kAhead = 256;
 
 // Listed folders kept open to open their remaining sub-folders from, at most.
 // Beyond it, those whose turn comes last (the ones highest up) give their
@@ -239,7 +240,9 @@ public:
 
     ScanResult Run(const std::vector<std::string>& places) {
         FindKeptOut(places);
-        unsigned threads = cb_.threads ? cb_.threads : std::max(1u, std::thread::hardware_concurrency());
+        // By default one reader per core besides this thread: a walk on a cold disk
+        // waits for the disk more than for a core.
+        unsigned threads = cb_.threads ? cb_.threads : std::thread::hardware_concurrency() + 1;
         // This thread walks and reads; the others only read, ahead of it.
         for (unsigned i = 1; i < std::min(threads, kMostThreads); ++i) readers_.emplace_back([this] { Read(); });
         for (size_t i = 0; i < places.size(); ++i) WalkPlace(places[i], static_cast<uint32_t>(i));
@@ -350,13 +353,22 @@ private:
         }
         folder.firstKid = kid->nextSibling;
         if (!folder.firstKid) folder.lastKid = nullptr;
-        if (ahead_-- == kAhead && idleReaders_ > 0) work_.notify_all();
+        --ahead_;
+        ResumeWhenRoom();
         return kid;
     }
 
     // Whether a folder can be given out now. Under the lock.
     bool WorkThere() const {
-        return !waiting_.empty() && ahead_ < kAhead && running_.load(std::memory_order_relaxed);
+        return !waiting_.empty() && !full_ && running_.load(std::memory_order_relaxed);
+    }
+
+    // Readers stopped by a full window go on once a good part of it is free again,
+    // not for every folder handed on: each wake-up may cost a switch of threads.
+    void ResumeWhenRoom() {
+        if (!full_ || ahead_ > kAhead * 3 / 4) return;
+        full_ = false;
+        if (idleReaders_ > 0) work_.notify_all();
     }
 
     // Rows for the folder just entered, then the status when it is time.
@@ -456,7 +468,7 @@ private:
         else parent.firstKid = kid;
         parent.lastKid = kid;
         ++parent.opening;
-        ++ahead_;
+        if (++ahead_ >= kAhead) full_ = true;
         if (!parent.SubfoldersLeft()) {
             waiting_.Erase(&parent);
             open_.Erase(&parent);
@@ -603,9 +615,8 @@ private:
     // it and not handed on (after Stop), once no reader works on it.
     void Release(Node* node) {
         std::unique_lock lock(mutex_);
-        const bool full = ahead_ >= kAhead;
         ReleaseLocked(node, lock);
-        if (full && ahead_ < kAhead && idleReaders_ > 0) work_.notify_all();
+        ResumeWhenRoom();
     }
 
     void ReleaseLocked(Node* node, std::unique_lock<std::mutex>& lock) {
@@ -762,6 +773,7 @@ private:
     WalkQueue waiting_;              // listed folders with sub-folders left to give out
     WalkQueue open_;                 // those of them holding a descriptor
     size_t ahead_ = 0;               // folders given out, not yet handed on
+    bool full_ = false;              // ahead_ reached kAhead and has not come down enough since
     unsigned idleReaders_ = 0;
     Node* awaited_ = nullptr;
     bool quit_ = false;

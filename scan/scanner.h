@@ -81,7 +81,7 @@ struct ScanCallbacks {
     // Only files last modified at or before this time (ns since 1970) are found.
     int64_t modifiedBeforeNs = kAnyAge;
     // Threads walking: the calling thread and readers listing folders ahead of it.
-    // 0: one per core; 1: the calling thread alone.
+    // 0: one reader per core besides the calling thread; 1: the calling thread alone.
     unsigned threads = 0;
 };
 
