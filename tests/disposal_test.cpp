@@ -339,6 +339,26 @@ TEST(MoveToJunkFolder, AcrossFileSystemsFailureLeavesSourceWhole) {
     EXPECT_EQ(rc, 0);
 }
 
+// Runs `body` in a child that is killed by its first write past 64 KiB into a
+// file (SIGXFSZ, turned into SIGKILL right there): a kill at a known point of a
+// copy. The child's wait status.
+int KilledPast64KiB(const std::function<void()>& body) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        struct sigaction kill9{};
+        kill9.sa_handler = [](int) { kill(getpid(), SIGKILL); };
+        sigaction(SIGXFSZ, &kill9, nullptr);
+        struct rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    return status;
+}
+
 // Makes the copy across file systems take the path of a file system without
 // O_TMPFILE (a named partial) while it lives.
 struct NamedPartials {
@@ -525,23 +545,10 @@ TEST_P(AcrossFileSystems, KilledMidCopyLeavesNoHalfFile) {
     std::string data(256 * 1024, 'z');
     test::WriteFile(file, data);
     auto row = RowFor(file);
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // A write past the size limit raises SIGXFSZ, turned into SIGKILL right there:
-        // a kill at a known point of the copy.
-        struct sigaction kill9{};
-        kill9.sa_handler = [](int) { kill(getpid(), SIGKILL); };
-        sigaction(SIGXFSZ, &kill9, nullptr);
-        struct rlimit limit{64 * 1024, 64 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    int status = KilledPast64KiB([&] {
         FolderCache folders;
         MoveToJunkFolder(folders, row, junk.path());
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     EXPECT_EQ(test::ReadFile(file), data);
     EXPECT_FALSE(test::Exists(junk / "big.log"));
@@ -660,22 +667,9 @@ TEST_P(AcrossFileSystems, FullTargetLosesNothing) {
 // under a real name. The next clean moves the rest and sweeps what was left.
 TEST_P(AcrossFileSystems, KilledMidBatchLosesNothing) {
     Batch b(dir.path(), 300, [](int i) { return i == 280 ? std::string(256 * 1024, 'L') : Batch::Small(i); });
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // The large file's copy passes the size limit: SIGXFSZ, turned into SIGKILL
-        // right there, with 256 files in and 24 copies waiting.
-        struct sigaction kill9{};
-        kill9.sa_handler = [](int) { kill(getpid(), SIGKILL); };
-        sigaction(SIGXFSZ, &kill9, nullptr);
-        struct rlimit limit{64 * 1024, 64 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        CleanFoundFiles(b.rows, JunkConfig(junk.path()), {.trashMounts = &kNoTrashMounts});
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    // The large file's copy is where the kill comes, with 256 files in and 24 copies waiting.
+    int status = KilledPast64KiB(
+        [&] { CleanFoundFiles(b.rows, JunkConfig(junk.path()), {.trashMounts = &kNoTrashMounts}); });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     test::ChildChecks check;
     ExpectNothingLost(b, junk.path(), check, {}, GetParam() == Partial::Named);

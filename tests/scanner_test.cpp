@@ -46,6 +46,15 @@ void Append(std::vector<std::string>& rows, const std::string& folder, const std
     for (const auto& n : names) rows.push_back(folder + "|" + n);
 }
 
+int CountDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
 // The walk's rules, run with one thread walking alone and with readers listing
 // folders ahead: the outcome is the same.
 class ScannerRules : public ::testing::TestWithParam<unsigned> {
@@ -64,16 +73,20 @@ protected:
         std::atomic<bool> running{true};
         return Scan(places, MaskSet(masks), running, cb);
     }
-};
-
-int CountDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++n;
-        closedir(d);
+    // Walks `place` for "*.tmp" with a status report after every folder: the most
+    // descriptors held beyond those open before, at any report.
+    int WalkCountingDescriptors(const std::string& place, FoundFiles& out) const {
+        const int before = CountDescriptors();
+        int most = 0;
+        ScanCallbacks cb = Callbacks();
+        cb.interval = std::chrono::milliseconds(0);
+        cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(out)); };
+        cb.progress = [&](const ScanStatus&) { most = std::max(most, CountDescriptors() - before); };
+        std::atomic<bool> running{true};
+        Scan({place}, MaskSet({"*.tmp"}), running, cb);
+        return most;
     }
-    return n;
-}
+};
 
 // "folder|name" of every "*.tmp" file, as the walk must give them in a tree of
 // plain names: a folder's files in listing order, then its sub-folders in listing
@@ -439,15 +452,9 @@ TEST_P(ScannerRules, DeepChainWithBoundedDescriptors) {
     }
     close(openat(fd, "bottom.tmp", O_CREAT | O_WRONLY, 0644));
     close(fd);
-    auto countFds = CountDescriptors;
-    int before = countFds(), most = before;
-    std::atomic<bool> running{true};
+    const int before = CountDescriptors();
     FoundFiles files;
-    ScanCallbacks cb = Callbacks();
-    cb.interval = std::chrono::milliseconds(0);
-    cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
-    cb.progress = [&](const ScanStatus&) { most = std::max(most, countFds()); };
-    Scan({t.path()}, MaskSet({"*.tmp"}), running, cb);
+    const int most = WalkCountingDescriptors(t.path(), files);
     ASSERT_EQ(files.size(), 4u);
     auto after = std::find_if(files.begin(), files.end(), [](const auto& f) { return f.name == "after.tmp"; });
     ASSERT_NE(after, files.end());
@@ -458,8 +465,8 @@ TEST_P(ScannerRules, DeepChainWithBoundedDescriptors) {
     EXPECT_TRUE(files[0].folderPath() == t.path() + chain);
     EXPECT_EQ(files[2].name, "bottom.tmp");
     EXPECT_EQ(files[2].folderPath().size(), t.path().size() + 6u * kDepth);
-    EXPECT_LT(most - before, 64);
-    EXPECT_EQ(countFds(), before);
+    EXPECT_LT(most, 64);
+    EXPECT_EQ(CountDescriptors(), before);
 }
 
 }  // namespace
@@ -540,17 +547,12 @@ TEST_P(ScannerRules, DeepBranchingTreeWithBoundedDescriptors) {
     }
     std::vector<std::string> expect;
     WalkByHand(t / "r", expect);
-    int before = CountDescriptors(), most = before;
-    std::atomic<bool> running{true};
+    const int before = CountDescriptors();
     FoundFiles files;
-    ScanCallbacks cb = Callbacks();
-    cb.interval = std::chrono::milliseconds(0);
-    cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
-    cb.progress = [&](const ScanStatus&) { most = std::max(most, CountDescriptors()); };
-    Scan({t / "r"}, MaskSet({"*.tmp"}), running, cb);
+    const int most = WalkCountingDescriptors(t / "r", files);
     EXPECT_EQ(Rows(files), expect);
     EXPECT_EQ(files.size(), 3u * kDepth);
-    EXPECT_LT(most - before, 128);
+    EXPECT_LT(most, 128);
     EXPECT_EQ(CountDescriptors(), before);
 }
 
