@@ -1,11 +1,13 @@
 // Disposal timings side by side: the cleaner's delete (with the skip rule and the
 // in-use check as a clean runs them, and once without the check) against a plain unlink loop,
-// its Trash against `gio trash`, and the Trash with many files of one name.
+// its Trash against `gio trash`, the Trash with many files of one name, and its
+// move into a junk folder on another file system against `mv`.
 // Run through bench/run-clean, which points HOME and XDG_DATA_HOME into a scratch folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // `count` files spread over folders of `perFolder`; `sameName` gives them all one name.
-std::vector<std::string> MakeFiles(const std::string& root, int count, int perFolder, bool sameName) {
+// Empty by default: the time is then the name's and the inode's, not the data blocks'.
+std::vector<std::string> MakeFiles(const std::string& root, int count, int perFolder, bool sameName,
+                                   size_t bytes = 0) {
+    const std::string data(bytes, 'd');
     std::vector<std::string> paths;
     paths.reserve(count);
     mkdir(root.c_str(), 0755);
@@ -36,9 +41,8 @@ std::vector<std::string> MakeFiles(const std::string& root, int count, int perFo
         std::string path = folder + "/";
         if (sameName) path += "same.tmp";
         else path.append("f").append(std::to_string(i)).append(".tmp");
-        // Empty files: the time is the name's and the inode's, not the data blocks'.
         int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        if (fd < 0) {
+        if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
             perror(path.c_str());
             std::exit(1);
         }
@@ -77,13 +81,15 @@ void GiveAway(const std::vector<std::string>& paths) {
     for (const auto& p : paths) chown(p.c_str(), 65534, 65534);
 }
 
-double CleanerRun(const std::vector<std::string>& paths, int32_t method, bool skip = false, bool inUseCheck = true) {
+double CleanerRun(const std::vector<std::string>& paths, int32_t method, bool skip = false, bool inUseCheck = true,
+                  const std::string& junkFolder = {}) {
     if (skip) GiveAway(paths);
     FoundFiles rows = Rows(paths);
     Config config;
     config.method = method;
     config.skip = skip;
     config.recycle = false;
+    config.folder = junkFolder;
     auto t = Clock::now();
     auto c = CleanFoundFiles(rows, config, {.includeInUse = !inUseCheck});
     double s = Seconds(t);
@@ -113,6 +119,32 @@ double GioTrash(const std::vector<std::string>& paths) {
     return s;
 }
 
+// Written out first: a delete on a disk then waits for the file system as a clean
+// of old files does.
+void WriteOut(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) syncfs(fd);
+    if (fd >= 0) close(fd);
+}
+
+double Mv(const std::vector<std::string>& paths, const std::string& to) {
+    std::string list = "/tmp/tarnwell-bench-list." + std::to_string(getpid());
+    FILE* f = std::fopen(list.c_str(), "w");
+    for (const auto& p : paths) std::fprintf(f, "%s%c", p.c_str(), 0);
+    std::fclose(f);
+    auto t = Clock::now();
+    int rc = std::system(("xargs -0 mv -t '" + to + "' < '" + list + "'").c_str());
+    double s = Seconds(t);
+    unlink(list.c_str());
+    if (rc != 0) std::fprintf(stderr, "mv failed\n");
+    return s;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void EmptyHomeTrash() {
     std::vector<platform::MountInfo> none;
     EmptyRecycleBin(&none);
@@ -122,12 +154,46 @@ void EmptyHomeTrash() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: clean_bench delete|trash|same-name SCRATCH [COUNT]\n");
+        std::fprintf(stderr, "usage: clean_bench delete|delete-written|trash|same-name SCRATCH [COUNT]\n"
+                             "       clean_bench move SCRATCH TARGET [COUNT]\n");
         return 2;
     }
     std::string mode = argv[1], scratch = argv[2];
     int count = argc > 3 ? std::atoi(argv[3]) : 0;
-    if (mode == "delete") {
+    if (mode == "move") {
+        // Files of 4 KiB from SCRATCH into a junk folder in TARGET, another file
+        // system: five rounds in turns with mv, medians.
+        const std::string junk = std::string(argv[3]) + "/junk";
+        count = argc > 4 ? std::atoi(argv[4]) : 10000;
+        std::vector<double> ours, mv;
+        for (int round = 0; round < 5; ++round) {
+            mkdir(junk.c_str(), 0755);
+            ours.push_back(CleanerRun(MakeFiles(scratch + "/m", count, 1000, false, 4096), kMoveToFolder, false, true, junk));
+            if (std::system(("rm -rf '" + junk + "' '" + scratch + "/m'").c_str()) != 0) return 1;
+            mkdir(junk.c_str(), 0755);
+            mv.push_back(Mv(MakeFiles(scratch + "/m", count, 1000, false, 4096), junk));
+            if (std::system(("rm -rf '" + junk + "' '" + scratch + "/m'").c_str()) != 0) return 1;
+        }
+        std::printf("move %d files of 4 KiB %s -> %s: cleaner %.3f s (%.1f us/file), mv %.3f s (%.1f us/file), "
+                    "ratio %.2f (medians of 5)\n",
+                    count, scratch.c_str(), argv[3], Median(ours), Median(ours) * 1e6 / count, Median(mv),
+                    Median(mv) * 1e6 / count, Median(ours) / Median(mv));
+    } else if (mode == "delete-written") {
+        // On the disk, files written out: five rounds in turns with an unlink loop, medians.
+        if (!count) count = 20000;
+        std::vector<double> ours, plain;
+        for (int round = 0; round < 5; ++round) {
+            auto paths = MakeFiles(scratch + "/w", count, 1000, false, 4096);
+            WriteOut(scratch);
+            ours.push_back(CleanerRun(paths, kDeletePermanently));
+            paths = MakeFiles(scratch + "/w", count, 1000, false, 4096);
+            WriteOut(scratch);
+            plain.push_back(UnlinkLoop(paths));
+        }
+        std::printf("delete %d written-out files of 4 KiB in %s: cleaner %.3f s, unlink loop %.3f s, ratio %.2f "
+                    "(medians of 5)\n",
+                    count, scratch.c_str(), Median(ours), Median(plain), Median(ours) / Median(plain));
+    } else if (mode == "delete") {
         if (!count) count = 100000;
         double ours = 1e9, skipping = 1e9, unchecked = 1e9, plain = 1e9;
         for (int round = 0; round < 3; ++round) {

@@ -191,17 +191,50 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
     };
 
     int32_t handled = 0;
-    for (size_t i = 0; i < files.size() && handled < ticked; ++i) {
+    // Counts a row whose disposal has ended: at once, or with its batch of moves.
+    // `acted`: this row's own disposal, not an earlier row's of the same file.
+    auto settle = [&](size_t i, const DisposalResult& result, bool acted) {
+        auto& row = files[i];
+        ++handled;
+        if (result.ok()) {
+            if (acted) {
+                disposed.emplace(platform::FileId{row.dev, row.ino}, i);
+                journal.Add(result.placed, row.size);
+            }
+            ++counters.processedCount;
+            counters.processedKB += row.sizeKB();
+            if (row.mask >= counters.byMask.size()) counters.byMask.resize(row.mask + size_t{1});
+            ++counters.byMask[row.mask].files;
+            counters.byMask[row.mask].bytes += row.size;
+            gone[i] = true;
+        } else {
+            ++counters.notProcessed;
+            row.ticked = false;
+            row.failure = result.failure;
+            row.failureErrno = result.err;
+        }
+        if (progress) progress(handled, ticked);
+    };
+    std::unique_ptr<JunkFolderMover> mover;
+    if (config.method == kMoveToFolder)
+        mover = std::make_unique<JunkFolderMover>(folders, config.folder,
+                                                  [&](size_t i, const DisposalResult& r) { settle(i, r, true); });
+
+    int32_t reached = 0;  // ticked rows given to disposal, or done with an earlier row of their file
+    for (size_t i = 0; i < files.size() && reached < ticked; ++i) {
         if (running && !running->load(std::memory_order_relaxed)) break;
         auto& row = files[i];
         if (!row.ticked) continue;
+        // Another row of a file whose move waits in the batch: that move ends first.
+        if (mover && mover->Holds(row)) mover->Finish();
         // Ticked again after an earlier failure or skip: that reason no longer stands.
         row.failure = DisposalFailure::None;
         row.failureErrno = 0;
         row.skipped = SkipReason::None;
         row.heldBy.reset();
         DisposalResult result;
-        if (!disposedBefore(row)) {
+        const bool acted = !disposedBefore(row);
+        if (acted) {
             if (auto holder = holderOf(platform::FileId{row.dev, row.ino})) {
                 row.skipped = SkipReason::InUse;
                 row.heldBy = std::move(holder);
@@ -227,30 +260,18 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
                 switch (config.method) {
                     case kDeletePermanently: result = DeleteFoundFile(folders, row); break;
                     case kMoveToRecycleBin: result = trash->SendToRecycleBin(folders, row); break;
-                    default: result = MoveToJunkFolder(folders, row, config.folder); break;
+                    default:
+                        ++reached;
+                        mover->Move(row, i);  // settled now or with its batch
+                        continue;
                 }
             }
-            if (result.ok()) {
-                disposed.emplace(platform::FileId{row.dev, row.ino}, i);
-                journal.Add(result.placed, row.size);
-            }
         }
-        ++handled;
-        if (result.ok()) {
-            ++counters.processedCount;
-            counters.processedKB += row.sizeKB();
-            if (row.mask >= counters.byMask.size()) counters.byMask.resize(row.mask + size_t{1});
-            ++counters.byMask[row.mask].files;
-            counters.byMask[row.mask].bytes += row.size;
-            gone[i] = true;
-        } else {
-            ++counters.notProcessed;
-            row.ticked = false;
-            row.failure = result.failure;
-            row.failureErrno = result.err;
-        }
-        if (progress) progress(handled, ticked);
+        ++reached;
+        settle(i, result, acted);
     }
+    // The files in hand are finished, Stop or not.
+    if (mover) mover->Finish();
 
     counters.journal = journal.Info();
     if (counters.processedCount > 0) {

@@ -39,8 +39,9 @@ bool IsKnownMethod(int32_t method);
 // "Unknown cleaning method 7: choose one on the Clean page"
 std::string UnknownMethodText(int32_t method);
 
-// Called with the bar's position and maximum: first (0, ticked count), then after
-// every file handed to disposal. Called once per file: throttle in the receiver.
+// Called with the bar's position and maximum: first (0, ticked count), then as
+// each file's disposal ends (moves to another file system end a batch at a time).
+// Called once per file: throttle in the receiver.
 using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
 
 // Empties the Trash first when config.recycle is set, then disposes of every
@@ -64,7 +65,8 @@ struct CleanOptions {
     // mounted ones when null).
     const std::vector<platform::MountInfo>* trashMounts = nullptr;
     // When given and cleared (from any thread), the loop ends after the file in
-    // hand; the rows not reached stay as they were.
+    // hand (after the batch in hand of moves to another file system); the rows
+    // not reached stay as they were.
     const std::atomic<bool>* running = nullptr;
     // Dispose of files that running programs hold too.
     bool includeInUse = false;

@@ -26,6 +26,7 @@ DisposalResult Matches(const platform::FileStatus& st, const FoundFileEntry& e) 
     return same ? DisposalResult{} : DisposalResult{DisposalFailure::Changed, 0};
 }
 
+
 DisposalResult CheckOpenFile(int fd, const FoundFileEntry& entry) {
     platform::FileStatus st;
     if (!platform::StatusOfOpen(fd, st)) return Failed(errno);
@@ -241,27 +242,131 @@ DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir,
 
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
                                 const std::string& junkFolder) {
-    if (junkFolder.empty()) return {DisposalFailure::NoJunkFolder, ENOENT};
-    platform::UniqueHandle junk(platform::OpenFolder(junkFolder));
-    if (junk.fd < 0) {
-        int err = errno;
-        if (err == ENOENT || err == ENOTDIR) return {DisposalFailure::NoJunkFolder, err};
-        return Failed(err);
+    DisposalResult result;
+    JunkFolderMover mover(folders, junkFolder, [&](size_t, const DisposalResult& r) { result = r; });
+    mover.Move(entry, 0);
+    mover.Finish();
+    return result;
+}
+
+namespace {
+// A batch ends at this many files or bytes copied: one flush then covers many
+// files, and the descriptors and the space held until then stay modest.
+constexpr size_t kBatchFiles = 256;
+constexpr uint64_t kBatchBytes = uint64_t{64} << 20;
+}  // namespace
+
+JunkFolderMover::JunkFolderMover(FolderCache& folders, std::string junkFolder, Done done)
+    : folders_(folders), junkFolder_(std::move(junkFolder)), done_(std::move(done)) {}
+
+JunkFolderMover::~JunkFolderMover() { Finish(); }
+
+bool JunkFolderMover::Holds(const FoundFileEntry& entry) const {
+    return waitingIds_.count(platform::FileId{entry.dev, entry.ino}) > 0;
+}
+
+void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
+    if (junkFolder_.empty()) return done_(row, {DisposalFailure::NoJunkFolder, ENOENT});
+    if (junk_.fd < 0) {
+        junk_.fd = platform::OpenFolder(junkFolder_);
+        if (junk_.fd < 0) {
+            int err = errno;
+            if (err == ENOENT || err == ENOTDIR) return done_(row, {DisposalFailure::NoJunkFolder, err});
+            return done_(row, Failed(err));
+        }
+        batch_ = std::make_unique<platform::CopyBatch>(junk_.fd);
     }
-    int dir = folders.Open(entry.folder);
-    if (dir < 0) return folders.Failure();
-    auto same = folders.CheckIdentity(entry);
-    if (!same.ok()) return same;
-    DisposalResult moved = MoveCheckedEntry(dir, entry, junk.fd, entry.name);
-    if (moved.ok()) {
-        moved.placed.from = JoinPath(folders.RealPath(), entry.name);
+    int dir = folders_.Open(entry.folder);
+    if (dir < 0) return done_(row, folders_.Failure());
+    auto same = folders_.CheckIdentity(entry);
+    if (!same.ok()) return done_(row, same);
+    std::string from = JoinPath(folders_.RealPath(), entry.name);
+
+    int err = RenameNoReplace(dir, entry.name, junk_.fd, entry.name);
+    if (err == 0) {
+        DisposalResult arrived = CheckArrival(dir, junk_.fd, entry.name, entry);
+        if (arrived.ok()) arrived.placed = Placed(std::move(from), entry.name, {entry.dev, entry.ino}, entry.birthNs);
+        return done_(row, arrived);
+    }
+    if (err != EXDEV) return done_(row, Failed(err));
+
+    // Another file system: copy, then remove the source only once the copy is in place.
+    platform::FileStatus there;
+    if (platform::StatusAt(junk_.fd, entry.name.c_str(), platform::Links::kNoFollow, there))
+        return done_(row, {DisposalFailure::TargetExists, EEXIST});
+    platform::UniqueHandle src(platform::OpenFileAt(dir, entry.name.c_str()));
+    if (src.fd < 0 && errno == ELOOP) {
+        // A link, made anew at once: they are few.
+        if (auto same = CheckIdentity(dir, entry); !same.ok()) return done_(row, same);
+        int err = platform::CopyLinkInto(dir, entry.name, junk_.fd);
+        if (err != 0) return done_(row, err == ESTALE ? DisposalResult{DisposalFailure::Changed, 0} : Failed(err));
+        return done_(row, RemoveSource(Waiting{entry, row, 0, 0, std::move(from)}));
+    }
+    if (src.fd < 0) return done_(row, Failed(errno));
+    platform::FileStatus st;
+    if (!platform::StatusOfOpen(src.fd, st)) return done_(row, Failed(errno));
+    if (auto same = Matches(st, entry); !same.ok()) return done_(row, same);
+    err = batch_->Add(src.fd, entry.name);
+    if ((err == EMFILE || err == ENFILE) && batch_->size() > 0) {
+        Finish();  // gives the batch's descriptors back
+        err = batch_->Add(src.fd, entry.name);
+    }
+    if (err != 0) return done_(row, Failed(err));
+    waiting_.push_back(Waiting{entry, row, st.modifiedNs, st.size, std::move(from)});
+    waitingIds_.insert(platform::FileId{entry.dev, entry.ino});
+    if (batch_->size() >= kBatchFiles || batch_->bytes() >= kBatchBytes) Finish();
+}
+
+void JunkFolderMover::Finish() {
+    if (waiting_.empty()) return;
+    const std::vector<int> linked = batch_->Commit();
+    std::vector<Waiting> batch;
+    batch.swap(waiting_);
+    waitingIds_.clear();
+    for (size_t i = 0; i < batch.size(); ++i)
+        done_(batch[i].row, linked[i] != 0 ? Failed(linked[i]) : RemoveSource(batch[i]));
+}
+
+// The copy is in place: the source goes, reached again as the walk reached it,
+// when it is still the file found, as it was copied (a link: as it was found).
+// Otherwise the copy is taken back, so the file exists once.
+DisposalResult JunkFolderMover::RemoveSource(const Waiting& w) {
+    const FoundFileEntry& entry = w.entry;
+    int dir = folders_.Open(entry.folder);
+    DisposalResult same = dir < 0 ? folders_.Failure() : DisposalResult{};
+    platform::FileStatus st;
+    if (same.ok() && !platform::StatusAt(dir, entry.name.c_str(), platform::Links::kNoFollow, st)) same = Failed(errno);
+    if (same.ok()) same = Matches(st, entry);
+    if (same.ok() && !entry.link && (st.modifiedNs != w.modifiedNs || st.size != w.size))
+        same = {DisposalFailure::Changed, 0};  // written to since it was copied
+    int err = same.ok() ? platform::RemoveEntry(dir, entry.name) : 0;
+    if (!same.ok() || err != 0) {
+        platform::RemoveEntry(junk_.fd, entry.name);
+        platform::SyncFolder(junk_.fd);
+        return same.ok() ? Failed(err) : same;
+    }
+    DisposalResult moved;
+    platform::FileStatus there;
+    if (platform::StatusAt(junk_.fd, entry.name.c_str(), platform::Links::kNoFollow, there))
+        moved.placed = Placed(w.from, entry.name, there.id, there.birthNs);
+    return moved;
+}
+
+// Where a moved file now is, for the journal that can undo the clean.
+Placement JunkFolderMover::Placed(std::string from, const std::string& name, platform::FileId id, int64_t birthNs) {
+    if (junkReal_.empty()) {
         // The junk folder as the kernel knows it: a relative or linked path given
         // today may lead elsewhere when the clean is undone.
-        moved.placed.folder = platform::PathOfOpenFolder(junk.fd);
-        if (moved.placed.folder.empty()) moved.placed.folder = junkFolder;
-        moved.placed.name = entry.name;
+        junkReal_ = platform::PathOfOpenFolder(junk_.fd);
+        if (junkReal_.empty()) junkReal_ = junkFolder_;
     }
-    return moved;
+    Placement placed;
+    placed.from = std::move(from);
+    placed.folder = junkReal_;
+    placed.name = name;
+    placed.id = id;
+    placed.birthNs = birthNs;
+    return placed;
 }
 
 }  // namespace tarnwell

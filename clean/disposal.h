@@ -3,8 +3,11 @@
 // Both act on exactly the entry the scan found (same device and inode, still a
 // regular file or, for a found link, that link itself), relative to its folder's
 // fd and without following links.
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "clean/disposal_outcome.h"
 #include "platform/file_ops.h"
@@ -106,9 +109,57 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
 DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName);
 
 // Moves the file into `junkFolder` (joined with its name by exactly one '/'),
-// never replacing anything there and never creating the folder (MoveCheckedEntry).
+// never replacing anything there and never creating the folder. Across file
+// systems the file is copied (owner, mode, extended attributes and times kept),
+// synced and linked in before the source is removed; on any failure the source
+// stays and no copy is left.
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
                                 const std::string& junkFolder);
+
+// MoveToJunkFolder for many files, without a flush per file: moves within the file
+// system are done at once; copies to another one are gathered (up to 256 files or
+// 64 MiB), flushed together and linked in, and only then are their sources
+// removed (see platform::CopyBatch). A crash or kill at any moment loses no file:
+// until its copy is linked in and flushed a source stays, and no half copy ever
+// has a real name. A source found changed (replaced, or written to since it was
+// copied) stays, and its copy is taken back.
+class JunkFolderMover {
+public:
+    // Told the outcome of each row given to Move, by the number it was given with:
+    // at once, or when its batch ends.
+    using Done = std::function<void(size_t row, const DisposalResult& result)>;
+
+    JunkFolderMover(FolderCache& folders, std::string junkFolder, Done done);
+    ~JunkFolderMover();  // ends the batch in hand
+    JunkFolderMover(const JunkFolderMover&) = delete;
+    JunkFolderMover& operator=(const JunkFolderMover&) = delete;
+
+    void Move(const FoundFileEntry& entry, size_t row);
+    // Whether a row of that very file waits in the batch.
+    bool Holds(const FoundFileEntry& entry) const;
+    // Ends the batch in hand: flushed, linked in, sources removed, outcomes told.
+    void Finish();
+
+private:
+    struct Waiting {
+        FoundFileEntry entry;
+        size_t row;
+        int64_t modifiedNs;  // the source's, when it was copied
+        uint64_t size;
+        std::string from;  // the source's real path, for the journal
+    };
+    DisposalResult RemoveSource(const Waiting& w);
+    Placement Placed(std::string from, const std::string& name, platform::FileId id, int64_t birthNs);
+
+    FolderCache& folders_;
+    std::string junkFolder_;
+    Done done_;
+    platform::UniqueHandle junk_;
+    std::string junkReal_;  // the junk folder's path as the kernel knows it, once asked
+    std::unique_ptr<platform::CopyBatch> batch_;
+    std::vector<Waiting> waiting_;
+    std::unordered_set<platform::FileId, platform::FileIdHash> waitingIds_;
+};
 
 using platform::RenameNoReplace;
 

@@ -20,7 +20,7 @@ struct Command {
 
 // One line per subcommand; each lives in its own file of cli/.
 const Command kCommands[] = {
-    {"preview", tarnwell::cli::RunPreview, "preview [--mask MASK]... [--older-than DAYS] [--paths-only] [-0] PATH..."},
+    {"preview", tarnwell::cli::RunPreview, "preview [--mask MASK]... [--older-than DAYS] [--paths-only] [-0] [--threads N] PATH..."},
     {"clean", tarnwell::cli::RunClean,
      "clean [--mask MASK]... [--older-than DAYS] [--method delete|recycle|folder] [--folder DIR] [--yes] PATH..."},
     {"trash-size", tarnwell::cli::RunTrashSize, "trash-size"},

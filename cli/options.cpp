@@ -90,18 +90,39 @@ std::vector<std::string> MasksFrom(const ParsedArgs& args) {
     return masks;
 }
 
+namespace {
+
+// A count in decimal digits, at most `most`; false for anything else.
+bool ParseCount(const std::string& value, uint64_t most, uint64_t& out) {
+    uint64_t n = 0;
+    bool digits = !value.empty() && value.size() <= 19;
+    for (char c : value) {
+        if (c < '0' || c > '9') digits = false;
+        if (digits) n = n * 10 + static_cast<uint64_t>(c - '0');
+    }
+    out = n;
+    return digits && n <= most;
+}
+
+}  // namespace
+
 uint32_t OlderThanFrom(const ParsedArgs& args, uint32_t fallback) {
     const std::vector<std::string> given = args.Values(kOlderThanOption.name);
     if (given.empty()) return fallback;
     const std::string& value = given.back();
     uint64_t days = 0;
-    bool digits = !value.empty() && value.size() <= 10;
-    for (char c : value) {
-        if (c < '0' || c > '9') digits = false;
-        if (digits) days = days * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (!digits || days > UINT32_MAX) throw UsageError("--older-than takes a number of days, not '" + value + "'");
+    if (!ParseCount(value, UINT32_MAX, days)) throw UsageError("--older-than takes a number of days, not '" + value + "'");
     return static_cast<uint32_t>(days);
+}
+
+unsigned ThreadsFrom(const ParsedArgs& args) {
+    const std::vector<std::string> given = args.Values(kThreadsOption.name);
+    if (given.empty()) return 0;
+    const std::string& value = given.back();
+    uint64_t threads = 0;
+    if (!ParseCount(value, 256, threads) || threads == 0)
+        throw UsageError("--threads takes a number from 1 to 256, not '" + value + "'");
+    return static_cast<unsigned>(threads);
 }
 
 std::vector<std::string> PlacesFrom(const ParsedArgs& args) {

@@ -29,6 +29,7 @@ struct OptionSpec {
 inline constexpr OptionSpec kMaskOption{"--mask", true};
 inline constexpr OptionSpec kNulOption{"-0", false};
 inline constexpr OptionSpec kOlderThanOption{"--older-than", true};
+inline constexpr OptionSpec kThreadsOption{"--threads", true};
 
 struct ParsedArgs {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order
@@ -55,6 +56,9 @@ int MasksOrExitStatus(const ParsedArgs& args, std::string_view command, std::vec
 // The last --older-than as a count of days (0 to 4294967295), else `fallback`.
 // Throws UsageError for anything but decimal digits in that range.
 uint32_t OlderThanFrom(const ParsedArgs& args, uint32_t fallback);
+// The last --threads as a count of threads (1 to 256), 0 when none is given. Throws
+// UsageError for anything else.
+unsigned ThreadsFrom(const ParsedArgs& args);
 
 // The operands as absolute folder paths (as the system reports them when they
 // exist). Throws UsageError when there is none.

@@ -22,7 +22,7 @@ const char kPreviewHelp[] =
     "NAME\n"
     "    tarnwell-cli preview - list the junk files a scan would find\n\n"
     "SYNOPSIS\n"
-    "    tarnwell-cli preview [--mask MASK]... [--older-than DAYS]\n"
+    "    tarnwell-cli preview [--mask MASK]... [--older-than DAYS] [--threads N]\n"
     "                         [--paths-only [-0] | --format csv|json] PATH...\n\n"
     "DESCRIPTION\n"
     "    Walks each PATH and everything below it and lists the files whose names\n"
@@ -46,6 +46,8 @@ const char kPreviewHelp[] =
     "                  walk starts (default 0: any age).\n"
     "    --paths-only  Print only each found file's full path, one a line, as stored.\n"
     "    -0            With --paths-only, end each path with a NUL byte instead.\n"
+    "    --threads N   Walk with N threads (default: one more than there are cores);\n"
+    "                  the output is the same whatever N is.\n"
     "    --format csv  Print the rows as CSV (RFC 4180, lines ended by CR LF) with\n"
     "                  the header path,size,modified,mask: the full path, the size\n"
     "                  in bytes, the modification time in UTC (ISO 8601, e.g.\n"
@@ -78,8 +80,10 @@ int RunPreview(const std::vector<std::string>& args) {
     std::vector<std::string> places;
     uint32_t olderThan = 0;
     std::string format;
+    unsigned threads = 0;
     try {
-        parsed = ParseArgs(args, {kMaskOption, kOlderThanOption, {"--paths-only"}, kNulOption, {"--format", true}});
+        parsed = ParseArgs(args, {kMaskOption, kOlderThanOption, {"--paths-only"}, kNulOption, {"--format", true},
+                                  kThreadsOption});
         if (parsed.help) {
             std::fputs(kPreviewHelp, stdout);
             return 0;
@@ -87,6 +91,7 @@ int RunPreview(const std::vector<std::string>& args) {
         places = PlacesFrom(parsed);
         olderThan = OlderThanFrom(parsed, 0);
         if (parsed.Has("-0") && !parsed.Has("--paths-only")) throw UsageError("-0 goes with --paths-only");
+        threads = ThreadsFrom(parsed);
         if (parsed.Has("--format")) {
             format = parsed.Values("--format").back();
             if (format != "csv" && format != "json")
@@ -111,6 +116,7 @@ int RunPreview(const std::vector<std::string>& args) {
     ProgressLine progress;
     ScanCallbacks cb;
     cb.interval = std::chrono::milliseconds(100);
+    cb.threads = threads;
     cb.rows = [&](FoundFiles& rows) {
         progress.Clear();
         for (const FoundFileEntry& r : rows) {

@@ -11,6 +11,7 @@
 // set; other platforms map their errors onto the same values.
 //
 // POSIX implementation: file_ops_posix.cpp.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,12 +102,48 @@ int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::
 // False with errno set when a write fails; how much was written is then unknown.
 bool WriteAll(int fd, std::string_view data);
 
-// Copies the open file `src` into `toDir` under `toName`, never replacing: the
-// data, then the owner (where allowed), the extended attributes the target takes,
-// the mode and the times; synced and linked in whole (O_TMPFILE, or a locked
-// partial named ".tarnwell-partial-*" where the file system refuses it; partials
-// that killed copies left are swept once per folder). On failure nothing of the
-// copy is left. 0, or an errno (EEXIST when `toName` is taken).
+// Copies of files into one folder (on another file system than their sources),
+// made durable together. Each copy is written whole to a file without a name
+// (O_TMPFILE, or a locked partial named ".tarnwell-partial-*" where the file
+// system refuses that; partials that killed copies left are swept once per
+// folder); Commit then flushes them all at once and only then links each in
+// under its name, never replacing. So a crash or a kill leaves no copy, or a
+// half one, under a real name, and a name once there holds the whole copy.
+// The folder's descriptor stays the caller's; copies not committed are dropped.
+class CopyBatch {
+public:
+    explicit CopyBatch(int toDir) : dir_(toDir) {}
+    ~CopyBatch();
+    CopyBatch(const CopyBatch&) = delete;
+    CopyBatch& operator=(const CopyBatch&) = delete;
+
+    // Copies the open file `src` for `toName`: the data, then the owner (where
+    // allowed), the extended attributes the target takes, the mode and the times.
+    // 0, or an errno (ENOSPC, EMFILE, ...), and nothing is left of that copy. Each
+    // copy holds a descriptor until Commit.
+    int Add(int src, const std::string& toName);
+    size_t size() const { return copies_.size(); }
+    uint64_t bytes() const { return bytes_; }  // data copied since the last Commit
+    // Flushes every copy, links each in and flushes the folder. Per copy, in the
+    // order added: 0, or an errno (EEXIST when its name was taken meanwhile); a
+    // copy not linked in is gone. Leaves the batch empty.
+    std::vector<int> Commit();
+
+private:
+    struct Copy {
+        int fd;
+        std::string partial;  // its name while it has one of its own
+        std::string target;
+    };
+    void Drop();
+
+    int dir_;
+    std::vector<Copy> copies_;
+    uint64_t bytes_ = 0;
+};
+
+// One copy as CopyBatch makes it, committed at once: 0, or an errno (EEXIST when
+// `toName` is taken).
 int CopyFileInto(int src, int toDir, const std::string& toName);
 
 // Makes the link `name` of `dirFd` anew in `toDir` under the same name, with its

@@ -312,60 +312,100 @@ int OpenUnnamed(int junkFd) {
     return openat(junkFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 
-// Copies the open source into `junkFd` under `target`, never replacing.
-// On failure nothing of the copy is left. The owner goes first, as a change of
+// Writes the open source into `copy`: the data, then the owner, as a change of
 // owner drops file capabilities; the extended attributes while the copy is still
 // writable and before the mode, which an ACL would rewrite; the times last.
-int CopyInto(int src, const struct stat& st, int junkFd, const std::string& target) {
-    std::string tmpName;
-    UniqueHandle tmp(OpenUnnamed(junkFd));
-    if (tmp.fd < 0) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-            return errno;
-        if (FirstPartialIn(junkFd)) RemoveLeftoverPartials(junkFd);
-        tmp.fd = CreatePartial(junkFd, tmpName);
-        if (tmp.fd < 0) return errno;
-    }
-    auto dropTemp = [&] {
-        if (!tmpName.empty()) unlinkat(junkFd, tmpName.c_str(), 0);
-    };
-    int err = CopyData(src, tmp.fd);
+int CopyContent(int src, const struct stat& st, int copy) {
+    int err = CopyData(src, copy);
     if (err == 0) {
-        if (fchown(tmp.fd, st.st_uid, st.st_gid) != 0) {
+        if (fchown(copy, st.st_uid, st.st_gid) != 0) {
             // Only root may give a file away; an ordinary user keeps the copy as their own.
         }
-        err = CopyAttributes({src, {}}, {tmp.fd, {}});
+        err = CopyAttributes({src, {}}, {copy, {}});
     }
-    if (err == 0) err = Check(fchmod(tmp.fd, st.st_mode & 07777));
+    if (err == 0) err = Check(fchmod(copy, st.st_mode & 07777));
     if (err == 0) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        err = Check(futimens(tmp.fd, times));
+        err = Check(futimens(copy, times));
     }
-    if (err == 0) err = Check(fsync(tmp.fd));
-    if (err != 0) {
-        dropTemp();
-        return err;
-    }
-    if (tmpName.empty()) {
-        std::string self = "/proc/self/fd/" + std::to_string(tmp.fd);
-        err = Check(linkat(AT_FDCWD, self.c_str(), junkFd, target.c_str(), AT_SYMLINK_FOLLOW));
-        if (err == ENOENT)  // no /proc: only possible with CAP_DAC_READ_SEARCH
-            err = Check(linkat(tmp.fd, "", junkFd, target.c_str(), AT_EMPTY_PATH));
-    } else {
-        err = RenameNoReplace(junkFd, tmpName, junkFd, target);
-        if (err != 0) dropTemp();
-    }
-    if (err != 0) return err;
-    fsync(junkFd);
-    return 0;
+    return err;
 }
 
 }  // namespace
 
-int CopyFileInto(int src, int toDir, const std::string& toName) {
+CopyBatch::~CopyBatch() { Drop(); }
+
+void CopyBatch::Drop() {
+    for (Copy& c : copies_) {
+        if (!c.partial.empty()) unlinkat(dir_, c.partial.c_str(), 0);
+        close(c.fd);
+    }
+    copies_.clear();
+    bytes_ = 0;
+}
+
+int CopyBatch::Add(int src, const std::string& toName) {
     struct stat st{};
     if (fstat(src, &st) != 0) return errno;
-    return CopyInto(src, st, toDir, toName);
+    Copy copy{OpenUnnamed(dir_), {}, toName};
+    if (copy.fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
+        if (FirstPartialIn(dir_)) RemoveLeftoverPartials(dir_);
+        copy.fd = CreatePartial(dir_, copy.partial);
+        if (copy.fd < 0) return errno;
+    }
+    if (int err = CopyContent(src, st, copy.fd); err != 0) {
+        if (!copy.partial.empty()) unlinkat(dir_, copy.partial.c_str(), 0);
+        close(copy.fd);
+        return err;
+    }
+    copies_.push_back(std::move(copy));
+    bytes_ += static_cast<uint64_t>(st.st_size);
+    return 0;
+}
+
+std::vector<int> CopyBatch::Commit() {
+    // One copy is flushed by itself; more with their whole file system at once,
+    // or one by one where the system cannot tell whether that worked.
+    int flushed = 0;
+    if (copies_.size() == 1) flushed = Check(fsync(copies_[0].fd));
+    else if (!copies_.empty() && syncfs(dir_) != 0) {
+        for (const Copy& c : copies_)
+            if ((flushed = Check(fsync(c.fd))) != 0) break;
+    }
+    std::vector<int> linked(copies_.size(), flushed);
+    bool any = false;
+    for (size_t i = 0; i < copies_.size() && flushed == 0; ++i) {
+        Copy& c = copies_[i];
+        if (c.partial.empty()) {
+            std::string self = "/proc/self/fd/" + std::to_string(c.fd);
+            linked[i] = Check(linkat(AT_FDCWD, self.c_str(), dir_, c.target.c_str(), AT_SYMLINK_FOLLOW));
+            if (linked[i] == ENOENT)  // no /proc: only possible with CAP_DAC_READ_SEARCH
+                linked[i] = Check(linkat(c.fd, "", dir_, c.target.c_str(), AT_EMPTY_PATH));
+        } else {
+            linked[i] = RenameNoReplace(dir_, c.partial, dir_, c.target);
+            if (linked[i] == 0) c.partial.clear();
+        }
+        any |= linked[i] == 0;
+    }
+    // The names are made durable before anyone removes a source; when that cannot
+    // be done they are taken back, so the sources stay.
+    if (any && fsync(dir_) != 0) {
+        const int err = errno;
+        for (size_t i = 0; i < copies_.size(); ++i)
+            if (linked[i] == 0) {
+                unlinkat(dir_, copies_[i].target.c_str(), 0);
+                linked[i] = err;
+            }
+    }
+    Drop();
+    return linked;
+}
+
+int CopyFileInto(int src, int toDir, const std::string& toName) {
+    CopyBatch batch(toDir);
+    if (int err = batch.Add(src, toName); err != 0) return err;
+    return batch.Commit()[0];
 }
 
 int CopyLinkInto(int dirFd, const std::string& name, int toDir) {

@@ -160,6 +160,84 @@ std::vector<Token> Tokenize(std::string_view mask) {
     return toks;
 }
 
+// A first look at a name's raw bytes, before anything is decoded or folded: no
+// mask can match a name that ends in two ASCII characters none of them ends in,
+// begins with two none of them begins with, and holds none of the few other
+// bytes the rest need. Folding turns an ASCII byte into its capital only, and
+// only letters (dotless i, long s) fold into ASCII from elsewhere, so these tests
+// are exact for ASCII bytes; a name with another byte where it looks passes.
+class RawGate {
+public:
+    // Notes what `toks` (one mask) requires of every name it matches.
+    void Add(const std::vector<Token>& t) {
+        const size_t n = t.size();
+        auto lit = [&](size_t k) { return k < n && t[k].kind == Tok::Lit; };
+        auto ascii = [&](size_t k) { return lit(k) && t[k].ch < 0x80; };
+        if (lit(n - 1)) {
+            // The name's last character is this one.
+            if (ascii(n - 1)) {
+                const uint32_t c = t[n - 1].ch;
+                Set(lastSeen_, c);
+                if (n >= 2 && ascii(n - 2)) Set(lastPair_[c], t[n - 2].ch);
+                else if (!(n >= 2 && lit(n - 2))) Set(lastAny_, c);
+            }
+            return;
+        }
+        if (lit(0)) {
+            if (ascii(0)) {
+                const uint32_t c = t[0].ch;
+                Set(firstSeen_, c);
+                if (ascii(1)) Set(firstPair_[c], t[1].ch);
+                else if (!lit(1)) Set(firstAny_, c);
+            }
+            return;
+        }
+        // Somewhere in the name: a byte that is no letter, the rarer the better.
+        uint32_t need = 0;
+        for (const Token& tok : t)
+            if (tok.kind == Tok::Lit && tok.ch < 0x80 && !(tok.ch >= 'A' && tok.ch <= 'Z') && (need == 0 || need == '.'))
+                need = tok.ch;
+        if (need == 0) open_ = true;
+        else if (needs_.find(static_cast<char>(need)) == std::string::npos) needs_ += static_cast<char>(need);
+    }
+
+    // False only when no mask can match `name` (not empty).
+    bool Passes(std::string_view name) const {
+        if (open_) return true;
+        const size_t n = name.size();
+        const auto last = static_cast<unsigned char>(name[n - 1]);
+        if (last >= 0x80) return true;
+        const unsigned c = UpperAscii(last);
+        if (Has(lastAny_, c)) return true;
+        if (n >= 2 && Has(lastSeen_, c)) {
+            const auto prev = static_cast<unsigned char>(name[n - 2]);
+            if (prev >= 0x80 || Has(lastPair_[c], UpperAscii(prev))) return true;
+        }
+        const auto first = static_cast<unsigned char>(name[0]);
+        if (first >= 0x80) return true;
+        const unsigned f = UpperAscii(first);
+        if (Has(firstAny_, f)) return true;
+        if (n >= 2 && Has(firstSeen_, f)) {
+            const auto second = static_cast<unsigned char>(name[1]);
+            if (second >= 0x80 || Has(firstPair_[f], UpperAscii(second))) return true;
+        }
+        for (char b : needs_)
+            if (std::memchr(name.data(), b, n)) return true;
+        return false;
+    }
+
+private:
+    using Bits = uint64_t[2];  // one bit per ASCII character
+    static void Set(Bits& bits, uint32_t c) { bits[c >> 6] |= uint64_t{1} << (c & 63); }
+    static bool Has(const Bits& bits, unsigned c) { return (bits[c >> 6] >> (c & 63)) & 1; }
+    static unsigned UpperAscii(unsigned c) { return c - 'a' < 26u ? c - 32 : c; }
+
+    bool open_ = false;  // a mask with no such test: every name goes on
+    Bits lastSeen_ = {}, lastAny_ = {}, firstSeen_ = {}, firstAny_ = {};
+    Bits lastPair_[128] = {}, firstPair_[128] = {};  // [last][the one before], [first][the second]
+    std::string needs_;
+};
+
 struct General {
     uint32_t index;
     std::vector<Token> toks;
@@ -255,6 +333,7 @@ struct MaskSet::Impl {
     }
     std::vector<uint32_t> all;
     std::vector<General> general;
+    RawGate gate;
 
     static std::string Bytes(const std::vector<Token>& toks, size_t from, size_t to) {
         std::string s;
@@ -266,6 +345,7 @@ struct MaskSet::Impl {
         if (mask.empty() || mask.find('/') != std::string_view::npos) return;
         std::vector<Token> t = Tokenize(mask);
         const size_t n = t.size();
+        gate.Add(t);
         // Byte compares stay on character boundaries only when the mask's letters
         // are valid UTF-8; a mask with stray bytes is matched character by character.
         bool stray = false;
@@ -342,7 +422,7 @@ bool MaskSet::Match(std::string_view name, MaskMatch& out) const {
     const Impl& m = *impl_;
     out.words_.assign((m.masks.size() + 63) / 64, 0);
     out.any_ = false;
-    if (name.empty() || m.masks.empty()) return false;
+    if (name.empty() || m.masks.empty() || !m.gate.Passes(name)) return false;
     auto set = [&out](uint32_t i) {
         out.words_[i >> 6] |= uint64_t{1} << (i & 63);
         out.any_ = true;

@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tarnwell {
 
@@ -19,9 +23,23 @@ using platform::FileId;
 using platform::Folder;
 using platform::Links;
 
-// Levels deeper than this many below the deepest one give their descriptor back and
-// reopen it through ".." on the way up, so a walk holds at most this many plus one.
-constexpr size_t kOpenLevels = 48;
+// Folders opened and listed ahead of the one being handed out, at most. The walk
+// waits on one folder at a time (a large one, a cold disk, a reader that lost its
+// core to another program); this many more keep every reader busy meanwhile.
+// What they hold is their matching files and their sub-folders' names, a few
+// hundred bytes each, so memory follows this window, not the tree.
+constexpr size_t kAhead = 256;
+
+// Listed folders kept open to open their remaining sub-folders from, at most.
+// Beyond it, those whose turn comes last (the ones highest up) give their
+// descriptor back and are opened again from an open folder above them, each
+// step checked, when their turn comes. With the folders being opened (one per
+// thread), a walk holds about this many plus a few descriptors: well within the
+// usual limit of 1024, beside what the window itself holds, however deep the tree.
+constexpr size_t kOpenWaiting = 96;
+
+// Threads beyond this many only contend for the same disk.
+constexpr unsigned kMostThreads = 16;
 
 // ASCII letters compared without case; other bytes as they are.
 bool ContainsUpperAscii(std::string_view name, std::string_view upperNeedle) {
@@ -38,34 +56,199 @@ bool ContainsUpperAscii(std::string_view name, std::string_view upperNeedle) {
     return false;
 }
 
-struct Level {
-    Folder folder;  // closed while the level has given its descriptor away
-    FileId id;
-    bool measured = true;  // id read from the open folder, not taken over from the listing
-    size_t pathLen = 0;
-    // Sub-folders still to enter: per folder its inode number as listed (8 bytes),
-    // then its name ended by '\0'.
+// What listing one folder gives: the files whose names matched, with their
+// status, and the sub-folders to walk, both in listing order.
+struct ListedFolder {
+    struct File {
+        uint32_t nameOffset;
+        uint32_t nameLen;
+        uint64_t size;
+        uint64_t dev;
+        uint64_t ino;
+        int64_t birthNs;
+        int64_t modifiedNs;
+        uint32_t owner;
+        bool link;
+    };
+    struct Hit {
+        uint32_t mask;
+        uint32_t file;
+    };
+    std::string names;        // of the files, one after another
+    std::vector<File> files;  // in listing order
+    std::vector<Hit> hits;    // mask order first, listing order within a mask
+    // Per sub-folder: its inode number as listed (8 bytes), then its name ended by '\0'.
     std::string children;
-    size_t next = 0;  // offset of the next one in `children`
-    std::shared_ptr<const FoundFolder> found;  // made when rows of it or below it need one
+    uint32_t subfolders = 0;
+
+    // The files, once they became rows.
+    void ClearFiles() {
+        names.clear();
+        files.clear();
+        hits.clear();
+    }
+    // Ready for another folder; what a very large one took is given back.
+    void Clear() {
+        ClearFiles();
+        children.clear();
+        subfolders = 0;
+        constexpr size_t kKeep = 64 * 1024;
+        if (names.capacity() > kKeep) std::string().swap(names);
+        if (files.capacity() * sizeof(File) > kKeep) std::vector<File>().swap(files);
+        if (hits.capacity() * sizeof(Hit) > kKeep) std::vector<Hit>().swap(hits);
+        if (children.capacity() > kKeep) std::string().swap(children);
+    }
+};
+
+// The work the walk does in each folder: list it, match the file names, read the
+// status of the names that matched. One per thread, its buffers kept from folder
+// to folder.
+class FolderLister {
+public:
+    FolderLister(const MaskSet& masks, int64_t modifiedBefore)
+        : masks_(masks), dotMasks_(masks.HasDotMasks()), modifiedBefore_(modifiedBefore) {}
+
+    void List(Folder& folder, ListedFolder& out) {
+        while (folder.List(listing_)) {
+            for (platform::FolderEntry e : listing_) {
+                const std::string_view name = e.name;
+                const bool hidden = name[0] == '.';
+                if ((hidden && !dotMasks_) || !folder.Resolve(e)) continue;
+                if (e.type == EntryType::Folder) {
+                    if (!hidden && !ContainsUpperAscii(name, "RECYCLER")) {
+                        out.children.append(reinterpret_cast<const char*>(&e.ino), sizeof e.ino);
+                        out.children.append(name.data(), name.size() + 1);
+                        ++out.subfolders;
+                    }
+                    continue;
+                }
+                if (e.type != EntryType::File && e.type != EntryType::Link) continue;
+                if (!masks_.Match(name, match_) || ContainsUpperAscii(name, "DATA.BAK")) continue;
+                if (hidden && !AnyDotMask()) continue;
+                platform::FileStatus st;
+                if (!folder.Status(name.data(), st)) continue;  // gone since it was listed
+                if (st.type != EntryType::File && st.type != EntryType::Link) continue;
+                if (st.modifiedNs > modifiedBefore_) continue;  // younger than the age limit
+                auto index = static_cast<uint32_t>(out.files.size());
+                out.files.push_back({static_cast<uint32_t>(out.names.size()), static_cast<uint32_t>(name.size()),
+                                     st.size, st.id.dev, st.id.ino, st.birthNs, st.modifiedNs, st.owner,
+                                     st.type == EntryType::Link});
+                out.names.append(name);
+                match_.ForEach([&](size_t m) {
+                    if (!hidden || masks_.IsDotMask(m)) out.hits.push_back({static_cast<uint32_t>(m), index});
+                });
+            }
+        }
+        std::stable_sort(out.hits.begin(), out.hits.end(),
+                         [](const ListedFolder::Hit& a, const ListedFolder::Hit& b) { return a.mask < b.mask; });
+    }
+
+private:
+    bool AnyDotMask() const {
+        bool any = false;
+        match_.ForEach([&](size_t m) { any = any || masks_.IsDotMask(m); });
+        return any;
+    }
+
+    const MaskSet& masks_;
+    const bool dotMasks_;  // hidden files are tried only then, and only on these masks
+    const int64_t modifiedBefore_;
+    platform::Listing listing_;
+    MaskMatch match_;
+};
+
+// A folder of the walk, from the moment it is given out to be opened until the
+// walk has handed out it and everything below it.
+struct Node {
+    Node* parent = nullptr;     // none for a selected place
+    std::string name;           // its bare name; a place's path as given
+    uint64_t listedIno = 0;     // as its parent's listing gave it
+    uint32_t depth = 0;
+    uint32_t index = 0;         // among its parent's sub-folders, in listing order
+    bool ready = false;         // opened and listed, or found not to be walked
+    bool entered = false;       // ready and to be walked: its rows and sub-folders count
+    bool exact = false;         // its file system's listings give identities
+    bool nearAutomount = false; // a pending automount point lies below it
+    Folder folder;              // open while sub-folders are left to open from it
+    FileId id;                  // exact (see Visit)
+    ListedFolder listed;
+    size_t next = 0;            // offset in listed.children of the next sub-folder to give out
+    uint32_t given = 0;         // sub-folders given out so far
+    uint32_t opening = 0;       // of them, being opened through `folder` now
+    Node* firstKid = nullptr;   // given out, not yet handed on, in order
+    Node* lastKid = nullptr;
+    Node* nextSibling = nullptr;
+    // The emitter's.
+    size_t pathLen = 0;
+    std::shared_ptr<const FoundFolder> found;
+
+    bool SubfoldersLeft() const { return next < listed.children.size(); }
+};
+
+// Whether a's next sub-folder comes before b's in the walk's order: a folder's
+// sub-folders come before the remaining ones of every folder above it.
+bool WalksBefore(const Node* a, const Node* b) {
+    if (a == b) return false;
+    const Node* x = a;
+    const Node* y = b;
+    while (x->depth > y->depth) x = x->parent;
+    while (y->depth > x->depth) y = y->parent;
+    if (x == y) return a->depth > b->depth;
+    while (x->parent != y->parent) {
+        x = x->parent;
+        y = y->parent;
+    }
+    return x->index < y->index;
+}
+
+// Folders in the walk's order, the first to come last (taken from the back).
+class WalkQueue {
+public:
+    void Insert(Node* n) {
+        auto at = std::lower_bound(nodes_.begin(), nodes_.end(), n, [](Node* a, Node* b) { return WalksBefore(b, a); });
+        nodes_.insert(at, n);
+    }
+    void Erase(Node* n) {
+        auto it = std::find(nodes_.rbegin(), nodes_.rend(), n);
+        if (it != nodes_.rend()) nodes_.erase(std::next(it).base());
+    }
+    bool empty() const { return nodes_.empty(); }
+    size_t size() const { return nodes_.size(); }
+    Node* First() const { return nodes_.back(); }
+    // From the last in the walk's order on.
+    auto begin() const { return nodes_.begin(); }
+    auto end() const { return nodes_.end(); }
+
+private:
+    std::vector<Node*> nodes_;
 };
 
 class Walker {
 public:
     Walker(const MaskSet& masks, const std::atomic<bool>& running, const ScanCallbacks& cb)
-        : masks_(masks),
-          dotMasks_(masks.HasDotMasks()),
-          running_(running),
-          cb_(cb),
-          modifiedBefore_(cb.modifiedBeforeNs) {
+        : masks_(masks), running_(running), cb_(cb), lister_(masks, cb.modifiedBeforeNs) {
         lastFlush_ = std::chrono::steady_clock::now();
         mounts_ = platform::ReadMountTable();
         automounts_ = platform::PendingAutomounts(mounts_);
     }
 
+    ~Walker() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& t : readers_) t.join();
+    }
+
     ScanResult Run(const std::vector<std::string>& places) {
         FindKeptOut(places);
-        for (const std::string& place : places) WalkPlace(place);
+        // By default one reader per core besides this thread: a walk on a cold disk
+        // waits for the disk more than for a core.
+        unsigned threads = cb_.threads ? cb_.threads : std::thread::hardware_concurrency() + 1;
+        // This thread walks and reads; the others only read, ahead of it.
+        for (unsigned i = 1; i < std::min(threads, kMostThreads); ++i) readers_.emplace_back([this] { Read(); });
+        for (size_t i = 0; i < places.size(); ++i) WalkPlace(places[i], static_cast<uint32_t>(i));
         Flush();
         result_.stopped = !running_.load(std::memory_order_relaxed);
         return std::move(result_);
@@ -97,7 +280,9 @@ private:
         }
     }
 
-    void WalkPlace(const std::string& place) {
+    // --- The walk in order, on the calling thread ---
+
+    void WalkPlace(const std::string& place, uint32_t number) {
         Folder folder = Folder::Open(place, Links::kFollow);
         FileId id;
         if (!folder || !folder.Identity(id)) {
@@ -106,31 +291,394 @@ private:
             if (cb_.unreachable) cb_.unreachable(u);
             return;
         }
-        if (IsVirtual(folder, id.dev) || InsideKeptOut(folder, id)) return;
+        bool exact = false;
+        if (IsVirtual(folder, id.dev, exact) || InsideKeptOut(folder, id)) return;
+        Node* root = NewNode();
+        root->name = place;
+        root->index = number;
+        root->id = id;
+        root->exact = exact;
+        root->nearAutomount = AutomountBelow(place);
+        root->folder = std::move(folder);
+        lister_.List(root->folder, root->listed);
+        root->ready = root->entered = true;
         path_ = place;
-        stack_.push_back(Level{std::move(folder), id, true, path_.size(), {}, 0, nullptr});
-        ListFolder(stack_.back());
-        MaybeFlush();
+        root->pathLen = path_.size();
+        stack_.push_back(root);
+        {
+            std::unique_lock lock(mutex_);
+            Publish(*root, closing_);
+            CloseOutside(closing_, lock);
+        }
+        Emit(*root);
         while (!stack_.empty()) {
-            Level& top = stack_.back();
-            if (top.next >= top.children.size() || !running_.load(std::memory_order_relaxed)) {
+            Node& top = *stack_.back();
+            Node* child = running_.load(std::memory_order_relaxed) ? NextChild(top) : nullptr;
+            if (!child) {
                 Pop();
                 continue;
             }
-            uint64_t ino;
-            std::memcpy(&ino, top.children.data() + top.next, sizeof ino);
-            const char* name = top.children.c_str() + top.next + sizeof ino;
-            size_t nameLen = std::strlen(name);
-            top.next += sizeof ino + nameLen + 1;
-            Enter(top, std::string_view(name, nameLen), ino);
+            if (!child->entered) {
+                Release(child);
+                continue;
+            }
+            if (path_.empty() || path_.back() != '/') path_ += '/';
+            path_ += child->name;
+            child->pathLen = path_.size();
+            stack_.push_back(child);
+            Emit(*child);
         }
     }
 
+    // The next sub-folder of `folder`, opened and listed, taken off its list; null
+    // when none is left. While a reader still works on it, this thread does the
+    // first work there is rather than wait: on a busy machine a thread woken up
+    // may wait long for a core.
+    Node* NextChild(Node& folder) {
+        std::unique_lock lock(mutex_);
+        Node* kid = folder.firstKid;
+        while (!kid || !kid->ready) {
+            if (failure_) std::rethrow_exception(failure_);
+            Node* work = !kid ? Give(folder) : WorkThere() ? Give(*waiting_.First()) : nullptr;
+            if (!kid && !work) return nullptr;  // none left
+            if (work) {
+                lock.unlock();
+                Visit(*work, lister_);
+                lock.lock();
+                Publish(*work, closing_);
+                CloseOutside(closing_, lock);
+            } else {
+                awaited_ = kid;
+                ready_.wait(lock, [&] { return kid->ready || failure_ || WorkThere(); });
+                awaited_ = nullptr;
+            }
+            kid = folder.firstKid;
+        }
+        folder.firstKid = kid->nextSibling;
+        if (!folder.firstKid) folder.lastKid = nullptr;
+        --ahead_;
+        ResumeWhenRoom();
+        return kid;
+    }
+
+    // Whether a folder can be given out now. Under the lock.
+    bool WorkThere() const {
+        return !waiting_.empty() && !full_ && running_.load(std::memory_order_relaxed);
+    }
+
+    // Readers stopped by a full window go on once a good part of it is free again,
+    // not for every folder handed on: each wake-up may cost a switch of threads.
+    void ResumeWhenRoom() {
+        if (!full_ || ahead_ > kAhead * 3 / 4) return;
+        full_ = false;
+        if (idleReaders_ > 0) work_.notify_all();
+    }
+
+    // Rows for the folder just entered, then the status when it is time.
+    void Emit(Node& node) {
+        ListedFolder& listed = node.listed;
+        if (!listed.hits.empty()) {
+            auto folder = FolderAt(stack_.size() - 1);
+            for (const ListedFolder::Hit& h : listed.hits) {
+                const ListedFolder::File& f = listed.files[h.file];
+                FoundFileEntry row;
+                row.name.assign(listed.names, f.nameOffset, f.nameLen);
+                row.folder = folder;
+                row.size = f.size;
+                row.dev = f.dev;
+                row.ino = f.ino;
+                row.birthNs = f.birthNs;
+                row.modifiedNs = f.modifiedNs;
+                row.owner = f.owner;
+                row.link = f.link;
+                row.mask = h.mask;
+                pending_.push_back(std::move(row));
+                ++result_.filesFound;
+                result_.foundBytes += f.size;
+            }
+            listed.ClearFiles();  // the sub-folders' names stay while the walk is below it
+        }
+        MaybeFlush();
+    }
+
+    // The folder record of stack_[i], with those of the folders above it.
+    std::shared_ptr<const FoundFolder> FolderAt(size_t i) {
+        Node& node = *stack_[i];
+        if (!node.found) {
+            auto folder = std::make_shared<FoundFolder>();
+            folder->path.assign(path_, 0, node.pathLen);
+            if (i > 0) folder->parent = FolderAt(i - 1);
+            folder->dev = node.id.dev;
+            folder->ino = node.id.ino;
+            node.found = std::move(folder);
+        }
+        return node.found;
+    }
+
+    void Pop() {
+        Node* node = stack_.back();
+        stack_.pop_back();
+        if (!stack_.empty()) path_.resize(stack_.back()->pathLen);
+        Release(node);
+    }
+
+    // --- Reading ahead: the readers' loop and what it shares with the walk ---
+
+    void Read() {
+        FolderLister lister(masks_, cb_.modifiedBeforeNs);
+        std::vector<Folder> closing;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idleReaders_;
+            work_.wait(lock, [&] { return quit_ || WorkThere(); });
+            --idleReaders_;
+            if (quit_) return;
+            Node* kid = Give(*waiting_.First());
+            if (!kid) continue;
+            lock.unlock();
+            try {
+                Visit(*kid, lister);
+            } catch (...) {
+                lock.lock();
+                if (!failure_) failure_ = std::current_exception();
+                quit_ = true;
+                ready_.notify_all();
+                return;
+            }
+            lock.lock();
+            Publish(*kid, closing);
+            CloseOutside(closing, lock);
+        }
+    }
+
+    // Gives out the next sub-folder of `parent` to be opened through it (reopening
+    // it first when it gave its descriptor back). Under the lock.
+    Node* Give(Node& parent) {
+        if (!parent.SubfoldersLeft()) return nullptr;
+        if (!parent.folder && !Reopen(parent)) {
+            // Moved away meanwhile: leave the rest of it.
+            parent.next = parent.listed.children.size();
+            waiting_.Erase(&parent);
+            return nullptr;
+        }
+        Node* kid = NewNode();
+        std::memcpy(&kid->listedIno, parent.listed.children.data() + parent.next, sizeof kid->listedIno);
+        const char* name = parent.listed.children.c_str() + parent.next + sizeof kid->listedIno;
+        kid->name.assign(name);
+        parent.next += sizeof kid->listedIno + kid->name.size() + 1;
+        kid->parent = &parent;
+        kid->depth = parent.depth + 1;
+        kid->index = parent.given++;
+        if (parent.lastKid) parent.lastKid->nextSibling = kid;
+        else parent.firstKid = kid;
+        parent.lastKid = kid;
+        ++parent.opening;
+        if (++ahead_ >= kAhead) full_ = true;
+        if (!parent.SubfoldersLeft()) {
+            waiting_.Erase(&parent);
+            open_.Erase(&parent);
+        }
+        return kid;
+    }
+
+    // Opens and lists `node` below its parent, as the walk does on entering a
+    // folder: not through a link, not into a pending automount point, a Trash
+    // folder or the junk folder, and across a mount not into a virtual file
+    // system or a folder already open above (a bind mount inside itself). Sets
+    // `entered` when the folder is to be walked. Outside the lock: the parent
+    // stays open while `opening` counts this.
+    void Visit(Node& node, FolderLister& lister) {
+        const Node& parent = *node.parent;
+        if (parent.nearAutomount) {
+            std::string path = PathOf(node);
+            for (const auto& target : automounts_)
+                if (target == path) return;
+            node.nearAutomount = AutomountBelow(path);
+        }
+        bool sameMount;
+        Folder folder = parent.folder.OpenChild(node.name.c_str(), sameMount);
+        if (!folder) return;
+        if (!keepOut_.empty() && IsKeptOutChild(folder, node.name, node.listedIno)) return;
+        node.id = FileId{parent.id.dev, node.listedIno};
+        node.exact = parent.exact;
+        if (!sameMount) {
+            // Another mount maybe: measure it, keep out of virtual file systems and
+            // out of folders already open above. Within one mount folders cannot form
+            // a loop.
+            FileId id;
+            if (!folder.Identity(id)) return;
+            if (id.dev != parent.id.dev && IsVirtual(folder, id.dev, node.exact)) return;
+            for (const Node* up = &parent; up; up = up->parent)
+                if (up->id == id) return;
+            node.id = id;
+        } else if (!node.exact && !folder.Identity(node.id)) {
+            // overlayfs and btrfs subvolumes list other inode numbers than fstat
+            // gives: the compares above and disposal need the real ones.
+            return;
+        }
+        node.folder = std::move(folder);
+        lister.List(node.folder, node.listed);
+        node.entered = true;
+    }
+
+    // Makes a folder just listed known: its sub-folders can be given out now.
+    // What no longer needs to be open goes into `closing`, to be closed outside
+    // the lock. Under the lock.
+    void Publish(Node& node, std::vector<Folder>& closing) {
+        node.ready = true;
+        if (Node* parent = node.parent; parent && --parent->opening == 0 && !parent->SubfoldersLeft())
+            closing.push_back(std::move(parent->folder));
+        if (node.entered && node.SubfoldersLeft()) {
+            waiting_.Insert(&node);
+            open_.Insert(&node);
+            GiveBackDescriptors(closing);
+            // One folder's worth the thread at hand takes itself; a reader woken for
+            // it would mostly find it gone, at the price of a switch.
+            if (idleReaders_ > 0 && (waiting_.size() > 1 || node.listed.subfolders - node.given > 1))
+                work_.notify_one();
+        } else if (node.folder) {
+            closing.push_back(std::move(node.folder));
+        }
+        // The walk waits for this folder, or helps with the work while it waits.
+        if (awaited_ == &node || (awaited_ && WorkThere())) ready_.notify_one();
+    }
+
+    // Closes what Publish set aside, outside the lock.
+    static void CloseOutside(std::vector<Folder>& closing, std::unique_lock<std::mutex>& lock) {
+        if (closing.empty()) return;
+        lock.unlock();
+        closing.clear();
+        lock.lock();
+    }
+
+    // Keeps the folders waiting open within bounds: those whose turn comes last
+    // give their descriptor back. Under the lock.
+    void GiveBackDescriptors(std::vector<Folder>& closing) {
+        while (open_.size() > kOpenWaiting) {
+            Node* last = nullptr;
+            for (Node* n : open_)
+                if (n->opening == 0) {
+                    last = n;
+                    break;
+                }
+            if (!last) return;
+            closing.push_back(std::move(last->folder));
+            open_.Erase(last);
+        }
+    }
+
+    // Opens a waiting folder that gave its descriptor back again: step by step from
+    // the nearest open folder above it, or from its place's path, each step checked
+    // to be the folder walked. The folders on the way that wait too and come next
+    // stay open, as far as the bound allows. Under the lock (rare: only in trees
+    // deeper than the bound).
+    bool Reopen(Node& node) {
+        std::vector<Node*> down;  // `node` and the closed folders above it, deepest first
+        Node* from = &node;
+        for (; from && !from->folder; from = from->parent) down.push_back(from);
+        size_t room = kOpenWaiting > open_.size() + 1 ? kOpenWaiting - open_.size() - 1 : 0;
+        std::vector<bool> keep(down.size(), false);
+        keep[0] = true;
+        for (size_t i = 1; i < down.size() && room > 0; ++i)
+            if (down[i]->SubfoldersLeft()) keep[i] = true, --room;
+        Folder passing;  // a step passed through, open only to open the next one
+        const Folder* base = from ? &from->folder : nullptr;
+        bool ok = true;
+        for (size_t i = down.size(); i-- > 0 && ok;) {
+            Node& step = *down[i];
+            bool sameMount;
+            Folder f = base ? base->OpenChild(step.name.c_str(), sameMount) : Folder::Open(step.name, Links::kFollow);
+            FileId id;
+            ok = f && f.Identity(id) && id == step.id;
+            if (!ok) break;
+            if (keep[i]) {
+                step.folder = std::move(f);
+                base = &step.folder;
+                open_.Insert(&step);
+                passing.Close();
+            } else {
+                passing = std::move(f);
+                base = &passing;
+            }
+        }
+        return ok;
+    }
+
+    // --- Folders' lifetimes ---
+
+    Node* NewNode() {
+        if (free_.empty()) {
+            nodes_.push_back(std::make_unique<Node>());
+            return nodes_.back().get();
+        }
+        Node* n = free_.back();
+        free_.pop_back();
+        return n;
+    }
+
+    // Gives back a folder the walk is done with, with whatever was given out below
+    // it and not handed on (after Stop), once no reader works on it.
+    void Release(Node* node) {
+        std::unique_lock lock(mutex_);
+        ReleaseLocked(node, lock);
+        ResumeWhenRoom();
+    }
+
+    void ReleaseLocked(Node* node, std::unique_lock<std::mutex>& lock) {
+        if (node->parent && !node->ready) {
+            awaited_ = node;
+            ready_.wait(lock, [&] { return node->ready || failure_; });
+            awaited_ = nullptr;
+            if (failure_) std::rethrow_exception(failure_);
+        }
+        while (Node* kid = node->firstKid) {
+            node->firstKid = kid->nextSibling;
+            --ahead_;
+            ReleaseLocked(kid, lock);
+        }
+        waiting_.Erase(node);
+        open_.Erase(node);
+        Folder closing = std::move(node->folder);
+        node->parent = nullptr;
+        node->ready = node->entered = node->exact = node->nearAutomount = false;
+        node->listed.Clear();
+        node->next = 0;
+        node->given = node->opening = 0;
+        node->firstKid = node->lastKid = node->nextSibling = nullptr;
+        node->found.reset();
+        free_.push_back(node);
+    }
+
+    // The path of a folder given out, by its names: only near automount points.
+    static std::string PathOf(const Node& node) {
+        std::vector<const Node*> up;
+        for (const Node* n = &node; n; n = n->parent) up.push_back(n);
+        std::string path;
+        for (auto it = up.rbegin(); it != up.rend(); ++it) {
+            if (!path.empty() && path.back() != '/') path += '/';
+            path += (*it)->name;
+        }
+        return path;
+    }
+
+    bool AutomountBelow(const std::string& path) const {
+        for (const auto& target : automounts_)
+            if (target.size() > path.size() && target.compare(0, path.size(), path) == 0 &&
+                (path.back() == '/' || target[path.size()] == '/'))
+                return true;
+        return false;
+    }
+
     // devtmpfs and ramfs share tmpfs's magic number, so the mount table (read once,
-    // when the walk starts) has the last word.
-    bool IsVirtual(const Folder& folder, uint64_t dev) {
+    // when the walk starts) has the last word. `exact`: whether that file system's
+    // listings give identities.
+    bool IsVirtual(const Folder& folder, uint64_t dev, bool& exact) {
+        std::lock_guard lock(devicesMutex_);
         for (const Device& d : devices_)
-            if (d.dev == dev) return d.isVirtual;
+            if (d.dev == dev) {
+                exact = d.exactListing;
+                return d.isVirtual;
+            }
         const platform::FileSystemFacts fs = folder.FileSystem();
         bool v = fs.isVirtual;
         if (!v) {
@@ -139,15 +687,8 @@ private:
                     v = true;
         }
         devices_.push_back(Device{dev, v, fs.listsExactInodes});
+        exact = fs.listsExactInodes;
         return v;
-    }
-
-    // Whether a folder's inode number as listed is its identity on `dev` (seen
-    // by IsVirtual when the walk reached that file system).
-    bool ListedInoIsExact(uint64_t dev) const {
-        for (const Device& d : devices_)
-            if (d.dev == dev) return d.exactListing;
-        return false;
     }
 
     bool IsKeptOut(const FileId& id) const {
@@ -184,181 +725,6 @@ private:
         return !folder.Identity(id) || IsKeptOut(id);
     }
 
-    // `name` is followed by a '\0' in the parent's list; `listedIno` is its inode
-    // number from the listing.
-    void Enter(Level& parent, std::string_view name, uint64_t listedIno) {
-        if (!automounts_.empty() && IsPendingAutomount(name)) return;
-        bool sameMount;
-        Folder folder = parent.folder.OpenChild(name.data(), sameMount);
-        if (!folder) return;
-        if (!keepOut_.empty() && IsKeptOutChild(folder, name, listedIno)) return;
-        Level level{std::move(folder), FileId{parent.id.dev, listedIno}, false, 0, {}, 0, nullptr};
-        if (!sameMount) {
-            // Another mount: measure it, keep out of virtual file systems and out of
-            // folders already open further up (a bind mount inside itself). Within one
-            // mount folders cannot form a loop.
-            FileId id;
-            if (!level.folder.Identity(id)) return;
-            // Levels still carry the listing's inode number, which overlayfs and btrfs
-            // subvolumes give otherwise than fstat; the compare below needs exact ones.
-            for (Level& l : stack_) Measure(l);
-            if (id.dev != parent.id.dev && IsVirtual(level.folder, id.dev)) return;
-            for (const Level& l : stack_)
-                if (l.id == id) return;
-            level.id = id;
-            level.measured = true;
-        }
-        if (path_.empty() || path_.back() != '/') path_ += '/';
-        path_ += name;
-        level.pathLen = path_.size();
-        stack_.push_back(std::move(level));
-        if (stack_.size() > kOpenLevels + 1) {
-            Level& far = stack_[stack_.size() - kOpenLevels - 2];
-            if (far.folder) {
-                Measure(far);  // to know it again through ".."
-                far.folder.Close();
-            }
-        }
-        ListFolder(stack_.back());
-        MaybeFlush();
-    }
-
-    bool IsPendingAutomount(std::string_view name) const {
-        std::string child = path_;
-        if (child.empty() || child.back() != '/') child += '/';
-        child += name;
-        for (const auto& target : automounts_)
-            if (target == child) return true;
-        return false;
-    }
-
-    // The folder record of stack_[i], with those of the levels above it.
-    std::shared_ptr<const FoundFolder> FolderAt(size_t i) {
-        Level& level = stack_[i];
-        if (!level.found) {
-            if (!ListedInoIsExact(level.id.dev)) Measure(level);
-            auto folder = std::make_shared<FoundFolder>();
-            folder->path.assign(path_, 0, level.pathLen);
-            if (i > 0) folder->parent = FolderAt(i - 1);
-            folder->dev = level.id.dev;
-            folder->ino = level.id.ino;
-            level.found = std::move(folder);
-        }
-        return level.found;
-    }
-
-    static void Measure(Level& level) {
-        if (level.measured || !level.folder || !level.folder.Identity(level.id)) return;
-        level.measured = true;
-    }
-
-    void Pop() {
-        Level child = std::move(stack_.back());
-        stack_.pop_back();
-        if (!stack_.empty()) {
-            Level& parent = stack_.back();
-            path_.resize(parent.pathLen);
-            if (!parent.folder) Reopen(parent, child.folder);
-        }
-    }
-
-    // Gets a descriptor back for a level that gave its own away: through the
-    // child's "..", else by path; only when it is still the same folder.
-    void Reopen(Level& level, const Folder& child) {
-        // A level that gave its descriptor away was measured first (see Enter).
-        auto same = [&](const Folder& f) {
-            FileId id;
-            return f && f.Identity(id) && id == level.id;
-        };
-        Folder folder = child ? child.OpenParent() : Folder();
-        if (!same(folder)) {
-            folder = Folder::Open(path_, Links::kNoFollow);
-            if (!same(folder)) folder.Close();
-        }
-        level.folder = std::move(folder);
-        if (!level.folder) level.next = level.children.size();  // moved away meanwhile: leave the rest of it
-    }
-
-    struct File {
-        uint32_t nameOffset;
-        uint32_t nameLen;
-        uint64_t size;
-        uint64_t dev;
-        uint64_t ino;
-        int64_t birthNs;
-        int64_t modifiedNs;
-        uint32_t owner;
-        bool link;
-    };
-    struct Hit {
-        uint32_t mask;
-        uint32_t file;
-    };
-
-    // Lists one folder: its matching files become rows, its sub-folders are kept
-    // for later, in listing order.
-    void ListFolder(Level& level) {
-        names_.clear();
-        files_.clear();
-        hits_.clear();
-        while (level.folder.List(listing_)) {
-            for (platform::FolderEntry e : listing_) {
-                const std::string_view name = e.name;
-                const bool hidden = name[0] == '.';
-                if ((hidden && !dotMasks_) || !level.folder.Resolve(e)) continue;
-                if (e.type == EntryType::Folder) {
-                    if (!hidden && !ContainsUpperAscii(name, "RECYCLER")) {
-                        level.children.append(reinterpret_cast<const char*>(&e.ino), sizeof e.ino);
-                        level.children.append(name.data(), name.size() + 1);
-                    }
-                    continue;
-                }
-                if (e.type != EntryType::File && e.type != EntryType::Link) continue;
-                if (!masks_.Match(name, match_) || ContainsUpperAscii(name, "DATA.BAK")) continue;
-                if (hidden && !AnyDotMask()) continue;
-                platform::FileStatus st;
-                if (!level.folder.Status(name.data(), st)) continue;  // gone since it was listed
-                if (st.type != EntryType::File && st.type != EntryType::Link) continue;
-                if (st.modifiedNs > modifiedBefore_) continue;  // younger than the age limit
-                auto index = static_cast<uint32_t>(files_.size());
-                files_.push_back(File{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), st.size,
-                                      st.id.dev, st.id.ino, st.birthNs, st.modifiedNs, st.owner,
-                                      st.type == EntryType::Link});
-                names_.append(name);
-                match_.ForEach([&](size_t m) {
-                    if (!hidden || masks_.IsDotMask(m)) hits_.push_back(Hit{static_cast<uint32_t>(m), index});
-                });
-            }
-        }
-        if (hits_.empty()) return;
-        // Mask order first; listing order within a mask.
-        std::stable_sort(hits_.begin(), hits_.end(), [](const Hit& a, const Hit& b) { return a.mask < b.mask; });
-        auto folder = FolderAt(stack_.size() - 1);
-        for (const Hit& h : hits_) {
-            const File& f = files_[h.file];
-            FoundFileEntry row;
-            row.name.assign(names_, f.nameOffset, f.nameLen);
-            row.folder = folder;
-            row.size = f.size;
-            row.dev = f.dev;
-            row.ino = f.ino;
-            row.birthNs = f.birthNs;
-            row.modifiedNs = f.modifiedNs;
-            row.owner = f.owner;
-            row.link = f.link;
-            row.mask = h.mask;
-            pending_.push_back(std::move(row));
-            ++result_.filesFound;
-            result_.foundBytes += f.size;
-        }
-    }
-
-    bool AnyDotMask() const {
-        bool any = false;
-        match_.ForEach([&](size_t m) { any = any || masks_.IsDotMask(m); });
-        return any;
-    }
-
     void MaybeFlush() {
         auto now = std::chrono::steady_clock::now();
         if (cb_.interval.count() > 0 && now - lastFlush_ < cb_.interval) return;
@@ -380,17 +746,12 @@ private:
     }
 
     const MaskSet& masks_;
-    const bool dotMasks_;  // hidden files are tried only then, and only on these masks
     const std::atomic<bool>& running_;
     const ScanCallbacks& cb_;
-    const int64_t modifiedBefore_;
-    platform::Listing listing_;
-    MaskMatch match_;
+    FolderLister lister_;
+    std::vector<Folder> closing_;
     std::string path_;
-    std::vector<Level> stack_;
-    std::string names_;
-    std::vector<File> files_;
-    std::vector<Hit> hits_;
+    std::vector<Node*> stack_;
     FoundFiles pending_;
     ScanStatus status_;
     ScanResult result_;
@@ -407,7 +768,24 @@ private:
         bool isVirtual;
         bool exactListing;
     };
+    std::mutex devicesMutex_;
     std::vector<Device> devices_;
+
+    // Shared with the readers, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable work_;   // readers: a folder to give out, room ahead, or the end
+    std::condition_variable ready_;  // the walk: the folder it waits for is ready
+    WalkQueue waiting_;              // listed folders with sub-folders left to give out
+    WalkQueue open_;                 // those of them holding a descriptor
+    size_t ahead_ = 0;               // folders given out, not yet handed on
+    bool full_ = false;              // ahead_ reached kAhead and has not come down enough since
+    unsigned idleReaders_ = 0;
+    Node* awaited_ = nullptr;
+    bool quit_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::unique_ptr<Node>> nodes_;
+    std::vector<Node*> free_;
+    std::vector<std::thread> readers_;
 };
 
 }  // namespace

@@ -28,6 +28,12 @@
 // Stop: `running` is tested before each sub-folder is entered. Once it is clear,
 // the folder being entered still has its files listed but none of its sub-folders
 // entered; each remaining place still has its own files listed.
+//
+// Threads: readers open and list folders ahead of the one being handed out (a
+// bounded number of them), and the calling thread does the same while it waits,
+// so the walk uses every core; the rows, their order, the counts and the status
+// are those of one thread walking alone, whatever the timing. Folders read ahead
+// of a Stop are dropped unseen.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -74,6 +80,9 @@ struct ScanCallbacks {
     std::vector<std::string> keepOut;
     // Only files last modified at or before this time (ns since 1970) are found.
     int64_t modifiedBeforeNs = kAnyAge;
+    // Threads walking: the calling thread and readers listing folders ahead of it.
+    // 0: one reader per core besides the calling thread; 1: the calling thread alone.
+    unsigned threads = 0;
 };
 
 struct ScanResult {

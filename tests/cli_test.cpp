@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using namespace tarnwell::test;
 
@@ -59,6 +63,62 @@ TEST_F(CliTest, PathsOnlyNulTerminatedKeepsBytes) {
     // Read by a person, the same row is kept on one line.
     r = Cli("preview --mask='*.tmp' '" + t.path() + "'");
     EXPECT_NE(r.out.find("\tnew\\x0aline\xff.tmp\t0Kb\n"), std::string::npos) << r.out;
+}
+
+// A tree of a few hundred folders at varied depths, junk names in several letter
+// cases among plain ones, and names no file manager makes easy: a newline, bytes
+// that are not UTF-8, blanks, letters beyond ASCII, a name of 255 bytes, names the
+// walk leaves out, links.
+void MakeOrderTree(const std::string& root) {
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+    std::vector<std::string> dirs{root};
+    for (int i = 0; i < 300; ++i) {
+        std::string dir = dirs[next() % dirs.size()] + "/d" + std::to_string(i);
+        MakeDir(dir);
+        dirs.push_back(dir);
+    }
+    const char* kinds[] = {"%d.tmp", "%d.TMP", "~%d.doc", "%d.bak", "%d.Old", "%d.txt", "%d.c", "%dlog.txt", "%d"};
+    for (int i = 0; i < 3000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, kinds[next() % std::size(kinds)], i);
+        WriteFile(dirs[next() % dirs.size()] + "/" + name, std::string(next() % 3000, 'x'));
+    }
+    const std::string odd = dirs[7];
+    for (const std::string& name : std::vector<std::string>{"new\nline.tmp", "caf\xe9\xff.tmp", "blank name .bak", "\xc3\x89T\xc3\x89.TMP",
+                             "\xc4\xb1.tmp", "DATA.BAK", "mydata.bak", ".hidden.tmp", "~$lock.doc",
+                             std::string(251, 'n') + ".tmp"})
+        WriteFile(odd + "/" + name, "odd");
+    for (const char* dir : {"RECYCLER/in.tmp", ".cache/in.tmp", "new\ndir/in.tmp", "\xff dir/in.bak"})
+        WriteFile(odd + "/" + dir, "odd");
+    MakeLink(dirs[3], odd + "/up.tmp");
+    MakeLink(dirs[3], odd + "/uplink");
+}
+
+// Readers listing folders ahead change nothing of what the walk prints, byte for
+// byte, however the timing falls: rows, order, counts and totals.
+TEST_F(CliTest, ThreadsGiveTheSameOutputByteForByte) {
+    TempDir t;
+    MakeOrderTree(t / "tree");
+    const std::string masks = "--mask '*.tmp' --mask '~*.*' --mask '*.bak' --mask '*.old' --mask '*log.txt' ";
+    const std::string tree = " '" + t / "tree" + "'";
+    Outcome alone = Cli("preview " + masks + "--threads 1" + tree);
+    Outcome paths = Cli("preview " + masks + "--paths-only -0 --threads 1" + tree);
+    ASSERT_EQ(alone.status, 0);
+    ASSERT_NE(alone.out.find("Files found: "), std::string::npos);
+    ASSERT_GT(std::count(paths.out.begin(), paths.out.end(), '\0'), 1000);
+    for (const std::string& odd : {std::string("/new\nline.tmp"), std::string("/\xc4\xb1.tmp"),
+                                   "/" + std::string(251, 'n') + ".tmp", std::string("/new\ndir/in.tmp")})
+        EXPECT_NE(paths.out.find(odd + '\0'), std::string::npos) << odd;
+    for (int run = 0; run < 4; ++run) {
+        for (const char* threads : {"", "--threads 2 ", "--threads 3 ", "--threads 8 "}) {
+            Outcome r = Cli("preview " + masks + threads + tree);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.out == alone.out) << "run " << run << " " << threads;
+            r = Cli("preview " + masks + "--paths-only -0 " + threads + tree);
+            EXPECT_TRUE(r.out == paths.out) << "run " << run << " " << threads << "(paths)";
+        }
+    }
 }
 
 TEST_F(CliTest, UnreachablePlaceIsToldOthersWalked) {
@@ -173,6 +233,9 @@ TEST_F(CliTest, UsageErrors) {
                           Case{"preview --older-than= /", 2, "not ''"},
                           Case{"preview --older-than 4294967296 /", 2, "not '4294967296'"},
                           Case{"preview --older-than 4294967295 /proc", 0, "Files found: 0"},
+                          Case{"preview --threads 0 /", 2, "--threads takes a number from 1 to 256"},
+                          Case{"preview --threads=two /", 2, "not 'two'"},
+                          Case{"preview --threads 257 /", 2, "not '257'"},
                           Case{"preview --help", 0, "SYNOPSIS"}, Case{"--help", 0, "EXIT STATUS"}}) {
         Outcome r = Cli(c.args, true);
         EXPECT_EQ(r.status, c.status) << c.args;

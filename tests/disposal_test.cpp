@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <ostream>
 
+#include "clean/cleaner.h"
 #include "clean/trash.h"
 #include "platform/paths.h"
 #include "scan/scanner.h"
@@ -337,6 +339,26 @@ TEST(MoveToJunkFolder, AcrossFileSystemsFailureLeavesSourceWhole) {
     EXPECT_EQ(rc, 0);
 }
 
+// Runs `body` in a child that is killed by its first write past 64 KiB into a
+// file (SIGXFSZ, turned into SIGKILL right there): a kill at a known point of a
+// copy. The child's wait status.
+int KilledPast64KiB(const std::function<void()>& body) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        struct sigaction kill9{};
+        kill9.sa_handler = [](int) { kill(getpid(), SIGKILL); };
+        sigaction(SIGXFSZ, &kill9, nullptr);
+        struct rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    return status;
+}
+
 // Makes the copy across file systems take the path of a file system without
 // O_TMPFILE (a named partial) while it lives.
 struct NamedPartials {
@@ -523,23 +545,10 @@ TEST_P(AcrossFileSystems, KilledMidCopyLeavesNoHalfFile) {
     std::string data(256 * 1024, 'z');
     test::WriteFile(file, data);
     auto row = RowFor(file);
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // A write past the size limit raises SIGXFSZ, turned into SIGKILL right there:
-        // a kill at a known point of the copy.
-        struct sigaction kill9{};
-        kill9.sa_handler = [](int) { kill(getpid(), SIGKILL); };
-        sigaction(SIGXFSZ, &kill9, nullptr);
-        struct rlimit limit{64 * 1024, 64 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    int status = KilledPast64KiB([&] {
         FolderCache folders;
         MoveToJunkFolder(folders, row, junk.path());
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     EXPECT_EQ(test::ReadFile(file), data);
     EXPECT_FALSE(test::Exists(junk / "big.log"));
@@ -553,6 +562,130 @@ TEST_P(AcrossFileSystems, KilledMidCopyLeavesNoHalfFile) {
     ASSERT_TRUE(Move(file));
     EXPECT_EQ(Listing(junk.path()), "big.log\n");
     EXPECT_EQ(test::ReadFile(junk / "big.log"), data);
+}
+
+// Files of several folders for a clean into the junk folder, each with content of
+// its own; the rows as a scan gives them.
+struct Batch {
+    std::vector<std::string> paths;
+    std::vector<std::string> contents;
+    FoundFiles rows;
+
+    Batch(const std::string& dir, int count, const std::function<std::string(int)>& content = Small) {
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(dir + "/s" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".tmp");
+            contents.push_back(content(i));
+            test::WriteFile(paths.back(), contents.back());
+        }
+        for (const auto& p : paths) rows.push_back(RowFor(p));
+    }
+    static std::string Small(int i) { return "file " + std::to_string(i) + std::string(i % 97, 'x'); }
+};
+
+Config JunkConfig(const std::string& junk) {
+    Config config;
+    config.method = kMoveToFolder;
+    config.skip = false;
+    config.recycle = false;
+    config.folder = junk;
+    return config;
+}
+
+const std::vector<platform::MountInfo> kNoTrashMounts;
+
+// Every file once, whole: in the junk folder under its name, or at its source.
+// Nothing else in the junk folder but `alsoThere` and, after a kill, partials.
+void ExpectNothingLost(const Batch& b, const std::string& junk, test::ChildChecks& check,
+                       const std::vector<std::string>& alsoThere = {}, bool partialsAllowed = false) {
+    size_t inJunk = 0;
+    for (size_t i = 0; i < b.paths.size(); ++i) {
+        const std::string name = b.paths[i].substr(b.paths[i].rfind('/') + 1);
+        const bool moved = test::Exists(junk + "/" + name), stayed = test::Exists(b.paths[i]);
+        check.True(moved != stayed, name + " is in exactly one place");
+        check.True(test::ReadFile(moved ? junk + "/" + name : b.paths[i]) == b.contents[i], name + " is whole");
+        inJunk += moved;
+    }
+    size_t others = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(junk)) {
+        const std::string name = entry.path().filename();
+        const bool partial = name.rfind(".tarnwell-partial-", 0) == 0;
+        check.True(partial ? partialsAllowed : true, "no partial left: " + name);
+        if (!partial) ++others;
+    }
+    check.Equal(others, inJunk + alsoThere.size(), "names in the junk folder");
+}
+
+// Many files to another file system: in batches, each file once and whole where
+// it went; a name already taken fails alone; a link crosses as itself; a second
+// row of a file in the batch in hand is counted with it.
+TEST_P(AcrossFileSystems, ManyFilesMoveInBatches) {
+    Batch b(dir.path(), 700);
+    test::WriteFile(junk / "f5.tmp", "taken");
+    test::MakeLink("target", dir / "s0/l.tmp");
+    b.rows.insert(b.rows.begin() + 301, b.rows[300]);  // a file matching two masks
+    b.rows.push_back(RowFor(dir / "s0/l.tmp"));
+    std::vector<int32_t> positions;
+    auto counters = CleanFoundFiles(b.rows, JunkConfig(junk.path()),
+                                    {.progress = [&](int32_t pos, int32_t) { positions.push_back(pos); },
+                                     .trashMounts = &kNoTrashMounts});
+    EXPECT_EQ(counters.processedCount, 701);
+    EXPECT_EQ(counters.notProcessed, 1);
+    ASSERT_EQ(b.rows.size(), 1u);
+    EXPECT_EQ(b.rows[0].name, "f5.tmp");
+    EXPECT_EQ(b.rows[0].failure, DisposalFailure::TargetExists);
+    ASSERT_EQ(positions.size(), 703u);
+    for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], static_cast<int32_t>(i));
+    EXPECT_EQ(LinkTarget(junk / "l.tmp"), "target");
+    EXPECT_FALSE(test::Exists(dir / "s0/l.tmp"));
+    EXPECT_EQ(test::ReadFile(junk / "f5.tmp"), "taken");
+    unlink((junk / "f5.tmp").c_str());
+    test::ChildChecks check;
+    ExpectNothingLost(b, junk.path(), check, {"l.tmp"});
+    EXPECT_EQ(check.Status(), 0);
+}
+
+// A junk folder that fills up: the files that fit arrive whole, the others stay
+// whole where they were, reported as having no space; nothing half-copied.
+TEST_P(AcrossFileSystems, FullTargetLosesNothing) {
+    Batch b(dir.path(), 40, [](int i) { return std::string(20 * 1024 + i, static_cast<char>('a' + i % 26)); });
+    test::MakeDir(dir / "junk");
+    int rc = test::WithTmpfs(dir / "junk", "256k", [&] {
+        test::ChildChecks check;
+        auto counters = CleanFoundFiles(b.rows, JunkConfig(dir / "junk"), {.trashMounts = &kNoTrashMounts});
+        check.True(counters.processedCount > 0 && counters.notProcessed > 0, "some moved, some not");
+        check.Equal(counters.processedCount + counters.notProcessed, 40, "every file handled");
+        for (const auto& row : b.rows) check.Equal(row.failure, DisposalFailure::NoSpace, "reason of " + row.name);
+        ExpectNothingLost(b, dir / "junk", check);
+        return check.Status();
+    });
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+    EXPECT_EQ(rc, 0);
+}
+
+// Killed in the middle of a batch, after an earlier batch went in: the earlier
+// files are in the junk folder, the others at their source, all whole; no copy
+// under a real name. The next clean moves the rest and sweeps what was left.
+TEST_P(AcrossFileSystems, KilledMidBatchLosesNothing) {
+    Batch b(dir.path(), 300, [](int i) { return i == 280 ? std::string(256 * 1024, 'L') : Batch::Small(i); });
+    // The large file's copy is where the kill comes, with 256 files in and 24 copies waiting.
+    int status = KilledPast64KiB(
+        [&] { CleanFoundFiles(b.rows, JunkConfig(junk.path()), {.trashMounts = &kNoTrashMounts}); });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    test::ChildChecks check;
+    ExpectNothingLost(b, junk.path(), check, {}, GetParam() == Partial::Named);
+    EXPECT_EQ(check.Status(), 0);
+    size_t moved = 0;
+    for (const auto& p : b.paths) moved += !test::Exists(p);
+    EXPECT_EQ(moved, 256u);
+
+    FoundFiles rest;
+    for (const auto& p : b.paths)
+        if (test::Exists(p)) rest.push_back(RowFor(p));
+    auto counters = CleanFoundFiles(rest, JunkConfig(junk.path()), {.trashMounts = &kNoTrashMounts});
+    EXPECT_EQ(counters.processedCount, 44);
+    test::ChildChecks after;
+    ExpectNothingLost(b, junk.path(), after);
+    EXPECT_EQ(after.Status(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, AcrossFileSystems, ::testing::Values(Partial::Unnamed, Partial::Named),

@@ -46,11 +46,66 @@ void Append(std::vector<std::string>& rows, const std::string& folder, const std
     for (const auto& n : names) rows.push_back(folder + "|" + n);
 }
 
-ScanResult Walk(const std::vector<std::string>& places, const std::vector<std::string>& masks, FoundFiles& out) {
-    return ScanAll(places, MaskSet(masks), out);
+int CountDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
 }
 
-TEST(Scanner, OrderAndRules) {
+// The walk's rules, run with one thread walking alone and with readers listing
+// folders ahead: the outcome is the same.
+class ScannerRules : public ::testing::TestWithParam<unsigned> {
+protected:
+    ScanCallbacks Callbacks() const {
+        ScanCallbacks cb;
+        cb.threads = GetParam();
+        return cb;
+    }
+    ScanResult Walk(const std::vector<std::string>& places, const std::vector<std::string>& masks, FoundFiles& out,
+                    const std::vector<std::string>& keepOut = {}) const {
+        ScanCallbacks cb = Callbacks();
+        cb.keepOut = keepOut;
+        out.clear();
+        cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(out)); };
+        std::atomic<bool> running{true};
+        return Scan(places, MaskSet(masks), running, cb);
+    }
+    // Walks `place` for "*.tmp" with a status report after every folder: the most
+    // descriptors held beyond those open before, at any report.
+    int WalkCountingDescriptors(const std::string& place, FoundFiles& out) const {
+        const int before = CountDescriptors();
+        int most = 0;
+        ScanCallbacks cb = Callbacks();
+        cb.interval = std::chrono::milliseconds(0);
+        cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(out)); };
+        cb.progress = [&](const ScanStatus&) { most = std::max(most, CountDescriptors() - before); };
+        std::atomic<bool> running{true};
+        Scan({place}, MaskSet({"*.tmp"}), running, cb);
+        return most;
+    }
+};
+
+// "folder|name" of every "*.tmp" file, as the walk must give them in a tree of
+// plain names: a folder's files in listing order, then its sub-folders in listing
+// order, each the same way.
+void WalkByHand(const std::string& dir, std::vector<std::string>& rows) {
+    std::vector<std::string> subs;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (e->d_type == DT_DIR) subs.push_back(name);
+        else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) rows.push_back(dir + "|" + name);
+    }
+    closedir(d);
+    for (const auto& sub : subs) WalkByHand(dir + "/" + sub, rows);
+}
+
+TEST_P(ScannerRules, OrderAndRules) {
     TempDir t;
     const std::string r = t / "root";
     for (const char* f : {"b.tmp", "~old.tmp", "a.bak", "keep.txt", ".hidden.tmp", "DATA.BAK", "mydata.bak",
@@ -101,7 +156,7 @@ TEST(Scanner, OrderAndRules) {
 
 // A folder whose listing takes several reads: the mask order still holds over the
 // whole folder, not per read.
-TEST(Scanner, MaskOrderSpansTheWholeListing) {
+TEST_P(ScannerRules, MaskOrderSpansTheWholeListing) {
     TempDir t;
     std::vector<std::string> a, b;
     for (int i = 0; i < 2000; ++i) {
@@ -119,7 +174,7 @@ TEST(Scanner, MaskOrderSpansTheWholeListing) {
 
 // Hidden names are tried only on masks that begin with "."; hidden folders are
 // never entered, whatever the masks. Each row names the mask that found it.
-TEST(Scanner, HiddenNamesOnlyForMasksBeginningWithADot) {
+TEST_P(ScannerRules, HiddenNamesOnlyForMasksBeginningWithADot) {
     TempDir t;
     for (const char* f : {".#notes.txt", "#notes.txt", ".DS_Store", ".x.tmp", "a.tmp", ".~lock.doc#", ".git/.#inner"})
         WriteFile(t / f);
@@ -141,7 +196,7 @@ TEST(Scanner, HiddenNamesOnlyForMasksBeginningWithADot) {
     EXPECT_EQ(files.size(), 3u) << "without such a mask no hidden file is listed";
 }
 
-TEST(Scanner, DriveRootKeepsItsSlash) {
+TEST_P(ScannerRules, DriveRootKeepsItsSlash) {
     TempDir t;
     WriteFile(t / "top.tmp");
     WriteFile(t / "in/low.tmp");
@@ -151,7 +206,7 @@ TEST(Scanner, DriveRootKeepsItsSlash) {
     EXPECT_EQ(files[0].fullPath(), t / "top.tmp");
 }
 
-TEST(Scanner, LinksAreListedNeverFollowed) {
+TEST_P(ScannerRules, LinksAreListedNeverFollowed) {
     TempDir t;
     const std::string r = t / "r";
     WriteFile(t / "outside/far.tmp");
@@ -174,7 +229,7 @@ TEST(Scanner, LinksAreListedNeverFollowed) {
     }
 }
 
-TEST(Scanner, SpecialNamesAndSizes) {
+TEST_P(ScannerRules, SpecialNamesAndSizes) {
     TempDir t;
     const std::string weird = "caf\xe9\xff.tmp";  // not UTF-8
     WriteFile(t / weird, std::string(2047, 'x'));
@@ -200,7 +255,7 @@ TEST(Scanner, SpecialNamesAndSizes) {
 
 // Only files last modified at or before the cut-off are found, to the
 // nanosecond; a link by its own time; kAnyAge finds every age, the future too.
-TEST(Scanner, AgeLimitKeepsYoungerFiles) {
+TEST_P(ScannerRules, AgeLimitKeepsYoungerFiles) {
     TempDir t;
     const int64_t cutOff = test::NowNs() - 3 * test::kDayNs;
     const struct {
@@ -231,7 +286,7 @@ TEST(Scanner, AgeLimitKeepsYoungerFiles) {
     std::atomic<bool> running{true};
     for (int64_t limit : {cutOff, kAnyAge}) {
         FoundFiles found;
-        ScanCallbacks cb;
+        ScanCallbacks cb = Callbacks();
         cb.modifiedBeforeNs = limit;
         cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(found)); };
         ScanResult res = Scan({t.path()}, MaskSet({"*.tmp"}), running, cb);
@@ -256,7 +311,7 @@ TEST(Scanner, AgeCutOffCountsWholeDaysBack) {
 
 // Stop is honoured before each sub-folder: the folder being entered still has its
 // files listed, and every remaining place still gets its own folder listed.
-TEST(Scanner, StopSemantics) {
+TEST_P(ScannerRules, StopSemantics) {
     TempDir t;
     const std::string p1 = t / "p1", p2 = t / "p2";
     WriteFile(p1 + "/a.tmp");
@@ -279,7 +334,7 @@ TEST(Scanner, StopSemantics) {
     for (const Case& c : cases) {
         std::atomic<bool> running{!c.stopAt.empty()};
         FoundFiles files;
-        ScanCallbacks cb;
+        ScanCallbacks cb = Callbacks();
         cb.interval = std::chrono::milliseconds(0);
         cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
         cb.progress = [&](const ScanStatus& s) {
@@ -292,14 +347,14 @@ TEST(Scanner, StopSemantics) {
     }
 }
 
-TEST(Scanner, UnreachablePlaceIsReportedOthersWalked) {
+TEST_P(ScannerRules, UnreachablePlaceIsReportedOthersWalked) {
     TempDir t;
     WriteFile(t / "ok/x.tmp");
     WriteFile(t / "file.tmp");
     std::vector<UnreachablePlace> told;
     std::atomic<bool> running{true};
     FoundFiles files;
-    ScanCallbacks cb;
+    ScanCallbacks cb = Callbacks();
     cb.unreachable = [&](const UnreachablePlace& u) { told.push_back(u); };
     cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
     ScanResult res = Scan({t / "gone", t / "file.tmp", t / "ok"}, MaskSet({"*.tmp"}), running, cb);
@@ -311,7 +366,7 @@ TEST(Scanner, UnreachablePlaceIsReportedOthersWalked) {
     EXPECT_EQ(told.size(), 2u);
 }
 
-TEST(Scanner, VirtualFileSystemsAreNotWalked) {
+TEST_P(ScannerRules, VirtualFileSystemsAreNotWalked) {
     std::vector<std::string> places = {"/proc", "/sys"};
     for (const auto& m : platform::ReadMountTable())
         if (m.target == "/dev" && m.fstype == "devtmpfs") places.push_back("/dev");  // same magic as tmpfs
@@ -323,7 +378,7 @@ TEST(Scanner, VirtualFileSystemsAreNotWalked) {
 
 // A bind mount of a folder inside itself: the walk must not go round again, also on
 // overlayfs, whose listings give folders other inode numbers than fstat does.
-TEST(Scanner, FolderAlreadyOpenIsNotEnteredAgain) {
+TEST_P(ScannerRules, FolderAlreadyOpenIsNotEnteredAgain) {
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to bind-mount in a private mount namespace";
     for (bool overlay : {false, true}) {
         TempDir t;
@@ -358,7 +413,7 @@ TEST(Scanner, FolderAlreadyOpenIsNotEnteredAgain) {
     }
 }
 
-TEST(Scanner, UnreadableFolderPassedSilently) {
+TEST_P(ScannerRules, UnreadableFolderPassedSilently) {
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to drop to an unprivileged user";
     TempDir t;
     // Let the unprivileged user reach the fixture.
@@ -379,7 +434,7 @@ TEST(Scanner, UnreadableFolderPassedSilently) {
     EXPECT_EQ(rc, 0);
 }
 
-TEST(Scanner, DeepChainWithBoundedDescriptors) {
+TEST_P(ScannerRules, DeepChainWithBoundedDescriptors) {
     TempDir t;
     constexpr int kDepth = 2000;
     // A sibling walked after the chain (listings on tmpfs give the newest name first),
@@ -397,22 +452,9 @@ TEST(Scanner, DeepChainWithBoundedDescriptors) {
     }
     close(openat(fd, "bottom.tmp", O_CREAT | O_WRONLY, 0644));
     close(fd);
-    auto countFds = [] {
-        int n = 0;
-        if (DIR* d = opendir("/proc/self/fd")) {
-            while (readdir(d)) ++n;
-            closedir(d);
-        }
-        return n;
-    };
-    int before = countFds(), most = before;
-    std::atomic<bool> running{true};
+    const int before = CountDescriptors();
     FoundFiles files;
-    ScanCallbacks cb;
-    cb.interval = std::chrono::milliseconds(0);
-    cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
-    cb.progress = [&](const ScanStatus&) { most = std::max(most, countFds()); };
-    Scan({t.path()}, MaskSet({"*.tmp"}), running, cb);
+    const int most = WalkCountingDescriptors(t.path(), files);
     ASSERT_EQ(files.size(), 4u);
     auto after = std::find_if(files.begin(), files.end(), [](const auto& f) { return f.name == "after.tmp"; });
     ASSERT_NE(after, files.end());
@@ -423,8 +465,8 @@ TEST(Scanner, DeepChainWithBoundedDescriptors) {
     EXPECT_TRUE(files[0].folderPath() == t.path() + chain);
     EXPECT_EQ(files[2].name, "bottom.tmp");
     EXPECT_EQ(files[2].folderPath().size(), t.path().size() + 6u * kDepth);
-    EXPECT_LT(most - before, 64);
-    EXPECT_EQ(countFds(), before);
+    EXPECT_LT(most, 64);
+    EXPECT_EQ(CountDescriptors(), before);
 }
 
 }  // namespace
@@ -451,7 +493,7 @@ private:
 
 // The Trash is the Recycle Bin here: never walked, hidden or not, selected or not.
 // Nor is the junk folder a clean moves files into.
-TEST(Scanner, KeepsOutOfTheTrashAndTheJunkFolder) {
+TEST_P(ScannerRules, KeepsOutOfTheTrashAndTheJunkFolder) {
     TempDir t;
     const std::string home = t / "home";
     DataHomeAt data(home + "/data");  // not hidden
@@ -462,18 +504,17 @@ TEST(Scanner, KeepsOutOfTheTrashAndTheJunkFolder) {
     WriteFile(home + "/a.tmp");
 
     FoundFiles rows;
-    ScanAll({home, home + "/data/Trash", home + "/data/Trash/files"}, MaskSet({"*.tmp"}), rows, nullptr, {},
-            {home + "/junk"});
+    Walk({home, home + "/data/Trash", home + "/data/Trash/files"}, {"*.tmp"}, rows, {home + "/junk"});
     EXPECT_EQ(Rows(rows), (std::vector<std::string>{home + "|a.tmp", home + "/data/keep|mine.tmp"}));
 
     // Without a junk folder to keep out of, it is an ordinary folder.
-    ScanAll({home + "/junk"}, MaskSet({"*.tmp"}), rows);
+    Walk({home + "/junk"}, {"*.tmp"}, rows);
     EXPECT_EQ(Rows(rows), (std::vector<std::string>{home + "/junk|moved.tmp"}));
 }
 
 // Rows carry their folder's chain back to the selected place, with the identity
 // the walk saw at each step.
-TEST(Scanner, RowsKnowTheirFolderChain) {
+TEST_P(ScannerRules, RowsKnowTheirFolderChain) {
     TempDir t;
     WriteFile(t / "p/a/b/f.tmp");
     FoundFiles rows;
@@ -489,3 +530,43 @@ TEST(Scanner, RowsKnowTheirFolderChain) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"b", "a", t / "p"}));
 }
+
+// A deep tree whose folders each have two sub-folders, the walk going on in the
+// first one listed: every folder on the way waits for its second, more of them
+// than may stay open. Those give their descriptor back and are opened again, step
+// by step, when their turn comes.
+TEST_P(ScannerRules, DeepBranchingTreeWithBoundedDescriptors) {
+    TempDir t;
+    constexpr int kDepth = 300;
+    std::string dir = t / "r";
+    for (int i = 0; i < kDepth; ++i) {
+        WriteFile(dir + "/c.tmp");
+        WriteFile(dir + "/a/s.tmp");
+        WriteFile(dir + "/b/s.tmp");
+        dir += "/" + InListingOrder(dir, {"a", "b"})[0];
+    }
+    std::vector<std::string> expect;
+    WalkByHand(t / "r", expect);
+    const int before = CountDescriptors();
+    FoundFiles files;
+    const int most = WalkCountingDescriptors(t / "r", files);
+    EXPECT_EQ(Rows(files), expect);
+    EXPECT_EQ(files.size(), 3u * kDepth);
+    EXPECT_LT(most, 128);
+    EXPECT_EQ(CountDescriptors(), before);
+}
+
+// A folder with more sub-folders than are read ahead: they are handed out in
+// listing order, each with its files.
+TEST_P(ScannerRules, WideFolderInListingOrder) {
+    TempDir t;
+    for (int i = 0; i < 3000; ++i) WriteFile(t / ("d" + std::to_string(i) + "/f" + std::to_string(i) + ".tmp"));
+    std::vector<std::string> expect;
+    WalkByHand(t.path(), expect);
+    FoundFiles files;
+    Walk({t.path()}, {"*.tmp"}, files);
+    EXPECT_EQ(Rows(files), expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ScannerRules, ::testing::Values(1u, 2u),
+                         [](const auto& info) { return info.param == 1 ? "OneThread" : "TwoThreads"; });
