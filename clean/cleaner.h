@@ -56,7 +56,8 @@ using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
 // this run (same name in the same folder, reached twice) are counted and removed
 // with it. A method other than delete, Trash or junk folder is refused: nothing
 // is touched, not even the Trash, and `refused` is set: the clean is not done.
-// Each file disposed of is recorded in the journal of the last clean as it goes.
+// Each file disposed of is recorded in the journal of the last clean as it goes
+// (moves to another file system when their batch is in).
 // Options, all optional: name them where they are given,
 // `CleanFoundFiles(rows, config, {.trashMounts = &mounts})`.
 struct CleanOptions {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_ops.h"
@@ -26,11 +27,41 @@ DisposalResult Matches(const platform::FileStatus& st, const FoundFileEntry& e) 
     return same ? DisposalResult{} : DisposalResult{DisposalFailure::Changed, 0};
 }
 
-
-DisposalResult CheckOpenFile(int fd, const FoundFileEntry& entry) {
-    platform::FileStatus st;
+// The source of a copy, open: still the file found? `st` is its status, as it is
+// copied.
+DisposalResult CheckOpenFile(int fd, const FoundFileEntry& entry, platform::FileStatus& st) {
     if (!platform::StatusOfOpen(fd, st)) return Failed(errno);
     return Matches(st, entry);
+}
+
+// The copy in `toDir` could not stay: taken back, so the file exists once.
+void TakeBack(int toDir, const std::string& toName) {
+    platform::RemoveEntry(toDir, toName);
+    platform::SyncFolder(toDir);
+}
+
+// The copy of `entry` is in `toDir` under `toName`: the source goes when it is
+// still the file found and, for a file, still as it was copied (`copiedAs`: not
+// written to since); else the copy is taken back. `placed.id` and
+// `placed.birthNs` of the result tell what is at the target.
+DisposalResult RemoveSourceOrTakeBack(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName,
+                                      const platform::FileStatus* copiedAs) {
+    platform::FileStatus st;
+    DisposalResult same = platform::StatusAt(dir, entry.name.c_str(), platform::Links::kNoFollow, st)
+                              ? Matches(st, entry)
+                              : Failed(errno);
+    if (same.ok() && copiedAs && (st.modifiedNs != copiedAs->modifiedNs || st.size != copiedAs->size))
+        same = {DisposalFailure::Changed, 0};
+    int err = same.ok() ? platform::RemoveEntry(dir, entry.name) : 0;
+    if (!same.ok() || err != 0) {
+        TakeBack(toDir, toName);
+        return same.ok() ? Failed(err) : same;
+    }
+    if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, st)) {
+        same.placed.id = st.id;
+        same.placed.birthNs = st.birthNs;
+    }
+    return same;
 }
 
 }  // namespace
@@ -212,32 +243,19 @@ DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir,
     platform::FileStatus there;
     if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, there))
         return {DisposalFailure::TargetExists, EEXIST};
-    DisposalResult copied;
     platform::UniqueHandle src(platform::OpenFileAt(dir, entry.name.c_str()));
     if (src.fd < 0 && errno == ELOOP) {
         if (auto same = CheckIdentity(dir, entry); !same.ok()) return same;
         if (toName != entry.name) return Failed(EXDEV);
         int err = platform::CopyLinkInto(dir, entry.name, toDir);
-        copied = err == ESTALE ? DisposalResult{DisposalFailure::Changed, 0} : Failed(err);
-    } else {
-        if (src.fd < 0) return Failed(errno);
-        if (auto same = CheckOpenFile(src.fd, entry); !same.ok()) return same;
-        copied = Failed(platform::CopyFileInto(src.fd, toDir, toName));
+        if (err != 0) return err == ESTALE ? DisposalResult{DisposalFailure::Changed, 0} : Failed(err);
+        return RemoveSourceOrTakeBack(dir, entry, toDir, toName, nullptr);
     }
-    if (!copied.ok()) return copied;
-    auto same = CheckIdentity(dir, entry);
-    err = same.ok() ? platform::RemoveEntry(dir, entry.name) : 0;
-    if (!same.ok() || err != 0) {
-        // The source could not go: take the copy back so the file exists once.
-        platform::RemoveEntry(toDir, toName);
-        platform::SyncFolder(toDir);
-        return same.ok() ? Failed(err) : same;
-    }
-    if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, there)) {
-        copied.placed.id = there.id;
-        copied.placed.birthNs = there.birthNs;
-    }
-    return copied;
+    if (src.fd < 0) return Failed(errno);
+    platform::FileStatus st;
+    if (auto same = CheckOpenFile(src.fd, entry, st); !same.ok()) return same;
+    if (int err = platform::CopyFileInto(src.fd, toDir, toName); err != 0) return Failed(err);
+    return RemoveSourceOrTakeBack(dir, entry, toDir, toName, &st);
 }
 
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
@@ -268,51 +286,52 @@ bool JunkFolderMover::Holds(const FoundFileEntry& entry) const {
 void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
     if (junkFolder_.empty()) return done_(row, {DisposalFailure::NoJunkFolder, ENOENT});
     if (junk_.fd < 0) {
-        junk_.fd = platform::OpenFolder(junkFolder_);
-        if (junk_.fd < 0) {
+        platform::UniqueHandle junk(platform::OpenFolder(junkFolder_));
+        platform::FileStatus st;
+        if (junk.fd < 0 || !platform::StatusOfOpen(junk.fd, st)) {
             int err = errno;
             if (err == ENOENT || err == ENOTDIR) return done_(row, {DisposalFailure::NoJunkFolder, err});
             return done_(row, Failed(err));
         }
+        std::swap(junk_.fd, junk.fd);
+        junkDev_ = st.id.dev;
+        // The junk folder as the kernel knows it: a relative or linked path given
+        // today may lead elsewhere when the clean is undone.
+        junkPath_ = platform::PathOfOpenFolder(junk_.fd);
+        if (junkPath_.empty()) junkPath_ = junkFolder_;
         batch_ = std::make_unique<platform::CopyBatch>(junk_.fd);
     }
     int dir = folders_.Open(entry.folder);
     if (dir < 0) return done_(row, folders_.Failure());
     auto same = folders_.CheckIdentity(entry);
     if (!same.ok()) return done_(row, same);
-    std::string from = JoinPath(folders_.RealPath(), entry.name);
+    Placement placed{JoinPath(folders_.RealPath(), entry.name), junkPath_, entry.name, {}, 0};
 
-    int err = RenameNoReplace(dir, entry.name, junk_.fd, entry.name);
-    if (err == 0) {
-        DisposalResult arrived = CheckArrival(dir, junk_.fd, entry.name, entry);
-        if (arrived.ok()) arrived.placed = Placed(std::move(from), entry.name, {entry.dev, entry.ino}, entry.birthNs);
-        return done_(row, arrived);
+    // A file of another device waits in the batch; the rest moves at once (a
+    // rename, a link, or a copy from another mount of the same device).
+    if (entry.link || entry.dev == junkDev_) {
+        DisposalResult moved = MoveCheckedEntry(dir, entry, junk_.fd, entry.name);
+        if (moved.ok()) {
+            placed.id = moved.placed.id;
+            placed.birthNs = moved.placed.birthNs;
+            moved.placed = std::move(placed);
+        }
+        return done_(row, moved);
     }
-    if (err != EXDEV) return done_(row, Failed(err));
-
-    // Another file system: copy, then remove the source only once the copy is in place.
-    platform::FileStatus there;
-    if (platform::StatusAt(junk_.fd, entry.name.c_str(), platform::Links::kNoFollow, there))
+    platform::FileStatus st;
+    if (platform::StatusAt(junk_.fd, entry.name.c_str(), platform::Links::kNoFollow, st))
         return done_(row, {DisposalFailure::TargetExists, EEXIST});
     platform::UniqueHandle src(platform::OpenFileAt(dir, entry.name.c_str()));
-    if (src.fd < 0 && errno == ELOOP) {
-        // A link, made anew at once: they are few.
-        if (auto same = CheckIdentity(dir, entry); !same.ok()) return done_(row, same);
-        int err = platform::CopyLinkInto(dir, entry.name, junk_.fd);
-        if (err != 0) return done_(row, err == ESTALE ? DisposalResult{DisposalFailure::Changed, 0} : Failed(err));
-        return done_(row, RemoveSource(Waiting{entry, row, 0, 0, std::move(from)}));
-    }
     if (src.fd < 0) return done_(row, Failed(errno));
-    platform::FileStatus st;
-    if (!platform::StatusOfOpen(src.fd, st)) return done_(row, Failed(errno));
-    if (auto same = Matches(st, entry); !same.ok()) return done_(row, same);
-    err = batch_->Add(src.fd, entry.name);
+    same = CheckOpenFile(src.fd, entry, st);
+    if (!same.ok()) return done_(row, same);
+    int err = batch_->Add(src.fd, entry.name);
     if ((err == EMFILE || err == ENFILE) && batch_->size() > 0) {
         Finish();  // gives the batch's descriptors back
         err = batch_->Add(src.fd, entry.name);
     }
     if (err != 0) return done_(row, Failed(err));
-    waiting_.push_back(Waiting{entry, row, st.modifiedNs, st.size, std::move(from)});
+    waiting_.push_back(Waiting{entry, row, st, std::move(placed)});
     waitingIds_.insert(platform::FileId{entry.dev, entry.ino});
     if (batch_->size() >= kBatchFiles || batch_->bytes() >= kBatchBytes) Finish();
 }
@@ -323,50 +342,25 @@ void JunkFolderMover::Finish() {
     std::vector<Waiting> batch;
     batch.swap(waiting_);
     waitingIds_.clear();
-    for (size_t i = 0; i < batch.size(); ++i)
-        done_(batch[i].row, linked[i] != 0 ? Failed(linked[i]) : RemoveSource(batch[i]));
-}
-
-// The copy is in place: the source goes, reached again as the walk reached it,
-// when it is still the file found, as it was copied (a link: as it was found).
-// Otherwise the copy is taken back, so the file exists once.
-DisposalResult JunkFolderMover::RemoveSource(const Waiting& w) {
-    const FoundFileEntry& entry = w.entry;
-    int dir = folders_.Open(entry.folder);
-    DisposalResult same = dir < 0 ? folders_.Failure() : DisposalResult{};
-    platform::FileStatus st;
-    if (same.ok() && !platform::StatusAt(dir, entry.name.c_str(), platform::Links::kNoFollow, st)) same = Failed(errno);
-    if (same.ok()) same = Matches(st, entry);
-    if (same.ok() && !entry.link && (st.modifiedNs != w.modifiedNs || st.size != w.size))
-        same = {DisposalFailure::Changed, 0};  // written to since it was copied
-    int err = same.ok() ? platform::RemoveEntry(dir, entry.name) : 0;
-    if (!same.ok() || err != 0) {
-        platform::RemoveEntry(junk_.fd, entry.name);
-        platform::SyncFolder(junk_.fd);
-        return same.ok() ? Failed(err) : same;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Waiting& w = batch[i];
+        DisposalResult result;
+        if (linked[i] != 0) {
+            result = Failed(linked[i]);
+        } else if (int dir = folders_.Open(w.entry.folder); dir < 0) {
+            // The source's folder is no longer the one walked: the source stays.
+            TakeBack(junk_.fd, w.entry.name);
+            result = folders_.Failure();
+        } else {
+            result = RemoveSourceOrTakeBack(dir, w.entry, junk_.fd, w.entry.name, &w.copiedAs);
+        }
+        if (result.ok()) {
+            w.placed.id = result.placed.id;
+            w.placed.birthNs = result.placed.birthNs;
+            result.placed = std::move(w.placed);
+        }
+        done_(w.row, result);
     }
-    DisposalResult moved;
-    platform::FileStatus there;
-    if (platform::StatusAt(junk_.fd, entry.name.c_str(), platform::Links::kNoFollow, there))
-        moved.placed = Placed(w.from, entry.name, there.id, there.birthNs);
-    return moved;
-}
-
-// Where a moved file now is, for the journal that can undo the clean.
-Placement JunkFolderMover::Placed(std::string from, const std::string& name, platform::FileId id, int64_t birthNs) {
-    if (junkReal_.empty()) {
-        // The junk folder as the kernel knows it: a relative or linked path given
-        // today may lead elsewhere when the clean is undone.
-        junkReal_ = platform::PathOfOpenFolder(junk_.fd);
-        if (junkReal_.empty()) junkReal_ = junkFolder_;
-    }
-    Placement placed;
-    placed.from = std::move(from);
-    placed.folder = junkReal_;
-    placed.name = name;
-    placed.id = id;
-    placed.birthNs = birthNs;
-    return placed;
 }
 
 }  // namespace tarnwell

@@ -103,30 +103,30 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
 // `toName` in `toDir`, never replacing anything there. On the same file system a
 // rename, checked on arrival (CheckArrival); across file systems the file is copied
 // (owner, mode, extended attributes and times kept), synced and linked in before
-// the source is removed; on any failure the source stays and no copy is left. A
-// link crosses file systems only under its own name. `placed.id` and
-// `placed.birthNs` of the result tell what is at the target.
+// the source is removed, if it was not written to since it was copied; on any
+// failure the source stays and no copy is left. A link crosses file systems only
+// under its own name. `placed.id` and `placed.birthNs` of the result tell what is
+// at the target.
 DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName);
 
 // Moves the file into `junkFolder` (joined with its name by exactly one '/'),
-// never replacing anything there and never creating the folder. Across file
-// systems the file is copied (owner, mode, extended attributes and times kept),
-// synced and linked in before the source is removed; on any failure the source
-// stays and no copy is left.
+// never replacing anything there and never creating the folder: JunkFolderMover
+// with one file. `placed` of the result tells where it went.
 DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entry,
                                 const std::string& junkFolder);
 
-// MoveToJunkFolder for many files, without a flush per file: moves within the file
-// system are done at once; copies to another one are gathered (up to 256 files or
-// 64 MiB), flushed together and linked in, and only then are their sources
-// removed (see platform::CopyBatch). A crash or kill at any moment loses no file:
-// until its copy is linked in and flushed a source stays, and no half copy ever
-// has a real name. A source found changed (replaced, or written to since it was
-// copied) stays, and its copy is taken back.
+// Moves found files into the junk folder one after another without a flush per
+// file: a file bound for another file system is copied into a batch (up to 256
+// files or 64 MiB; see platform::CopyBatch), which is flushed once and linked in
+// before any of its sources is removed; everything else moves at once
+// (MoveCheckedEntry). A crash or a kill at any moment loses no file: a source
+// stays until its copy is in and flushed, and no half copy ever has a real name.
+// A source found changed (replaced, or written to since it was copied) stays,
+// and its copy is taken back.
 class JunkFolderMover {
 public:
-    // Told the outcome of each row given to Move, by the number it was given with:
-    // at once, or when its batch ends.
+    // Told the outcome of each row given to Move, by the number it came with: at
+    // once, or when its batch ends. `placed` of a success tells where it went.
     using Done = std::function<void(size_t row, const DisposalResult& result)>;
 
     JunkFolderMover(FolderCache& folders, std::string junkFolder, Done done);
@@ -144,18 +144,16 @@ private:
     struct Waiting {
         FoundFileEntry entry;
         size_t row;
-        int64_t modifiedNs;  // the source's, when it was copied
-        uint64_t size;
-        std::string from;  // the source's real path, for the journal
+        platform::FileStatus copiedAs;  // the source's status when it was copied
+        Placement placed;
     };
-    DisposalResult RemoveSource(const Waiting& w);
-    Placement Placed(std::string from, const std::string& name, platform::FileId id, int64_t birthNs);
 
     FolderCache& folders_;
     std::string junkFolder_;
     Done done_;
     platform::UniqueHandle junk_;
-    std::string junkReal_;  // the junk folder's path as the kernel knows it, once asked
+    uint64_t junkDev_ = 0;
+    std::string junkPath_;  // as the kernel knows it, for the journal
     std::unique_ptr<platform::CopyBatch> batch_;
     std::vector<Waiting> waiting_;
     std::unordered_set<platform::FileId, platform::FileIdHash> waitingIds_;

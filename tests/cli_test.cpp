@@ -104,6 +104,7 @@ TEST_F(CliTest, ThreadsGiveTheSameOutputByteForByte) {
     const std::string tree = " '" + t / "tree" + "'";
     Outcome alone = Cli("preview " + masks + "--threads 1" + tree);
     Outcome paths = Cli("preview " + masks + "--paths-only -0 --threads 1" + tree);
+    Outcome json = Cli("preview " + masks + "--format json --threads 1" + tree);  // with each row's mask
     ASSERT_EQ(alone.status, 0);
     ASSERT_NE(alone.out.find("Files found: "), std::string::npos);
     ASSERT_GT(std::count(paths.out.begin(), paths.out.end(), '\0'), 1000);
@@ -117,6 +118,8 @@ TEST_F(CliTest, ThreadsGiveTheSameOutputByteForByte) {
             EXPECT_TRUE(r.out == alone.out) << "run " << run << " " << threads;
             r = Cli("preview " + masks + "--paths-only -0 " + threads + tree);
             EXPECT_TRUE(r.out == paths.out) << "run " << run << " " << threads << "(paths)";
+            r = Cli("preview " + masks + "--format json " + threads + tree);
+            EXPECT_TRUE(r.out == json.out) << "run " << run << " " << threads << "(json)";
         }
     }
 }
