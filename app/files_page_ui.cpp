@@ -303,6 +303,7 @@ void FilesPage::ScanUnreachable(const UnreachablePlace& place) {
 
 void FilesPage::ScanFinished(const ScanResult& result) {
     ShowCounters(result.filesFound, result.foundBytes);
+    host_->Run().FoldersNotSearched = static_cast<uint32_t>(result.unsearched.size());
     QString done = QStringLiteral("Finished!");
     QStringList reasons;
     for (const UnreachablePlace& p : unreachable_) reasons << UnreachableText(p);

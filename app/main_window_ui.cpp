@@ -398,6 +398,8 @@ void Tmainform::WriteReport() {
     input.trashLeft = cleanPage->lastCounters().trashLeft;
     input.masks = cleanPage->lastMasks();
     input.byMask = cleanPage->lastCounters().byMask;
+    input.notReached = cleanPage->lastCounters().notReached;
+    input.foldersNotSearched = run.FoldersNotSearched;
     const std::string text = ReportText(tarnwell::WriteReport(input, config));
     resultPage->Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 

@@ -14,6 +14,7 @@ struct RunState {
     bool CleanDone = false;      // set by Clean Now!, never cleared
     int32_t FilesFound = 0;
     int64_t FoundBytes = 0;
+    uint32_t FoldersNotSearched = 0;  // by the last scan: could not be opened or read
     int32_t ProcessedCount = 0;
     uint64_t ProcessedKB = 0;    // 64-bit: a large clean must not wrap
     std::string RecycleBinText;

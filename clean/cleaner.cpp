@@ -186,7 +186,8 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         if (!program) return nullptr;
         auto& text = holderTexts[program];
         if (!text)
-            text = std::make_shared<const std::string>(program->name + " (pid " + std::to_string(program->pid) + ")");
+            text = std::make_shared<const std::string>(
+                program->pid > 0 ? program->name + " (pid " + std::to_string(program->pid) + ")" : program->name);
         return text;
     };
 
@@ -202,7 +203,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
                 journal.Add(result.placed, row.size);
             }
             ++counters.processedCount;
-            counters.processedKB += row.sizeKB();
+            counters.processedBytes += row.size;
             if (row.mask >= counters.byMask.size()) counters.byMask.resize(row.mask + size_t{1});
             ++counters.byMask[row.mask].files;
             counters.byMask[row.mask].bytes += row.size;
@@ -273,6 +274,8 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
     // The files in hand are finished, Stop or not.
     if (mover) mover->Finish();
 
+    counters.processedKB = counters.processedBytes / 1024;
+    counters.notReached = ticked - reached - counters.skipped;
     counters.journal = journal.Info();
     if (counters.processedCount > 0) {
         size_t keep = 0;

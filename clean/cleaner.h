@@ -24,7 +24,9 @@ struct MaskTally {
 
 struct CleanCounters {
     int32_t processedCount = 0;  // files disposed of
-    uint64_t processedKB = 0;    // the sum of their whole kilobytes
+    uint64_t processedBytes = 0; // their sizes added up
+    uint64_t processedKB = 0;    // processedBytes in whole kilobytes
+    int32_t notReached = 0;      // ticked files not reached before a Stop
     int32_t notProcessed = 0;    // ticked files whose disposal failed
     int32_t skipped = 0;         // ticked files left alone by the skip rule
     bool refused = false;        // an unknown method: nothing was touched

@@ -16,10 +16,11 @@ std::vector<std::string> WriteReport(const ReportInput& input, const Config& con
     lines.push_back("Junk files size total: " + std::to_string(input.processedKB) + " KB");
     if (input.notProcessed > 0) lines.push_back("Junk files not processed: " + std::to_string(input.notProcessed));
     if (input.skipped > 0) lines.push_back("Junk files skipped: " + std::to_string(input.skipped));
+    const std::string all = input.notProcessed > 0 || input.skipped > 0 || input.notReached > 0 ? "" : "All ";
     switch (config.method) {
-        case kDeletePermanently: lines.push_back("All Junk files permanently deleted"); break;
-        case kMoveToRecycleBin: lines.push_back("All Junk files moved to Recycle Bin"); break;
-        case kMoveToFolder: lines.push_back("All Junk files moved to " + config.folder); break;
+        case kDeletePermanently: lines.push_back(all + "Junk files permanently deleted"); break;
+        case kMoveToRecycleBin: lines.push_back(all + "Junk files moved to Recycle Bin"); break;
+        case kMoveToFolder: lines.push_back(all + "Junk files moved to " + config.folder); break;
         default: break;
     }
     if (config.recycle) {
@@ -27,6 +28,8 @@ std::vector<std::string> WriteReport(const ReportInput& input, const Config& con
                             ? "Recycle Bin not fully emptied: " + std::to_string(input.trashLeft) + " items left"
                             : "Recycle Bin cleared: " + input.recycleBinText);
     }
+    if (input.foldersNotSearched > 0)
+        lines.push_back("Folders not searched: " + std::to_string(input.foldersNotSearched));
     std::vector<size_t> used;
     for (size_t i = 0; i < input.byMask.size() && i < input.masks.size(); ++i)
         if (input.byMask[i].files > 0) used.push_back(i);

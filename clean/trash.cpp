@@ -399,9 +399,8 @@ public:
         own.dev = st.id.dev;
         files = OpenPart(fd, "files");
         if (files < 0 && errno != ENOENT) filesErr = errno;
-        // An info/ that cannot be opened keeps only its .trashinfo files: files/ is
-        // emptied all the same.
         info = OpenPart(fd, "info");
+        if (info < 0 && errno != ENOENT) infoErr = errno;
         platform::CloseHandle(fd);
     }
     ~OpenedTrash() {
@@ -412,9 +411,9 @@ public:
     OpenedTrash& operator=(const OpenedTrash&) = delete;
 
     int files = -1, info = -1;
-    // Why the folder, or a files/ that is there, could not be opened; 0 when all is
-    // well or the thing is simply absent.
-    int folderErr = 0, filesErr = 0;
+    // Why the folder, or a files/ or info/ that is there, could not be opened; 0
+    // when all is well or the thing is simply absent.
+    int folderErr = 0, filesErr = 0, infoErr = 0;
     OwnMount own;
 
 private:
@@ -469,6 +468,13 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
     OpenedTrash trash(trashFolder);
     if (trash.folderErr) {
         stays(trash.folderErr);  // nothing in it is known to be gone
+        return out;
+    }
+    if (trash.infoErr) {
+        // Its .trashinfo files could not go with their entries, and entries left
+        // without them would be lost to every other Trash program: all stays.
+        if (trash.files >= 0) ForEachEntry(trash.files, [&](const std::string&) { stays(trash.infoErr); });
+        if (out.failed == 0) stays(trash.infoErr);
         return out;
     }
     std::set<std::string> stayed;  // tried once already: neither tried nor counted again

@@ -69,8 +69,9 @@ const char kCleanHelp[] =
     "EXIT STATUS\n"
     "    0  nothing failed: every file found was disposed of or left alone by the\n"
     "       skip rule or for being in use (those are listed, not failures)\n"
-    "    1  a file could not be disposed of, a PATH could not be walked, the Trash\n"
-    "       was not fully emptied, or the question was answered no\n"
+    "    1  a file could not be disposed of, a PATH could not be walked or a folder\n"
+    "       below it could not be searched (each named on stderr), the Trash was\n"
+    "       not fully emptied, or the question was answered no\n"
     "    2  the command line was wrong, the saved method is unknown and --method is\n"
     "       not given, or --yes is missing without a terminal\n"
     "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n";
@@ -174,6 +175,7 @@ int RunClean(const std::vector<std::string>& args) {
         return 130;
     }
     for (const auto& u : scanned.unreachable) Complain("cannot open " + u.path + ": " + std::strerror(u.error));
+    for (const auto& u : scanned.unsearched) Complain(UnsearchedText(u));
 
     std::string recycleBinText;
     TrashContents inTrash;
@@ -229,10 +231,15 @@ int RunClean(const std::vector<std::string>& args) {
     report.trashLeft = counters.trashLeft;
     report.masks = masks;
     report.byMask = counters.byMask;
+    report.notReached = counters.notReached;
+    report.foldersNotSearched = static_cast<uint32_t>(scanned.unsearched.size());
     for (const auto& line : WriteReport(report, config)) std::printf("%s\n", Printable(line).c_str());
     if (std::fflush(stdout) != 0) return 1;
     if (interrupted) return 130;
-    return counters.notProcessed > 0 || !scanned.unreachable.empty() || counters.trashLeft > 0 ? 1 : 0;
+    return counters.notProcessed > 0 || !scanned.unreachable.empty() || !scanned.unsearched.empty() ||
+                   counters.trashLeft > 0
+               ? 1
+               : 0;
 }
 
 int RunTrashSize(const std::vector<std::string>& args) {

@@ -2,10 +2,14 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/text.h"
+#include "scan/scanner.h"
 #include "settings/filter_catalogue.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
@@ -198,6 +202,10 @@ void Complain(std::string_view message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, Printable(message).c_str());
 }
 
+std::string UnsearchedText(const UnreachablePlace& folder) {
+    return "cannot search " + folder.path + ": " + std::strerror(folder.error);
+}
+
 void WritePath(std::FILE* out, std::string_view folder, std::string_view name, bool nul) {
     std::fwrite(folder.data(), 1, folder.size(), out);
     if (folder.empty() || folder.back() != '/') std::fputc('/', out);
@@ -208,15 +216,23 @@ void WritePath(std::FILE* out, std::string_view folder, std::string_view name, b
 std::string Printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7f) {
-            char buf[5];
-            std::snprintf(buf, sizeof buf, "\\x%02x", b);
-            out += buf;
+    auto escape = [&](unsigned char b) {
+        char buf[5];
+        std::snprintf(buf, sizeof buf, "\\x%02x", b);
+        out += buf;
+    };
+    for (size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        uint32_t cp = 0;
+        size_t len = platform::DecodeUtf8(text, i, cp);
+        // C0, DEL and C1 controls, and stray bytes a terminal in an 8-bit mode
+        // would take for C1 controls (0x9b starts an escape sequence there).
+        if (len == 0 ? (b >= 0x80 && b <= 0x9f) : (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f))) {
+            for (size_t k = 0; k < std::max<size_t>(len, 1); ++k) escape(static_cast<unsigned char>(text[i + k]));
         } else {
-            out += c;
+            out.append(text.substr(i, std::max<size_t>(len, 1)));
         }
+        i += std::max<size_t>(len, 1);
     }
     return out;
 }

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace tarnwell {
+struct UnreachablePlace;
+}
+
 namespace tarnwell::cli {
 
 inline constexpr const char* kProgram = "tarnwell-cli";
@@ -94,6 +98,8 @@ private:
 
 // Writes one path followed by '\n', or by '\0' when `nul`.
 void WritePath(std::FILE* out, std::string_view folder, std::string_view name, bool nul);
+// "cannot search FOLDER: reason", for a folder the walk could not open or read.
+std::string UnsearchedText(const UnreachablePlace& folder);
 // The text with control characters written as \xHH, for lines meant to be read.
 std::string Printable(std::string_view text);
 

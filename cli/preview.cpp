@@ -52,9 +52,12 @@ const char kPreviewHelp[] =
     "                  the header path,size,modified,mask: the full path, the size\n"
     "                  in bytes, the modification time in UTC (ISO 8601, e.g.\n"
     "                  2026-12-17T04:00:00Z) and the mask that found the file.\n"
-    "                  The counters at the end are left out.\n"
+    "                  The counters at the end are left out. A field beginning\n"
+    "                  with '=', '+', '-', '@', a tab or CR, which a spreadsheet\n"
+    "                  would run as a formula, is written with a ' before it (in\n"
+    "                  quotes), so that it opens as text.\n"
     "    --format json One JSON object per line with the same fields: path, size,\n"
-    "                  modified, mask.\n"
+    "                  modified, mask. Control characters are \\u escapes.\n"
     "                  Names are written with their own bytes. A name that is not\n"
     "                  UTF-8 comes back exactly: from CSV read as UTF-8 with\n"
     "                  Python's errors='surrogateescape' and os.fsencode; in JSON\n"
@@ -62,9 +65,10 @@ const char kPreviewHelp[] =
     "                  turns back into the byte XX.\n"
     "    -h, --help    Show this text.\n\n"
     "EXIT STATUS\n"
-    "    0  the walk ran\n"
-    "    1  a PATH could not be opened (the others were still walked), or no mask\n"
-    "       could be read\n"
+    "    0  the walk ran and searched every folder\n"
+    "    1  a PATH could not be opened, or a folder below one could not be opened\n"
+    "       or read (each is named on stderr with the reason; the rest was still\n"
+    "       walked), or no mask could be read\n"
     "    2  the command line was wrong\n\n"
     "EXAMPLES\n"
     "    What a scan of the home folder would find; then a long listing of the\n"
@@ -138,6 +142,10 @@ int RunPreview(const std::vector<std::string>& args) {
         progress.Clear();
         Complain("cannot open " + u.path + ": " + std::strerror(u.error));
     };
+    cb.unsearched = [&](const UnreachablePlace& u) {
+        progress.Clear();
+        Complain(UnsearchedText(u));
+    };
     std::atomic<bool> running{true};
     cb.modifiedBeforeNs = AgeCutOff(olderThan);
     ScanResult result = Scan(places, maskSet, running, cb);
@@ -150,7 +158,7 @@ int RunPreview(const std::vector<std::string>& args) {
         Complain(std::string("cannot write the output: ") + std::strerror(errno));
         return 1;
     }
-    return result.unreachable.empty() ? 0 : 1;
+    return result.unreachable.empty() && result.unsearched.empty() ? 0 : 1;
 }
 
 }  // namespace tarnwell::cli

@@ -25,8 +25,8 @@
 namespace tarnwell::platform {
 
 struct RunningProgram {
-    int32_t pid = 0;
-    std::string name;  // its short name as the system keeps it (at most 15 bytes on Linux)
+    int32_t pid = 0;   // 0: not a process but a device of the kernel's (a loop device's backing file)
+    std::string name;  // its short name as the system keeps it (at most 15 bytes on Linux); the device's path
 };
 
 // The files held by running programs at one moment.
@@ -46,7 +46,8 @@ private:
     std::unordered_map<FileId, uint32_t, FileIdHash> holders_;  // file -> index into programs_
 };
 
-// Reads every process it may: each one's open descriptors and its mappings.
+// Reads every process it may: each one's open descriptors and its mappings; and
+// the files that back loop devices.
 FilesInUse CollectFilesInUse();
 
 }  // namespace tarnwell::platform

@@ -45,6 +45,7 @@ public:
         for (const std::string& pid : pids)
             if (pid != self) Process(procFd, pid);
         ::close(procFd);
+        LoopDevices();
     }
 
 private:
@@ -122,6 +123,44 @@ private:
             }
             at = end + 1;
         }
+    }
+
+    // Files that back a loop device: the kernel holds them open for as long as the
+    // device is set up, whatever process set it up. Each device counts as a holder
+    // of its own, without a pid.
+    void LoopDevices() {
+        int blockFd = ::open("/sys/block", kDirFlags);
+        if (blockFd < 0) return;
+        std::vector<std::string> loops;
+        ForEachEntry(blockFd, [&](int, const char* name) {
+            if (std::strncmp(name, "loop", 4) == 0) loops.emplace_back(name);
+        });
+        for (const std::string& loop : loops) {
+            const std::string attribute = loop + "/loop/backing_file";
+            int fd = ::openat(blockFd, attribute.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;  // a loop device not set up
+            std::string path;
+            for (ssize_t n; (n = ::read(fd, listing_, sizeof listing_)) != 0;) {
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    break;
+                }
+                path.append(listing_, static_cast<size_t>(n));
+            }
+            ::close(fd);
+            if (!path.empty() && path.back() == '\n') path.pop_back();
+            struct statx sx {};
+            if (path.empty() ||
+                ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &sx) !=
+                    0 ||
+                !S_ISREG(sx.stx_mode))
+                continue;
+            const FileId id{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+            if (holders.contains(id)) continue;
+            holders.emplace(id, static_cast<uint32_t>(programs.size()));
+            programs.push_back(RunningProgram{0, "/dev/" + loop});
+        }
+        ::close(blockFd);
     }
 
     // The program's short name; false when the process is gone.

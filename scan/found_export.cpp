@@ -41,8 +41,11 @@ std::string IsoUtcTime(int64_t ns) {
 }
 
 std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string out = "\"";
+    // A spreadsheet runs a cell beginning with one of these as a formula; a quote
+    // before it makes the cell text.
+    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+    if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = formula ? "\"'" : "\"";
     for (char c : text) {
         if (c == '"') out += '"';
         out += c;
@@ -67,10 +70,10 @@ std::string JsonString(std::string_view text) {
         if (b == '"' || b == '\\') {
             out += '\\';
             out += static_cast<char>(b);
-        } else if (b < 0x20) {
+        } else if (b < 0x20 || b == 0x7f || (cp >= 0x80 && cp <= 0x9f)) {
             out += "\\u00";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            out += kHex[cp >> 4];
+            out += kHex[cp & 15];
         } else {
             out.append(text.substr(i, len));
         }

@@ -26,8 +26,11 @@ std::string JsonRow(const FoundFileEntry& row, std::string_view mask);
 // round down too).
 std::string IsoUtcTime(int64_t ns);
 // A CSV field: quoted when it holds a comma, a quote, CR or LF (quotes doubled).
+// One that begins with '=', '+', '-', '@', a tab or CR, which a spreadsheet would
+// run as a formula, gets a "'" before it, inside quotes, so that it opens as text.
 std::string CsvField(std::string_view text);
 // A JSON string literal, quotes included; see above for bytes that are not UTF-8.
+// Every control character (C0, DEL and C1) is written as a \u00XX escape.
 std::string JsonString(std::string_view text);
 
 }  // namespace tarnwell

@@ -108,8 +108,12 @@ public:
     FolderLister(const MaskSet& masks, int64_t modifiedBefore)
         : masks_(masks), dotMasks_(masks.HasDotMasks()), modifiedBefore_(modifiedBefore) {}
 
-    void List(Folder& folder, ListedFolder& out) {
-        while (folder.List(listing_)) {
+    // Lists `folder` into `out`; the errno of a read that failed part way (what was
+    // read before stays), else 0.
+    int List(Folder& folder, ListedFolder& out) {
+        for (;;) {
+            errno = 0;
+            if (!folder.List(listing_)) break;
             for (platform::FolderEntry e : listing_) {
                 const std::string_view name = e.name;
                 const bool hidden = name[0] == '.';
@@ -139,8 +143,10 @@ public:
                 });
             }
         }
+        const int err = errno;
         std::stable_sort(out.hits.begin(), out.hits.end(),
                          [](const ListedFolder::Hit& a, const ListedFolder::Hit& b) { return a.mask < b.mask; });
+        return err;
     }
 
 private:
@@ -169,6 +175,7 @@ struct Node {
     bool entered = false;       // ready and to be walked: its rows and sub-folders count
     bool exact = false;         // its file system's listings give identities
     bool nearAutomount = false; // a pending automount point lies below it
+    int error = 0;              // errno of an open or a listing that failed: not searched, or not in full
     Folder folder;              // open while sub-folders are left to open from it
     FileId id;                  // exact (see Visit)
     ListedFolder listed;
@@ -300,7 +307,7 @@ private:
         root->exact = exact;
         root->nearAutomount = AutomountBelow(place);
         root->folder = std::move(folder);
-        lister_.List(root->folder, root->listed);
+        root->error = lister_.List(root->folder, root->listed);
         root->ready = root->entered = true;
         path_ = place;
         root->pathLen = path_.size();
@@ -311,6 +318,7 @@ private:
             CloseOutside(closing_, lock);
         }
         Emit(*root);
+        if (root->error) Unsearched(path_, root->error);
         while (!stack_.empty()) {
             Node& top = *stack_.back();
             Node* child = running_.load(std::memory_order_relaxed) ? NextChild(top) : nullptr;
@@ -318,15 +326,18 @@ private:
                 Pop();
                 continue;
             }
+            if (path_.empty() || path_.back() != '/') path_ += '/';
+            path_ += child->name;
             if (!child->entered) {
+                if (child->error) Unsearched(path_, child->error);
+                path_.resize(top.pathLen);
                 Release(child);
                 continue;
             }
-            if (path_.empty() || path_.back() != '/') path_ += '/';
-            path_ += child->name;
             child->pathLen = path_.size();
             stack_.push_back(child);
             Emit(*child);
+            if (child->error) Unsearched(path_, child->error);
         }
     }
 
@@ -415,6 +426,12 @@ private:
         return node.found;
     }
 
+    void Unsearched(const std::string& path, int error) {
+        UnreachablePlace u{path, error};
+        if (cb_.unsearched) cb_.unsearched(u);
+        result_.unsearched.push_back(std::move(u));
+    }
+
     void Pop() {
         Node* node = stack_.back();
         stack_.pop_back();
@@ -497,7 +514,12 @@ private:
         }
         bool sameMount;
         Folder folder = parent.folder.OpenChild(node.name.c_str(), sameMount);
-        if (!folder) return;
+        if (!folder) {
+            // Gone or replaced by something that is no folder since the listing:
+            // nothing there is left unsearched.
+            if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) node.error = errno;
+            return;
+        }
         if (!keepOut_.empty() && IsKeptOutChild(folder, node.name, node.listedIno)) return;
         node.id = FileId{parent.id.dev, node.listedIno};
         node.exact = parent.exact;
@@ -506,7 +528,10 @@ private:
             // out of folders already open above. Within one mount folders cannot form
             // a loop.
             FileId id;
-            if (!folder.Identity(id)) return;
+            if (!folder.Identity(id)) {
+                node.error = errno;
+                return;
+            }
             if (id.dev != parent.id.dev && IsVirtual(folder, id.dev, node.exact)) return;
             for (const Node* up = &parent; up; up = up->parent)
                 if (up->id == id) return;
@@ -514,10 +539,11 @@ private:
         } else if (!node.exact && !folder.Identity(node.id)) {
             // overlayfs and btrfs subvolumes list other inode numbers than fstat
             // gives: the compares above and disposal need the real ones.
+            node.error = errno;
             return;
         }
         node.folder = std::move(folder);
-        lister.List(node.folder, node.listed);
+        node.error = lister.List(node.folder, node.listed);
         node.entered = true;
     }
 
@@ -641,6 +667,7 @@ private:
         Folder closing = std::move(node->folder);
         node->parent = nullptr;
         node->ready = node->entered = node->exact = node->nearAutomount = false;
+        node->error = 0;
         node->listed.Clear();
         node->next = 0;
         node->given = node->opening = 0;

@@ -12,7 +12,8 @@
 // regular files and symbolic links are listed (a link as itself, never followed),
 // other special files (sockets, pipes, devices) are not. A folder already open
 // further up the walk is not entered again (bind mounts), nor is a virtual file
-// system (proc, sysfs, ...). Folders that cannot be opened or read are passed over.
+// system (proc, sysfs, ...). A folder that cannot be opened or read in full is
+// reported as not searched (after its rows, if any), and the walk goes on.
 //
 // The user's Trash folders are never walked (the Recycle Bin here), nor any folder
 // in `keepOut`: not entered, and a selected place that is one or lies inside one
@@ -73,6 +74,8 @@ struct ScanCallbacks {
     std::function<void(const ScanStatus& status)> progress;
     // A selected place that could not be opened.
     std::function<void(const UnreachablePlace& place)> unreachable;
+    // A folder below a place, or a place, that could not be opened or read in full.
+    std::function<void(const UnreachablePlace& folder)> unsearched;
     // How long rows may wait before they are handed over. Zero: after every folder.
     std::chrono::milliseconds interval{30};
     // Folders not to walk besides the Trash folders: the junk folder of a run that
@@ -89,6 +92,7 @@ struct ScanResult {
     uint32_t filesFound = 0;
     uint64_t foundBytes = 0;
     std::vector<UnreachablePlace> unreachable;
+    std::vector<UnreachablePlace> unsearched;  // as the callback gave them, in walk order
     bool stopped = false;  // `running` was cleared before the walk ended by itself
 };
 

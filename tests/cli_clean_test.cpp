@@ -6,6 +6,7 @@
 #include "clean/trash.h"
 #include "platform/paths.h"
 #include "platform/trash_folders.h"
+#include "support/clean_fixture.h"
 #include "support/fixture.h"
 
 namespace tarnwell {
@@ -249,6 +250,35 @@ TEST_F(CliClean, UnknownSavedMethodIsRefused) {
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("Unknown cleaning method 7: choose one on the Clean page"), std::string::npos) << r.out;
     EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+}
+
+// A folder below a PATH that cannot be opened is named with the reason, counted in
+// the report and fails the run, in preview as in clean; the rest is walked.
+TEST_F(CliClean, FoldersNotSearchedAreNamedCountedAndFail) {
+    if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
+    test::WriteFile(dir_ / "w/locked/c.tmp");
+    const std::string home = dir_ / "home";
+    test::MakeDir(home);
+    test::Shell("chmod -R a+rwX '" + dir_.path() + "' && chmod 0 '" + dir_ / "w/locked" + "'");
+    test::LetOthersThrough(dir_.path());
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME='" + home +
+                                 "' XDG_CONFIG_HOME='" + home + "/config' XDG_DATA_HOME='" + home +
+                                 "/data' XDG_STATE_HOME='" + home + "/state' LC_ALL=C '" + CliPath() + "' ";
+    const std::string told = "cannot search " + dir_ / "w/locked" + ": Permission denied\n";
+    std::string out;
+    int status = test::Shell(asNobody + "preview --mask '*.tmp' --paths-only '" + dir_ / "w" + "' 2>&1", &out);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(told), std::string::npos) << out;
+    EXPECT_NE(out.find(dir_ / "w/sub/b.tmp\n"), std::string::npos) << out;
+    status = test::Shell(asNobody + Run("--method delete --yes") + " </dev/null 2>&1", &out);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(told), std::string::npos) << out;
+    EXPECT_NE(out.find("\nAll Junk files permanently deleted\nFolders not searched: 1\nBy mask:\n"), std::string::npos)
+        << out;
+    EXPECT_FALSE(test::Exists(dir_ / "w/a.tmp"));
+    EXPECT_FALSE(test::Exists(dir_ / "w/sub/b.tmp"));
+    test::Shell("chmod 0755 '" + dir_ / "w/locked" + "'");
+    EXPECT_TRUE(test::Exists(dir_ / "w/locked/c.tmp"));
 }
 
 TEST_F(CliClean, TrashSizeAndEmptyTrash) {

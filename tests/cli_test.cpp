@@ -133,6 +133,33 @@ TEST_F(CliTest, UnreachablePlaceIsToldOthersWalked) {
     EXPECT_NE(r.out.find(t / "ok/a.tmp\n"), std::string::npos);
 }
 
+// Names and paths in the plain output and the messages never carry a control
+// character to the terminal: C0, DEL, C1 (as UTF-8 or as a stray byte) come out as
+// \xHH; other bytes stay as they are.
+TEST_F(CliTest, ControlCharactersNeverReachTheTerminalRaw) {
+    TempDir t;
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"esc\x1b[31m.tmp", "esc\\x1b[31m.tmp"},
+        {"del\x7f.tmp", "del\\x7f.tmp"},
+        {"csi\xc2\x9b" "31m.tmp", "csi\\xc2\\x9b" "31m.tmp"},
+        {"stray\x9b" "31m.tmp", "stray\\x9b" "31m.tmp"},
+        {"caf\xc3\xa9 \xe9.tmp", "caf\xc3\xa9 \xe9.tmp"},
+    };
+    for (const auto& c : cases) WriteFile(t / c.name);
+    Outcome r = Cli("preview --mask '*.tmp' '" + t.path() + "' '" + t.path() + "/gone\x1b[2J'", true);
+    EXPECT_EQ(r.status, 1);
+    for (const auto& c : cases) EXPECT_NE(r.out.find("\t" + c.shown + "\t"), std::string::npos) << c.shown;
+    EXPECT_NE(r.out.find("/gone\\x1b[2J: No such file"), std::string::npos) << r.out;
+    for (size_t i = 0; i < r.out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(r.out[i]);
+        EXPECT_FALSE((b < 0x20 && b != '\t' && b != '\n') || b == 0x7f) << "byte " << int(b) << " at " << i;
+        EXPECT_FALSE(b == 0xc2 && i + 1 < r.out.size() && static_cast<unsigned char>(r.out[i + 1]) < 0xa0)
+            << "a C1 control at " << i;
+    }
+}
+
 // --older-than 2 finds what was last modified 48 hours or more before the walk:
 // a table of ages either side of the boundary, an hour's margin from it.
 TEST_F(CliTest, PreviewOlderThanKeepsYoungerFiles) {

@@ -29,4 +29,26 @@ TEST(FoundExport, FieldsAndStrings) {
     EXPECT_EQ(JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
     EXPECT_EQ(JsonString("\xc3\xa9t\xc3\xa9"), "\"\xc3\xa9t\xc3\xa9\"") << "valid UTF-8 stays as it is";
     EXPECT_EQ(JsonString("bad\xff\xc3"), "\"bad\\udcff\\udcc3\"") << "each stray byte its own escape";
+    EXPECT_EQ(JsonString("del\x7f c1\xc2\x9b tab\t"), "\"del\\u007f c1\\u009b tab\\u0009\"")
+        << "DEL and C1 controls are escaped too";
+    EXPECT_EQ(JsonString("\xc2\xa0nbsp"), "\"\xc2\xa0nbsp\"") << "the first character past C1 stays";
+}
+
+// A cell a spreadsheet would run as a formula opens as text; others are as before.
+TEST(FoundExport, CsvCellsThatLookLikeFormulasOpenAsText) {
+    const struct {
+        const char* field;
+        const char* written;
+    } cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1", "\"'+1\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tcmd", "\"'\tcmd\""},
+        {"\rcmd", "\"'\rcmd\""},
+        {"a=b", "a=b"},
+        {"/home/ann/-x.tmp", "/home/ann/-x.tmp"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CsvField(c.field), c.written) << c.field;
 }

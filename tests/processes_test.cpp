@@ -67,6 +67,26 @@ TEST(Processes, FilesHeldByAnotherProcessAreFound) {
     }
 }
 
+// The kernel holds a loop device's backing file for as long as the device is set
+// up, whoever set it up: the device is its holder.
+TEST(Processes, LoopDeviceBackingFileIsInUse) {
+    if (!test::IsRoot()) GTEST_SKIP() << "needs root to set up a loop device";
+    TempDir dir;
+    test::WriteFile(dir / "disk.img", std::string(64 * 1024, '\0'));
+    test::WriteFile(dir / "idle.img", std::string(64 * 1024, '\0'));
+    std::string device;
+    if (test::Shell("losetup -f --show '" + dir / "disk.img" + "'", &device) != 0 || device.empty())
+        GTEST_SKIP() << "no loop device to be had here";
+    while (!device.empty() && device.back() == '\n') device.pop_back();
+    const platform::FilesInUse inUse = platform::CollectFilesInUse();
+    const platform::RunningProgram* holder = inUse.HolderOf(IdOf(dir / "disk.img"));
+    test::Shell("losetup -d '" + device + "'");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->name, device);
+    EXPECT_EQ(holder->pid, 0);
+    EXPECT_EQ(inUse.HolderOf(IdOf(dir / "idle.img")), nullptr);
+}
+
 // A process that cannot be inspected is passed over without a failure, and the
 // collecting process's own descriptors do not count.
 TEST(Processes, UninspectableAndOwnProcessesArePassedOver) {

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kMoveToFolder, "", false,
                    "Report for folders: \n" + kStars + "/data\n" + kStars +
                        "Junk files processed total: 3\nJunk files size total: 7 KB\n"
-                       "Junk files not processed: 2\nAll Junk files moved to \n"},
+                       "Junk files not processed: 2\nJunk files moved to \n"},
         ReportCase{"UnknownMethodHasNoMethodLine",
                    {{"/x"}, 0, 0, 0, "0 KBytes"},
                    5, "", true,
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Report for folders: \n" + kStars + "/x\n" + kStars +
                        "Junk files processed total: 4\nJunk files size total: 9 KB\n"
                        "Junk files not processed: 1\nJunk files skipped: 2\n"
-                       "All Junk files moved to Recycle Bin\nRecycle Bin not fully emptied: 5 items left\n"},
+                       "Junk files moved to Recycle Bin\nRecycle Bin not fully emptied: 5 items left\n"},
         ReportCase{"ByMaskLastBiggestFirstUnusedLeftOut",
                    {{"/x"}, 4, 490, 0, "3 MBytes", 0, 0, {"*.tmp", "*.bak", "~*.*", "*.old"}, {{2, 3000}, {0, 0}, {1, 500000}, {1, 0}}},
                    kDeletePermanently, "", false,
@@ -74,6 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "Junk files processed total: 4\nJunk files size total: 490 KB\n"
                        "All Junk files permanently deleted\nBy mask:\n  ~*.*: 1 file, 488 KB\n  *.tmp: 2 files, 2 KB\n"
                        "  *.old: 1 file, 0 KB\n"},
+        ReportCase{"SkippedAloneIsNotAll",
+                   {{"/x"}, 1, 1, 0, "", 1},
+                   kDeletePermanently, "", false,
+                   "Report for folders: \n" + kStars + "/x\n" + kStars +
+                       "Junk files processed total: 1\nJunk files size total: 1 KB\n"
+                       "Junk files skipped: 1\nJunk files permanently deleted\n"},
+        ReportCase{"StoppedCleanIsNotAllAndUnsearchedFoldersBeforeByMask",
+                   {{"/x"}, 1, 2, 0, "", 0, 0, {"*.tmp"}, {{1, 2048}}, 3, 2},
+                   kMoveToRecycleBin, "", false,
+                   "Report for folders: \n" + kStars + "/x\n" + kStars +
+                       "Junk files processed total: 1\nJunk files size total: 2 KB\n"
+                       "Junk files moved to Recycle Bin\nFolders not searched: 2\nBy mask:\n  *.tmp: 1 file, 2 KB\n"},
         ReportCase{"TrashLeftShownOnlyWhenRecycleIsTicked",
                    {{"/x"}, 0, 0, 0, "3 MBytes", 0, 5},
                    kDeletePermanently, "", false,

@@ -412,9 +412,11 @@ private slots:
                            "\n*********************\n";
         expected += ok ? "Junk files processed total: 2\nJunk files size total: 3 KB\n"
                        : "Junk files processed total: 0\nJunk files size total: 0 KB\nJunk files not processed: 2\n";
-        expected += method == kDeletePermanently  ? "All Junk files permanently deleted\n"
-                    : method == kMoveToRecycleBin ? "All Junk files moved to Recycle Bin\n"
-                                                  : "All Junk files moved to " + Q(junk) + "\n";
+        // "All" only when every ticked file went.
+        expected += ok ? "All " : "";
+        expected += method == kDeletePermanently  ? "Junk files permanently deleted\n"
+                    : method == kMoveToRecycleBin ? "Junk files moved to Recycle Bin\n"
+                                                  : "Junk files moved to " + Q(junk) + "\n";
         if (ok) expected += "By mask:\n  *.tmp: 2 files, 3 KB\n";
         QCOMPARE(form->resultPage->Memo1->toPlainText(), expected);
         QVERIFY(boxes.empty());
@@ -498,7 +500,7 @@ private slots:
         QVERIFY(!m->index(0, 1).data(Qt::DecorationRole).isValid());
         Click(form->next);
         QVERIFY(form->resultPage->Memo1->toPlainText().contains(
-            "Junk files size total: 1 KB\nJunk files skipped: 1\nAll Junk files permanently deleted\n"));
+            "Junk files size total: 1 KB\nJunk files skipped: 1\nJunk files permanently deleted\n"));
     }
 
     // Scan Now! finds only files old enough for the limit set on the Files page;
@@ -532,7 +534,7 @@ private slots:
                  QString("In use by holder (pid %1)").arg(holder.pid()));
         Click(form->next);
         QVERIFY(form->resultPage->Memo1->toPlainText().contains(
-            "Junk files size total: 1 KB\nJunk files skipped: 1\nAll Junk files permanently deleted\n"));
+            "Junk files size total: 1 KB\nJunk files skipped: 1\nJunk files permanently deleted\n"));
     }
 
     // A Trash that could not be emptied whole says so in the report, in place of

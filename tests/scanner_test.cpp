@@ -413,7 +413,9 @@ TEST_P(ScannerRules, FolderAlreadyOpenIsNotEnteredAgain) {
     }
 }
 
-TEST_P(ScannerRules, UnreadableFolderPassedSilently) {
+// A folder that cannot be opened or listed is named, never passed over in silence;
+// the rest is walked.
+TEST_P(ScannerRules, UnreadableFolderIsReportedOthersWalked) {
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to drop to an unprivileged user";
     TempDir t;
     // Let the unprivileged user reach the fixture.
@@ -422,14 +424,33 @@ TEST_P(ScannerRules, UnreadableFolderPassedSilently) {
     WriteFile(r + "/locked/hidden.tmp");
     WriteFile(r + "/unlisted/x.tmp");
     WriteFile(r + "/open/seen.tmp");
+    WriteFile(r + "/open/deeper/locked/y.tmp");
     chmod((r + "/locked").c_str(), 0);
+    chmod((r + "/open/deeper/locked").c_str(), 0);
     chmod((r + "/unlisted").c_str(), 0311);  // may be entered, not listed
     int rc = test::RunAsNobody([&] {
+        test::ChildChecks check;
         FoundFiles files;
-        ScanResult res = Walk({r, r + "/locked"}, {"*.tmp"}, files);
-        bool ok = files.size() == 1 && files[0].name == "seen.tmp" && res.unreachable.size() == 1 &&
-                  res.unreachable[0].error == EACCES;
-        return ok ? 0 : 1;
+        std::vector<std::string> told;
+        ScanCallbacks cb = Callbacks();
+        cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
+        cb.unsearched = [&](const UnreachablePlace& u) { told.push_back(u.path); };
+        std::atomic<bool> running{true};
+        ScanResult res = Scan({r, r + "/locked"}, MaskSet({"*.tmp"}), running, cb);
+        check.Equal(files.size(), size_t{1}, "rows");
+        check.True(!files.empty() && files[0].name == "seen.tmp", "the open folder's file");
+        check.Equal(res.unreachable.size(), size_t{1}, "places that could not be opened");
+        check.True(!res.unreachable.empty() && res.unreachable[0].error == EACCES, "EACCES for the place");
+        std::vector<std::string> unsearched;
+        for (const auto& u : res.unsearched) {
+            unsearched.push_back(u.path);
+            check.Equal(u.error, EACCES, "reason for " + u.path);
+        }
+        check.True(unsearched == told, "the callback told each in the result's order");
+        std::sort(unsearched.begin(), unsearched.end());
+        const std::vector<std::string> expected{r + "/locked", r + "/open/deeper/locked", r + "/unlisted"};
+        check.True(unsearched == expected, "the folders not searched");
+        return check.Status();
     });
     EXPECT_EQ(rc, 0);
 }

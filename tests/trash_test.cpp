@@ -280,6 +280,32 @@ TEST(Trash, EntryThatCannotBeRemovedStaysWithItsInfo) {
     EXPECT_FALSE(test::Exists(trash + "/files/plain"));
 }
 
+// An info/ that cannot be read: its .trashinfo files could not go with their
+// entries, so nothing goes and the Trash counts as not emptied.
+TEST(Trash, UnreadableInfoFolderLeavesAllAndIsNotEmptied) {
+    if (!test::IsRoot()) GTEST_SKIP() << "drops privileges from root to test permissions";
+    TempDir dir;
+    auto trash = dir / "nobody-data/Trash";
+    test::WriteFile(trash + "/files/a", "x");
+    test::WriteFile(trash + "/files/b", "y");
+    test::WriteFile(trash + "/info/a.trashinfo", InfoText("/a"));
+    test::WriteFile(trash + "/info/b.trashinfo", InfoText("/b"));
+    test::Shell("chown -R 65534 " + Quote(dir / "nobody-data") + " && chmod 0 " + Quote(trash + "/info"));
+    test::LetOthersThrough(dir.path());
+    int rc = test::RunAsNobody([&] {
+        test::ChildChecks check;
+        auto outcome = EmptyTrashFolder(trash);
+        check.Equal(outcome.removed, uint64_t{0}, "removed");
+        check.Equal(outcome.failed, uint64_t{2}, "left");
+        check.Equal(outcome.firstErr, EACCES, "reason");
+        return check.Status();
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(test::Exists(trash + "/files/a"));
+    EXPECT_TRUE(test::Exists(trash + "/files/b"));
+    EXPECT_TRUE(test::Exists(trash + "/info/a.trashinfo"));
+}
+
 // Folders the owner made read-only or unreadable before trashing them are emptied
 // all the same, at any depth.
 TEST(Trash, EmptiesFoldersTheOwnerLocked) {
