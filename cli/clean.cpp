@@ -123,8 +123,7 @@ int RunClean(const std::vector<std::string>& args) {
                                   {"--include-in-use"},
                                   {"--empty-recycle-bin"},
                                   {"--keep-recycle-bin"},
-                                  {"--yes"},
-                                  {"-y"}});
+                                  kYesOption});
         if (parsed.help) {
             std::fputs(kCleanHelp, stdout);
             return 0;
@@ -260,7 +259,7 @@ int RunTrashSize(const std::vector<std::string>& args) {
 int RunEmptyTrash(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     try {
-        parsed = ParseArgs(args, {{"--yes"}, {"-y"}});
+        parsed = ParseArgs(args, {kYesOption});
         if (parsed.help) {
             std::fputs(kEmptyTrashHelp, stdout);
             return 0;

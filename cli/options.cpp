@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <getopt.h>
 #include <unistd.h>
 
 namespace tarnwell::cli {
@@ -28,43 +29,105 @@ std::vector<std::string> ParsedArgs::Values(std::string_view name) const {
     return out;
 }
 
+namespace {
+
+// The option of `specs` whose long name begins with `given` ("--older" for
+// "--older-than"): the one named exactly, else the only one so named; null when
+// none is, or several are (`several` then lists them).
+const OptionSpec* LongOption(std::string_view given, const std::vector<OptionSpec>& specs, std::string& several) {
+    const OptionSpec* found = nullptr;
+    int count = 0;
+    for (const auto& s : specs) {
+        if (!s.name.starts_with("--") || !s.name.starts_with(given)) continue;
+        if (s.name == given) return &s;
+        found = &s;
+        ++count;
+        several += several.empty() ? "" : ", ";
+        several += s.name;
+    }
+    return count == 1 ? found : nullptr;
+}
+
+}  // namespace
+
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options) {
+    std::vector<OptionSpec> specs = options;
+    specs.push_back({"--help", false, 'h'});
+    // getopt_long's tables: each option answers with its index in `specs`, past
+    // the characters a short option answers with.
+    constexpr int kFirstLong = 256;
+    std::string shortOptions = ":";  // ':' first: a missing value is told apart from an unknown option
+    std::vector<struct option> longOptions;
+    std::vector<std::string> longNames;
+    longNames.reserve(specs.size());
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const OptionSpec& s = specs[i];
+        const char shortName = s.shortName ? s.shortName : s.name.size() == 2 && s.name[0] == '-' ? s.name[1] : 0;
+        if (shortName) {
+            shortOptions += shortName;
+            if (s.takesValue) shortOptions += ':';
+        }
+        if (s.name.starts_with("--")) {
+            longNames.emplace_back(s.name.substr(2));
+            longOptions.push_back({longNames.back().c_str(), s.takesValue ? required_argument : no_argument, nullptr,
+                                   kFirstLong + static_cast<int>(i)});
+        }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    auto byShort = [&](int c) -> const OptionSpec* {
+        for (const auto& s : specs)
+            if (s.shortName == c || (s.name.size() == 2 && s.name[0] == '-' && s.name[1] == c)) return &s;
+        return nullptr;
+    };
+
+    std::vector<std::string> storage;
+    storage.reserve(args.size() + 1);
+    storage.emplace_back(kProgram);
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
     ParsedArgs out;
-    bool optionsDone = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsDone || a.size() < 2 || a[0] != '-') {
-            out.operands.push_back(a);
-            continue;
+    opterr = 0;
+    optind = 0;  // glibc and mingw-w64: start afresh, as if never called
+    for (;;) {
+        int index = -1;
+        const int c = getopt_long(static_cast<int>(argv.size() - 1), argv.data(), shortOptions.c_str(),
+                                  longOptions.data(), &index);
+        if (c == -1) break;
+        // What was given, for a message: the word getopt just took (or part of it).
+        const std::string word = optind > 0 && optind < static_cast<int>(argv.size()) ? argv[optind - 1] : "";
+        const bool wasLong = word.starts_with("--");
+        const std::string given = wasLong ? word.substr(0, word.find('=')) : std::string("-") + char(optopt);
+        const OptionSpec* spec = nullptr;
+        if (c >= kFirstLong) {
+            spec = &specs[static_cast<size_t>(c - kFirstLong)];
+        } else if (c == ':') {
+            std::string several;
+            const OptionSpec* missing = wasLong ? LongOption(given, specs, several) : byShort(optopt);
+            throw UsageError("option '" + std::string(missing ? missing->name : given) + "' needs a value");
+        } else if (c == '?') {
+            if (!wasLong) throw UsageError("unknown option '" + given + "'");
+            std::string several;
+            const OptionSpec* meant = LongOption(given, specs, several);
+            if (meant && !meant->takesValue && word.find('=') != std::string::npos)
+                throw UsageError("option '" + std::string(meant->name) + "' takes no value");
+            if (!meant && !several.empty())
+                throw UsageError("option '" + given + "' is ambiguous; it could be " + several);
+            throw UsageError("unknown option '" + given + "'");
+        } else {
+            spec = byShort(c);
         }
-        if (a == "--") {
-            optionsDone = true;
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
+        if (!spec) throw UsageError("unknown option '" + given + "'");
+        if (spec->name == "--help") {
             out.help = true;
             continue;
         }
-        std::string name = a, value;
-        bool inlineValue = false;
-        if (a.rfind("--", 0) == 0)
-            if (size_t eq = a.find('='); eq != std::string::npos) {
-                name = a.substr(0, eq);
-                value = a.substr(eq + 1);
-                inlineValue = true;
-            }
-        const OptionSpec* known = nullptr;
-        for (const auto& s : options)
-            if (s.name == name) known = &s;
-        if (!known) throw UsageError("unknown option '" + name + "'");
-        if (known->takesValue && !inlineValue) {
-            if (i + 1 >= args.size()) throw UsageError("option '" + name + "' needs a value");
-            value = args[++i];
-        } else if (!known->takesValue && inlineValue) {
-            throw UsageError("option '" + name + "' takes no value");
-        }
-        out.options.emplace_back(name, value);
+        out.options.emplace_back(std::string(spec->name), spec->takesValue && optarg ? optarg : "");
     }
+    // getopt_long moved the operands to the end, in their order.
+    for (int i = optind; i < static_cast<int>(storage.size()); ++i) out.operands.push_back(argv[i]);
     return out;
 }
 
@@ -163,13 +226,13 @@ bool OnTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) ==
 }  // namespace
 
 int CanGoAhead(const ParsedArgs& args, const std::string& command) {
-    if (args.Has("--yes") || args.Has("-y") || OnTerminal()) return 0;
+    if (args.Has(kYesOption.name) || OnTerminal()) return 0;
     return ReportUsageError(command, "not on a terminal: nothing done; give --yes to go ahead without asking");
 }
 
 int Confirm(const ParsedArgs& args, const std::string& command, const std::function<std::string()>& question) {
     if (int status = CanGoAhead(args, command)) return status;
-    if (args.Has("--yes") || args.Has("-y")) return 0;
+    if (args.Has(kYesOption.name)) return 0;
     std::fprintf(stderr, "%s [y/N] ", question().c_str());
     std::fflush(stderr);
     std::string answer;

@@ -25,8 +25,9 @@ struct UsageError : std::runtime_error {
 };
 
 struct OptionSpec {
-    std::string_view name;  // "--mask", "--paths-only", "-0"
+    std::string_view name;  // "--mask", "--paths-only", or a short one alone: "-0"
     bool takesValue = false;
+    char shortName = 0;     // 'y' for "-y" beside "--yes"; 0 for none
 };
 
 // The options shared by the commands that walk places.
@@ -34,6 +35,7 @@ inline constexpr OptionSpec kMaskOption{"--mask", true};
 inline constexpr OptionSpec kNulOption{"-0", false};
 inline constexpr OptionSpec kOlderThanOption{"--older-than", true};
 inline constexpr OptionSpec kThreadsOption{"--threads", true};
+inline constexpr OptionSpec kYesOption{"--yes", false, 'y'};
 
 struct ParsedArgs {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order
@@ -44,9 +46,13 @@ struct ParsedArgs {
     std::vector<std::string> Values(std::string_view name) const;
 };
 
-// Accepts the `options` ("--name VALUE" and "--name=VALUE" for those that
-// take a value), --help/-h, and "--" before operands that begin with '-'.
-// Throws UsageError for an unknown option or a missing value.
+// Parses `args` as GNU tools do (getopt_long): the `options` and --help/-h, in
+// any order among the operands; "--name VALUE" and "--name=VALUE" for those that
+// take a value, a long name abbreviated to any unambiguous beginning, short ones
+// bundled ("-y0"; "-xVALUE" or "-x VALUE" for one that takes a value), and "--"
+// before operands that begin with '-'. Each option is recorded under its long
+// name, or its short one when it has none. Throws UsageError for an unknown or
+// ambiguous option, a missing value, or a value given to an option without one.
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
 
 // The masks of --mask, else every mask of the user's filter catalogue (filters.dat,

@@ -51,7 +51,7 @@ const char kUndoHelp[] =
 int RunUndo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     try {
-        parsed = ParseArgs(args, {{"--yes"}, {"-y"}});
+        parsed = ParseArgs(args, {kYesOption});
         if (parsed.help) {
             std::fputs(kUndoHelp, stdout);
             return 0;
