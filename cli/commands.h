@@ -11,5 +11,6 @@ int RunClean(const std::vector<std::string>& args);
 int RunTrashSize(const std::vector<std::string>& args);
 int RunEmptyTrash(const std::vector<std::string>& args);
 int RunUndo(const std::vector<std::string>& args);
+int RunMasks(const std::vector<std::string>& args);
 
 }  // namespace tarnwell::cli

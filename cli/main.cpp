@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"trash-size", tarnwell::cli::RunTrashSize, "trash-size"},
     {"empty-trash", tarnwell::cli::RunEmptyTrash, "empty-trash [--yes]"},
     {"undo", tarnwell::cli::RunUndo, "undo [--yes]"},
+    {"masks", tarnwell::cli::RunMasks, "masks [list [--format json] | add MASK DESCRIPTION | remove MASK | restore-defaults | add-linux]"},
 };
 
 void PrintHelp(std::FILE* out) {

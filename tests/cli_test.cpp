@@ -1,4 +1,5 @@
 #include "app/build_info.h"
+#include "settings/filter_catalogue.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,62 @@ TEST_F(CliTest, ControlCharactersNeverReachTheTerminalRaw) {
         EXPECT_FALSE(b == 0xc2 && i + 1 < r.out.size() && static_cast<unsigned char>(r.out[i + 1]) < 0xa0)
             << "a C1 control at " << i;
     }
+}
+
+// masks changes the very catalogue the window loads, each command as the Filters
+// page would; its JSON reads back with a real parser.
+TEST_F(CliTest, MasksChangeTheWindowsCatalogue) {
+    auto catalogue = [] {
+        std::vector<tarnwell::FilterEntry> rows;
+        tarnwell::LoadFilterCatalogue(rows);
+        std::vector<std::string> masks;
+        for (const auto& r : rows) masks.push_back(r.mask);
+        return masks;
+    };
+    Outcome r = Cli("masks");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("*.tmp\tTemporary files\n", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 49);
+    const size_t defaults = catalogue().size();
+
+    EXPECT_EQ(Cli("masks add '=x,\"y\"' 'tab\there'").status, 0);
+    EXPECT_EQ(catalogue().back(), "=x,\"y\"");
+    std::string parsed;
+    EXPECT_EQ(Shell("LC_ALL=C '" + CliPath() + "' masks list --format=json | python3 -c 'import json,sys\n"
+                    "rows=[json.loads(l) for l in sys.stdin]\nprint(len(rows), rows[-1][\"mask\"], "
+                    "repr(rows[-1][\"description\"]))'",
+                    &parsed),
+              0);
+    EXPECT_EQ(parsed, std::to_string(defaults + 1) + " =x,\"y\" 'tab\\there'\n");
+
+    const struct {
+        std::string command;
+        int status;
+        std::string last;  // the catalogue's last mask after it
+        size_t rows;
+    } steps[] = {
+        {"masks remove '=x,\"y\"'", 0, "*.dmp", defaults},
+        {"masks remove '*.TMP'", 1, "*.dmp", defaults},  // exactly the mask, not its case
+        {"masks remove '*.tmp'", 0, "*.dmp", defaults - 1},
+        {"masks restore-defaults", 0, "*.tmp", defaults},
+        {"masks restore-defaults", 0, "*.tmp", defaults},
+        {"masks add x", 2, "*.tmp", defaults},
+        {"masks frob", 2, "*.tmp", defaults},
+        {"masks add-linux --format json", 2, "*.tmp", defaults},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(Cli(s.command).status, s.status) << s.command;
+        const auto masks = catalogue();
+        EXPECT_EQ(masks.size(), s.rows) << s.command;
+        if (!masks.empty()) {
+            EXPECT_EQ(masks.back(), s.last) << s.command;
+        }
+    }
+    EXPECT_EQ(Cli("masks add-linux").status, 0);
+    const size_t withLinux = catalogue().size();
+    EXPECT_GT(withLinux, defaults);
+    EXPECT_EQ(Cli("masks add-linux").status, 0);
+    EXPECT_EQ(catalogue().size(), withLinux) << "only what is missing is added";
 }
 
 // --older-than 2 finds what was last modified 48 hours or more before the walk:
