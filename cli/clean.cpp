@@ -60,6 +60,9 @@ const char kCleanHelp[] =
     "                         (into the junk folder).\n"
     "    --folder DIR         The junk folder for --method folder. It is never created.\n"
     "    --skip, --no-skip    Leave read-only and system files alone, or not.\n"
+    "    -x, --one-file-system\n"
+    "                         Do not walk into other file systems mounted below a\n"
+    "                         PATH (as find -xdev).\n"
     "    --include-in-use     Dispose of files that running programs hold open or\n"
     "                         mapped too.\n"
     "    --empty-recycle-bin  Empty the Trash before cleaning.\n"
@@ -123,7 +126,8 @@ int RunClean(const std::vector<std::string>& args) {
                                   {"--include-in-use"},
                                   {"--empty-recycle-bin"},
                                   {"--keep-recycle-bin"},
-                                  kYesOption});
+                                  kYesOption,
+                                  kOneFileSystemOption});
         if (parsed.help) {
             std::fputs(kCleanHelp, stdout);
             return 0;
@@ -164,10 +168,12 @@ int RunClean(const std::vector<std::string>& args) {
     {
         ProgressLine line;
         StopOnInterrupt stop;
-        scanned = ScanAll(
-            places, MaskSet(masks), files, &gRunning,
-            [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); }, KeepOutFor(config),
-            AgeCutOff(config.minage));
+        ScanCallbacks options;
+        options.progress = [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); };
+        options.keepOut = KeepOutFor(config);
+        options.modifiedBeforeNs = AgeCutOff(config.minage);
+        options.oneFileSystem = parsed.Has(kOneFileSystemOption.name);
+        scanned = ScanAll(places, MaskSet(masks), files, &gRunning, std::move(options));
     }
     if (!gRunning) {
         Complain("interrupted during the scan; nothing was disposed of");

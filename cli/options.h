@@ -36,6 +36,7 @@ inline constexpr OptionSpec kNulOption{"-0", false};
 inline constexpr OptionSpec kOlderThanOption{"--older-than", true};
 inline constexpr OptionSpec kThreadsOption{"--threads", true};
 inline constexpr OptionSpec kYesOption{"--yes", false, 'y'};
+inline constexpr OptionSpec kOneFileSystemOption{"--one-file-system", false, 'x'};
 
 struct ParsedArgs {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order

@@ -22,7 +22,7 @@ const char kPreviewHelp[] =
     "NAME\n"
     "    tarnwell-cli preview - list the junk files a scan would find\n\n"
     "SYNOPSIS\n"
-    "    tarnwell-cli preview [--mask MASK]... [--older-than DAYS] [--threads N]\n"
+    "    tarnwell-cli preview [--mask MASK]... [--older-than DAYS] [-x] [--threads N]\n"
     "                         [--paths-only [-0] | --format csv|json] PATH...\n\n"
     "DESCRIPTION\n"
     "    Walks each PATH and everything below it and lists the files whose names\n"
@@ -46,6 +46,9 @@ const char kPreviewHelp[] =
     "                  walk starts (default 0: any age).\n"
     "    --paths-only  Print only each found file's full path, one a line, as stored.\n"
     "    -0            With --paths-only, end each path with a NUL byte instead.\n"
+    "    -x, --one-file-system\n"
+    "                  Do not walk into other file systems mounted below a PATH\n"
+    "                  (as find -xdev).\n"
     "    --threads N   Walk with N threads (default: one more than there are cores);\n"
     "                  the output is the same whatever N is.\n"
     "    --format csv  Print the rows as CSV (RFC 4180, lines ended by CR LF) with\n"
@@ -87,7 +90,7 @@ int RunPreview(const std::vector<std::string>& args) {
     unsigned threads = 0;
     try {
         parsed = ParseArgs(args, {kMaskOption, kOlderThanOption, {"--paths-only"}, kNulOption, {"--format", true},
-                                  kThreadsOption});
+                                  kThreadsOption, kOneFileSystemOption});
         if (parsed.help) {
             std::fputs(kPreviewHelp, stdout);
             return 0;
@@ -121,6 +124,7 @@ int RunPreview(const std::vector<std::string>& args) {
     ScanCallbacks cb;
     cb.interval = std::chrono::milliseconds(100);
     cb.threads = threads;
+    cb.oneFileSystem = parsed.Has(kOneFileSystemOption.name);
     cb.rows = [&](FoundFiles& rows) {
         progress.Clear();
         for (const FoundFileEntry& r : rows) {

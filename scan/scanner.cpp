@@ -533,6 +533,11 @@ private:
                 return;
             }
             if (id.dev != parent.id.dev && IsVirtual(folder, id.dev, node.exact)) return;
+            if (cb_.oneFileSystem) {
+                const Node* place = &parent;
+                while (place->parent) place = place->parent;
+                if (id.dev != place->id.dev) return;
+            }
             for (const Node* up = &parent; up; up = up->parent)
                 if (up->id == id) return;
             node.id = id;
@@ -838,18 +843,23 @@ int64_t AgeCutOff(uint32_t days, std::chrono::system_clock::time_point start) {
 ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
                    const std::atomic<bool>* running, std::function<void(const ScanStatus&)> progress,
                    std::vector<std::string> keepOut, int64_t modifiedBeforeNs) {
+    ScanCallbacks options;
+    options.progress = std::move(progress);
+    options.keepOut = std::move(keepOut);
+    options.modifiedBeforeNs = modifiedBeforeNs;
+    return ScanAll(places, masks, out, running, std::move(options));
+}
+
+ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
+                   const std::atomic<bool>* running, ScanCallbacks options) {
     const std::atomic<bool> always{true};
     std::vector<FoundFiles> batches;
     size_t total = 0;
-    ScanCallbacks cb;
-    cb.rows = [&](FoundFiles& rows) {
+    options.rows = [&](FoundFiles& rows) {
         total += rows.size();
         batches.push_back(std::move(rows));
     };
-    cb.progress = std::move(progress);
-    cb.keepOut = std::move(keepOut);
-    cb.modifiedBeforeNs = modifiedBeforeNs;
-    ScanResult result = Scan(places, masks, running ? *running : always, cb);
+    ScanResult result = Scan(places, masks, running ? *running : always, options);
     out.clear();
     out.shrink_to_fit();
     out.reserve(total);

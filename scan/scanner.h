@@ -83,6 +83,9 @@ struct ScanCallbacks {
     std::vector<std::string> keepOut;
     // Only files last modified at or before this time (ns since 1970) are found.
     int64_t modifiedBeforeNs = kAnyAge;
+    // Folders on another file system than their selected place's (mounts below
+    // it) are not entered, as with find -xdev.
+    bool oneFileSystem = false;
     // Threads walking: the calling thread and readers listing folders ahead of it.
     // 0: one reader per core besides the calling thread; 1: the calling thread alone.
     unsigned threads = 0;
@@ -109,6 +112,10 @@ ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks,
                    const std::atomic<bool>* running = nullptr,
                    std::function<void(const ScanStatus&)> progress = {},
                    std::vector<std::string> keepOut = {}, int64_t modifiedBeforeNs = kAnyAge);
+
+// The same, with the options of `options` (its `rows` is the walk's own).
+ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
+                   const std::atomic<bool>* running, ScanCallbacks options);
 
 // A selected place as the walk records it, its identity read now; null when it
 // cannot be read. For rows made without a walk.

@@ -161,6 +161,26 @@ TEST_F(CliTest, ControlCharactersNeverReachTheTerminalRaw) {
     }
 }
 
+// -x keeps the walk on each PATH's own file system: a mount below it is passed by.
+TEST_F(CliTest, OneFileSystemStaysOffMountsBelow) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to mount a tmpfs in a private mount namespace";
+    TempDir t;
+    WriteFile(t / "a.tmp");
+    MakeDir(t / "mnt");
+    const std::string run = "unshare -m sh -c \"mount --make-rprivate / && mount -t tmpfs none '" + t / "mnt" +
+                            "' && touch '" + t / "mnt/b.tmp" + "' && LC_ALL=C '" + CliPath() +
+                            "' preview --mask '*.tmp' --paths-only ";
+    std::string out;
+    if (Shell(run + "'" + t.path() + "'\"", &out) != 0) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(out, t / "a.tmp" + "\n" + t / "mnt/b.tmp" + "\n");
+    for (const char* option : {"-x", "--one-file-system", "--one"}) {
+        EXPECT_EQ(Shell(run + option + " '" + t.path() + "'\"", &out), 0) << option;
+        EXPECT_EQ(out, t / "a.tmp" + "\n") << option;
+    }
+    EXPECT_EQ(Shell(run + "-x '" + t / "mnt" + "'\"", &out), 0);
+    EXPECT_EQ(out, t / "mnt/b.tmp" + "\n") << "a PATH that is itself a mount is walked";
+}
+
 // masks changes the very catalogue the window loads, each command as the Filters
 // page would; its JSON reads back with a real parser.
 TEST_F(CliTest, MasksChangeTheWindowsCatalogue) {
