@@ -28,6 +28,7 @@ namespace tarnwell::cli {
 namespace {
 
 const char kCleanHelp[] =
+    "Usage: tarnwell-cli clean [OPTION]... PATH...\n\n"
     "NAME\n"
     "    tarnwell-cli clean - find junk files and dispose of them\n\n"
     "SYNOPSIS\n"
@@ -80,6 +81,7 @@ const char kCleanHelp[] =
     "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n";
 
 const char kTrashSizeHelp[] =
+    "Usage: tarnwell-cli trash-size\n\n"
     "NAME\n"
     "    tarnwell-cli trash-size - how much the Trash holds\n\n"
     "SYNOPSIS\n"
@@ -90,6 +92,7 @@ const char kTrashSizeHelp[] =
     "    else 'N MBytes'.\n";
 
 const char kEmptyTrashHelp[] =
+    "Usage: tarnwell-cli empty-trash [OPTION]...\n\n"
     "NAME\n"
     "    tarnwell-cli empty-trash - empty the Trash\n\n"
     "SYNOPSIS\n"

@@ -31,10 +31,11 @@ const Command kCommands[] = {
 
 void PrintHelp(std::FILE* out) {
     std::fprintf(out,
+                 "Usage: %s COMMAND [OPTION]... [ARGUMENT]...\n\n"
                  "NAME\n"
                  "    %s - find and remove junk files without the window\n\n"
                  "SYNOPSIS\n",
-                 kProgram);
+                 kProgram, kProgram);
     for (const Command& c : kCommands) std::fprintf(out, "    %s %s\n", kProgram, c.synopsis);
     std::fprintf(out,
                  "    %s COMMAND --help\n"

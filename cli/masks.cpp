@@ -13,6 +13,7 @@ namespace tarnwell::cli {
 namespace {
 
 const char kMasksHelp[] =
+    "Usage: tarnwell-cli masks [list|add|remove|restore-defaults|add-linux] [OPTION]... [ARGUMENT]...\n\n"
     "NAME\n"
     "    tarnwell-cli masks - list or change the catalogue of masks\n\n"
     "SYNOPSIS\n"

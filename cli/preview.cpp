@@ -19,6 +19,7 @@ namespace tarnwell::cli {
 namespace {
 
 const char kPreviewHelp[] =
+    "Usage: tarnwell-cli preview [OPTION]... PATH...\n\n"
     "NAME\n"
     "    tarnwell-cli preview - list the junk files a scan would find\n\n"
     "SYNOPSIS\n"

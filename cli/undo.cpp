@@ -14,6 +14,7 @@ namespace tarnwell::cli {
 namespace {
 
 const char kUndoHelp[] =
+    "Usage: tarnwell-cli undo [OPTION]...\n\n"
     "NAME\n"
     "    tarnwell-cli undo - put back the files of the last clean\n\n"
     "SYNOPSIS\n"

@@ -12,7 +12,11 @@ program=$1 title=$2 release=$3 out=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$program" --help > "$work/help"
+# The "Usage:" line that opens a help text, and the blank line after it, say what
+# the SYNOPSIS says: the page has that.
+no_usage() { awk 'NR == 1 && /^Usage: / { skip = 1; next } skip && /^$/ { skip = 0; next } { skip = 0; print }'; }
+
+"$program" --help | no_usage > "$work/help"
 commands=$(awk -v p="$title" '
     /^[A-Z]/ { synopsis = ($0 == "SYNOPSIS"); next }
     synopsis && $1 == p && $2 ~ /^[a-z]/ { print $2 }' "$work/help")
@@ -20,7 +24,7 @@ commands=$(awk -v p="$title" '
 : > "$work/commands"
 for command in $commands; do
     echo "$title $command" | tr '[:lower:]' '[:upper:]' >> "$work/commands"
-    "$program" "$command" --help |
+    "$program" "$command" --help | no_usage |
         awk '/^NAME$/ { name = 1; next }
              name { print; name = 0; next }
              /^[A-Z]/ { print "    " $0 "  "; next }

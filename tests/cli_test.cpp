@@ -350,4 +350,14 @@ TEST_F(CliTest, UsageErrors) {
     }
 }
 
+// Every help text opens with a "Usage:" line, as GNU tools' do.
+TEST_F(CliTest, HelpOpensWithUsage) {
+    for (std::string command : {"", "preview", "clean", "trash-size", "empty-trash", "undo", "masks"}) {
+        Outcome r = Cli(command + " --help");
+        EXPECT_EQ(r.status, 0) << command;
+        const std::string usage = "Usage: tarnwell-cli " + (command.empty() ? std::string("COMMAND") : command);
+        EXPECT_EQ(r.out.rfind(usage, 0), 0u) << command << ": " << r.out.substr(0, 80);
+    }
+}
+
 }  // namespace

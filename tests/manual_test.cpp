@@ -51,12 +51,13 @@ std::string Help(const std::string& program, const std::string& args) {
     return out;
 }
 
-// Each line of `help` that is not blank, as it reads in `page`.
+// Each line of `help` that is not blank, as it reads in `page`; but the "Usage:"
+// line that opens it, which the page's SYNOPSIS stands for.
 void ExpectEveryLineIn(const std::string& help, const std::string& page, const std::string& what) {
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
         const std::string want = Squeezed(line);
-        if (want.empty()) continue;
+        if (want.empty() || want.starts_with("Usage: ")) continue;
         EXPECT_NE(page.find(want), std::string::npos) << what << ": missing \"" << want << '"';
     }
 }
