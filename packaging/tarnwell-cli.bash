@@ -1,7 +1,8 @@
 # bash completion for tarnwell-cli                         -*- shell-script -*-
 # The commands and their options are read from the program's own --help, so they
-# are those of the installed version. Folders complete after --folder and as the
-# places to walk; --method offers its three methods.
+# are those of the installed version, and so are the values an option offers when
+# its help names them (--format csv, --format text|json). Folders complete after
+# --folder and as the places to walk; --method offers its three methods.
 
 # Prints the commands that `tarnwell-cli --help` shows in its SYNOPSIS.
 _tarnwell_cli_commands()
@@ -12,7 +13,9 @@ _tarnwell_cli_commands()
 }
 
 # Prints each option of the OPTIONS section of a command's help, one a line,
-# followed by its value's name when it takes one ("--mask MASK").
+# followed by FREE when it takes a value named in capitals ("--mask MASK") or by
+# the values it takes when the help names them ("--format csv", "--format
+# text|json").
 _tarnwell_cli_options()
 {
     LC_ALL=C "$1" "$2" --help 2>/dev/null |
@@ -20,7 +23,8 @@ _tarnwell_cli_options()
              options && /^    -/ {
                  n = split($0, w, /,? +/)
                  for (i = 2; i <= n && w[i] ~ /^-/; i++) {
-                     if (w[i + 1] ~ /^[A-Z]+$/) print w[i], w[i + 1]
+                     if (w[i + 1] ~ /^[A-Z]+$/) print w[i], "FREE"
+                     else if (w[i + 1] ~ /^[a-z]+(\|[a-z]+)*$/) print w[i], w[i + 1]
                      else print w[i]
                  }
              }'
@@ -39,9 +43,11 @@ _tarnwell_cli()
     [[ $command == -* ]] && return
 
     local option value options=() takes_value=" "
+    local -A choices=()
     while read -r option value; do
-        options+=("$option")
+        [[ " ${options[*]} " == *" $option "* ]] || options+=("$option")
         [[ $value ]] && takes_value+="$option "
+        [[ $value && $value != FREE ]] && choices[$option]+="${value//|/ } "
     done < <(_tarnwell_cli_options "$1" "$command")
 
     case $prev in
@@ -54,6 +60,10 @@ _tarnwell_cli()
             return
             ;;
     esac
+    if [[ ${choices[$prev]-} ]]; then
+        COMPREPLY=($(compgen -W '${choices[$prev]}' -- "$cur"))
+        return
+    fi
     # Another option with a value (--mask MASK) takes free text.
     [[ $takes_value == *" $prev "* ]] && return
     $split && return

@@ -1,9 +1,14 @@
 # Sourced by the other scripts: installs the Debian packages a step needs, or says
 # exactly how to when we are not root.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config libmount-dev qt6-base-dev libgl-dev xdg-utils"
-TEST_PACKAGES="libgtest-dev libgmock-dev python3 trash-cli xvfb xauth xdotool util-linux txt2man groff-base"
+# pkg-config: Qt's CMake files look for some of Qt's own dependencies with it.
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev xdg-utils"
+# python3: the CLI tests read the CSV and JSON back; trash-cli: the Trash tests' second
+# implementation; util-linux: setpriv, unshare, losetup; txt2man, groff-base: the manual pages.
+TEST_PACKAGES="libgtest-dev libgmock-dev python3 trash-cli util-linux txt2man groff-base"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
-BENCH_PACKAGES="libbenchmark-dev python3"
+# What bench/ compares against and drives the window with (run by hand, it installs
+# nothing itself): fd and bfs are compared when present, openbox used when present.
+BENCH_PACKAGES="fd-find bfs libglib2.0-bin xvfb xauth xdotool x11-utils imagemagick openbox"
 # scripts/package and scripts/check-package: CPack's DEB generator uses dpkg-shlibdeps
 # (dpkg-dev) and file; txt2man makes the manual pages.
 PACKAGE_PACKAGES="dpkg-dev file txt2man lintian desktop-file-utils appstream man-db bash-completion systemd"
