@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -752,6 +753,123 @@ TEST(Disposal, ReadOnlyFolderKeepsItsFiles) {
     EXPECT_EQ(test::ReadFile(dir / "ro/a.tmp"), "keep");
     EXPECT_FALSE(test::Exists(dir / "junk/a.tmp"));
 }
+
+
+// Another user exchanging two names of a folder both can write (mode 0777, no
+// sticky bit) over and over with renameat2(RENAME_EXCHANGE), from its start to Stop().
+class NameSwapper {
+public:
+    NameSwapper(const std::string& a, const std::string& b) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                setresuid(65534, 65534, 65534) != 0)
+                _exit(120);
+            bool said = false;
+            // Pauses of varying length between the swaps let the disposal's checks
+            // pass now and then, so that the swaps also land after them.
+            for (unsigned pause = 1;; pause = pause * 1103515245u + 12345u) {
+                const bool swapped = renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+                if (!said && swapped) said = write(ready[1], "+", 1) == 1;
+                volatile unsigned spun = 0;
+                for (unsigned spin = (pause >> 16) % 4096; spin > 0; --spin) spun = spun + 1;
+            }
+        }
+        close(ready[1]);
+        char c = 0;
+        running_ = pid_ > 0 && read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    ~NameSwapper() { Stop(); }
+    NameSwapper(const NameSwapper&) = delete;
+    NameSwapper& operator=(const NameSwapper&) = delete;
+    bool running() const { return running_; }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    bool running_ = false;
+};
+
+enum class RaceMethod { Delete, Trash, JunkSameFileSystem, JunkOtherFileSystem };
+
+// Rounds of a swap race; TARNWELL_RACE_ROUNDS asks for more when run by hand.
+int RaceRounds() {
+    const char* asked = std::getenv("TARNWELL_RACE_ROUNDS");
+    return asked && std::atoi(asked) > 0 ? std::atoi(asked) : 100;
+}
+
+// A racer that starts after the scan swaps the junk file found with a precious
+// file beside it while the disposal runs: whatever the timing, the precious file
+// stays in its folder, under one name or the other, whole.
+class SwapRace : public ::testing::TestWithParam<RaceMethod> {};
+
+TEST_P(SwapRace, NeverTouchesTheOtherFile) {
+    if (!test::IsRoot()) GTEST_SKIP() << "needs root to run the racer as another user";
+    const RaceMethod method = GetParam();
+    TempDir base;
+    TempDir otherFs{"/dev/shm"};
+    if (method == RaceMethod::JunkOtherFileSystem && DeviceOf(base.path()) == DeviceOf(otherFs.path()))
+        GTEST_SKIP() << kNoSecondFileSystem;
+    const std::string src = base / "src";
+    const std::string junk = method == RaceMethod::JunkOtherFileSystem ? otherFs / "junk" : base / "junk";
+    test::MakeDir(src);
+    chmod(src.c_str(), 0777);
+    test::LetOthersThrough(src);
+    const int rounds = RaceRounds();
+    int touched = 0, disposed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        test::MakeDir(junk);
+        test::WriteFile(src + "/a.tmp", "junk");
+        test::WriteFile(src + "/precious", "precious");
+        struct stat precious{};
+        ASSERT_EQ(lstat((src + "/precious").c_str(), &precious), 0);
+        auto row = RowFor(src + "/a.tmp");
+        DisposalResult result;
+        {
+            NameSwapper racer(src + "/a.tmp", src + "/precious");
+            ASSERT_TRUE(racer.running());
+            switch (method) {
+                case RaceMethod::Delete: result = Dispose(Method::Delete, row, junk); break;
+                case RaceMethod::Trash: result = Dispose(Method::Trash, row, junk); break;
+                default: result = Dispose(Method::Junk, row, junk); break;
+            }
+        }
+        disposed += result.ok();
+        bool found = false;
+        for (const char* name : {"a.tmp", "precious"}) {
+            struct stat st{};
+            found |= lstat((src + "/" + name).c_str(), &st) == 0 && st.st_ino == precious.st_ino &&
+                     test::ReadFile(src + "/" + name) == "precious";
+        }
+        touched += !found;
+        for (const auto& e : std::filesystem::directory_iterator(src))
+            EXPECT_NE(e.path().filename().string().rfind(".tarnwell-", 0), 0u) << "left behind: " << e.path();
+        test::Shell("rm -rf '" + junk + "' '" + JoinPath(platform::DataHome(), "Trash") + "' '" + src + "'/*");
+    }
+    std::printf("precious file touched in %d of %d rounds; the junk file disposed of in %d\n", touched, rounds,
+                disposed);
+    EXPECT_EQ(touched, 0);
+}
+
+std::string RaceMethodName(const ::testing::TestParamInfo<RaceMethod>& info) {
+    static const char* const kNames[] = {"Delete", "Trash", "JunkSameFileSystem", "JunkOtherFileSystem"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SwapRace,
+                         ::testing::Values(RaceMethod::Delete, RaceMethod::Trash, RaceMethod::JunkSameFileSystem,
+                                           RaceMethod::JunkOtherFileSystem),
+                         RaceMethodName);
 
 }  // namespace
 }  // namespace tarnwell
