@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -687,6 +688,45 @@ TEST_P(AcrossFileSystems, KilledMidBatchLosesNothing) {
     test::ChildChecks after;
     ExpectNothingLost(b, junk.path(), after);
     EXPECT_EQ(after.Status(), 0);
+}
+
+// A file written in place between its copy and the removal of its source, its
+// size kept and its modification time set back, stays where it is with what was
+// written, and its copy is taken back: the change time, which no one can set,
+// tells. Untouched, the same file moves.
+TEST_P(AcrossFileSystems, SourceWrittenAfterItsCopyStays) {
+    for (bool written : {true, false}) {
+        SCOPED_TRACE(written ? "written" : "untouched");
+        auto file = dir / "a.log";
+        test::WriteFile(file, "as found");
+        struct stat found{};
+        ASSERT_EQ(lstat(file.c_str(), &found), 0);
+        FolderCache folders;
+        std::vector<DisposalResult> told;
+        JunkFolderMover mover(folders, junk.path(), [&](size_t, const DisposalResult& r) { told.push_back(r); });
+        mover.Move(RowFor(file), 0);
+        ASSERT_TRUE(told.empty()) << "the copy waits in its batch";
+        if (written) {
+            // Past one tick of the coarse clock, where the system keeps its times by that.
+            timespec tick{};
+            clock_getres(CLOCK_REALTIME_COARSE, &tick);
+            nanosleep(&tick, nullptr);
+            int fd = open(file.c_str(), O_WRONLY);
+            ASSERT_EQ(pwrite(fd, "AS FOUND", 8, 0), 8);
+            close(fd);
+            test::SetModifiedNs(file, int64_t{found.st_mtim.tv_sec} * 1000000000 + found.st_mtim.tv_nsec);
+        }
+        mover.Finish();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].failure, written ? DisposalFailure::Changed : DisposalFailure::None);
+        EXPECT_EQ(test::Exists(file), written);
+        EXPECT_EQ(test::Exists(junk / "a.log"), !written);
+        if (written) {
+            EXPECT_EQ(test::ReadFile(file), "AS FOUND");
+        } else {
+            EXPECT_EQ(test::ReadFile(junk / "a.log"), "as found");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, AcrossFileSystems, ::testing::Values(Partial::Unnamed, Partial::Named),
