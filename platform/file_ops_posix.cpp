@@ -200,10 +200,18 @@ int PrivateRemover::Remove(const std::string& name, const std::function<bool(con
         private_ = -1;
         if ((err = Open()) != 0) return err;
     }
-    UniqueHandle handle(openat(aside, asideName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    // In the private folder its name holds still; beside the others' entries only a
+    // handle does.
     FileStatus st;
+    bool read;
+    if (aside == private_) {
+        read = StatusAt(aside, asideName.c_str(), Links::kNoFollow, st);
+    } else {
+        UniqueHandle handle(openat(aside, asideName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        read = handle.fd >= 0 && StatusOfOpen(handle.fd, st);
+    }
     int refused = ESTALE;
-    if (handle.fd >= 0 && StatusOfOpen(handle.fd, st) && wanted(st)) {
+    if (read && wanted(st)) {
         if (unlinkat(aside, asideName.c_str(), 0) == 0) return 0;
         refused = errno;
     }

@@ -795,6 +795,58 @@ TEST(Disposal, ReadOnlyFolderKeepsItsFiles) {
 }
 
 
+// What the private folder of a removal sees decides: the file wanted goes; any
+// other goes back under its name, or, when that name was taken meanwhile (here by
+// the check itself, standing in for a racer), stays beside under a ".tarnwell-"
+// name. Nothing is ever left in the private folder, which goes at the end.
+TEST(PrivateRemover, RemovesOnlyWhatItWasAskedFor) {
+    struct Case {
+        const char* name;
+        bool wanted;
+        bool nameTakenMeanwhile;
+        int result;
+    };
+    for (const Case& c : {Case{"wanted", true, false, 0}, Case{"other", false, false, ESTALE},
+                          Case{"other, name taken", false, true, EEXIST}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        test::WriteFile(dir / "a.tmp", "found");
+        int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::string keptAs;
+        std::string privateFolder;
+        {
+            platform::PrivateRemover remover(fd);
+            int rc = remover.Remove(
+                "a.tmp",
+                [&](const platform::FileStatus& st) {
+                    EXPECT_EQ(st.size, 5u);
+                    EXPECT_FALSE(test::Exists(dir / "a.tmp"));
+                    for (const auto& e : std::filesystem::directory_iterator(dir.path())) privateFolder = e.path();
+                    if (c.nameTakenMeanwhile) test::WriteFile(dir / "a.tmp", "newer");
+                    return c.wanted;
+                },
+                keptAs);
+            EXPECT_EQ(rc, c.result);
+            struct stat st{};
+            ASSERT_EQ(lstat(privateFolder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(st.st_uid, geteuid());
+        }
+        close(fd);
+        EXPECT_EQ(privateFolder.rfind(dir / ".tarnwell-", 0), 0u) << privateFolder;
+        EXPECT_FALSE(test::Exists(privateFolder));
+        if (c.wanted) {
+            EXPECT_FALSE(test::Exists(dir / "a.tmp"));
+        } else if (!c.nameTakenMeanwhile) {
+            EXPECT_EQ(test::ReadFile(dir / "a.tmp"), "found");
+        } else {
+            EXPECT_EQ(test::ReadFile(dir / "a.tmp"), "newer");
+            EXPECT_EQ(keptAs.rfind(".tarnwell-kept-", 0), 0u) << keptAs;
+            EXPECT_EQ(test::ReadFile(dir / keptAs), "found");
+        }
+    }
+}
+
 // Another user exchanging two names of a folder both can write (mode 0777, no
 // sticky bit) over and over with renameat2(RENAME_EXCHANGE), from its start to Stop().
 class NameSwapper {
