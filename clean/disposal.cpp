@@ -91,7 +91,8 @@ DisposalResult RemoveSourceOrTakeBack(int dir, const FoundFileEntry& entry, int 
         same = RemoveChecked(dir, remover.get(), entry, copiedAs);
     }
     if (!same.ok()) {
-        // Something else kept aside under another name is not the file: the copy goes all the same.
+        // The source stays, or what was swapped in for it went back or aside: the
+        // copy goes, so the file found is in one place.
         TakeBack(toDir, toName);
         return same;
     }
