@@ -847,6 +847,29 @@ TEST(PrivateRemover, RemovesOnlyWhatItWasAskedFor) {
     }
 }
 
+// A folder others may write to on a file system with no inode left for a private
+// folder: the file is still deleted, set aside beside the others under a private
+// name first, and nothing is left of that.
+TEST(Disposal, DeleteInASharedFolderOfAFullFileSystem) {
+    TempDir dir;
+    const std::string full = dir / "full";
+    test::MakeDir(full);
+    int rc = test::WithTmpfs(full, "1m,nr_inodes=4", [&] {
+        test::ChildChecks check;
+        chmod(full.c_str(), 0777);
+        test::WriteFile(full + "/a.tmp", "junk");
+        test::WriteFile(full + "/b");
+        test::WriteFile(full + "/c");
+        check.True(mkdir((full + "/probe").c_str(), 0700) != 0 && errno == ENOSPC, "no inode left");
+        FolderCache folders;
+        check.True(DeleteFoundFile(folders, RowFor(full + "/a.tmp")).ok(), "deleted");
+        check.Equal(Listing(full), std::string("b\nc\n"), "what is left");
+        return check.Status();
+    });
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+    EXPECT_EQ(rc, 0);
+}
+
 // Another user exchanging two names of a folder both can write (mode 0777, no
 // sticky bit) over and over with renameat2(RENAME_EXCHANGE), from its start to Stop().
 class NameSwapper {
