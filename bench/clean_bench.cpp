@@ -1,5 +1,6 @@
 // Disposal timings side by side: the cleaner's delete (with the skip rule and the
-// in-use check as a clean runs them, and once without the check) against a plain unlink loop,
+// in-use check as a clean runs them, and once without the check; also in folders
+// that others may write to) against a plain unlink loop,
 // its Trash against `gio trash`, the Trash with many files of one name, and its
 // move into a junk folder on another file system against `mv`.
 // Run through bench/run-clean, which points HOME and XDG_DATA_HOME into a scratch folder.
@@ -154,7 +155,7 @@ void EmptyHomeTrash() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: clean_bench delete|delete-written|trash|same-name SCRATCH [COUNT]\n"
+        std::fprintf(stderr, "usage: clean_bench delete|delete-shared|delete-written|trash|same-name SCRATCH [COUNT]\n"
                              "       clean_bench move SCRATCH TARGET [COUNT]\n");
         return 2;
     }
@@ -193,6 +194,24 @@ int main(int argc, char** argv) {
         std::printf("delete %d written-out files of 4 KiB in %s: cleaner %.3f s, unlink loop %.3f s, ratio %.2f "
                     "(medians of 5)\n",
                     count, scratch.c_str(), Median(ours), Median(plain), Median(ours) / Median(plain));
+    } else if (mode == "delete-shared") {
+        // Folders that other users may write to (0777, no sticky bit): each file is
+        // moved into a private folder and checked there before it goes. Five rounds
+        // in turns with an unlink loop in the same kind of folders, medians.
+        if (!count) count = 100000;
+        auto shared = [&] {
+            auto paths = MakeFiles(scratch + "/o", count, 1000, false);
+            for (int i = 0; i < count; i += 1000) chmod(paths[i].substr(0, paths[i].rfind('/')).c_str(), 0777);
+            return paths;
+        };
+        std::vector<double> ours, plain;
+        for (int round = 0; round < 5; ++round) {
+            ours.push_back(CleanerRun(shared(), kDeletePermanently));
+            plain.push_back(UnlinkLoop(shared()));
+        }
+        std::printf("delete %d files in folders others may write to: cleaner %.3f s, unlink loop %.3f s, ratio %.2f "
+                    "(medians of 5)\n",
+                    count, Median(ours), Median(plain), Median(ours) / Median(plain));
     } else if (mode == "delete") {
         if (!count) count = 100000;
         double ours = 1e9, skipping = 1e9, unchecked = 1e9, plain = 1e9;

@@ -1,5 +1,6 @@
 #include "clean/cleaner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -124,6 +125,11 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
             text = "The file was replaced by something else just before the move; that other file could not be put "
                    "back, as its name is taken now, and stays where it was moved";
             break;
+        case DisposalFailure::SwappedRenamed:
+            text = "The file was replaced by something else just before its removal; that other file could not be put "
+                   "back, as its name is taken now, and stays in the same folder under a name beginning with "
+                   "\".tarnwell-\"";
+            break;
     }
     if (err != 0 && failure != DisposalFailure::Vanished && failure != DisposalFailure::NoRights)
         text += std::string(" (") + std::strerror(err) + ")";
@@ -161,7 +167,8 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
     // reached twice (walked again under a ticked parent, or through a bind mount).
     // Once its first row has disposed of it, the later rows are done too: not
     // vanished, not protected, not a failure.
-    std::unordered_map<platform::FileId, size_t, platform::FileIdHash> disposed;
+    // A file of several names (hard links) has a first row per name.
+    std::unordered_multimap<platform::FileId, size_t, platform::FileIdHash> disposed;
     disposed.reserve(static_cast<size_t>(ticked));
     auto sameFolder = [](const FoundFolder* a, const FoundFolder* b) {
         if (!a || !b) return a == b;
@@ -169,11 +176,12 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         return a->dev == b->dev && a->ino == b->ino;
     };
     auto disposedBefore = [&](const FoundFileEntry& row) {
-        auto it = disposed.find(platform::FileId{row.dev, row.ino});
-        if (it == disposed.end()) return false;
-        const auto& first = files[it->second];  // rows move only after the loop
-        return first.name == row.name && first.birthNs == row.birthNs &&
-               sameFolder(first.folder.get(), row.folder.get());
+        auto [from, to] = disposed.equal_range(platform::FileId{row.dev, row.ino});
+        return std::any_of(from, to, [&](const auto& it) {
+            const auto& first = files[it.second];  // rows move only after the loop
+            return first.name == row.name && first.birthNs == row.birthNs &&
+                   sameFolder(first.folder.get(), row.folder.get());
+        });
     };
     // What running programs hold, read once as late as can be: a program that
     // opens a file during the clean is not seen. One text per program, shared by

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,36 @@ DisposalResult CheckOpenFile(int fd, const FoundFileEntry& entry, platform::File
     return Matches(st, entry);
 }
 
+// Whether users other than this one may rename entries of the open folder: with
+// write rights for its group or for others and no sticky bit, or as its owner.
+// Unknown counts as yes.
+bool OthersMayRenameIn(int dirFd) {
+    platform::FileStatus st;
+    if (!platform::StatusOfOpen(dirFd, st)) return true;
+    return st.owner != platform::CurrentUser() || ((st.permissions & 022) != 0 && (st.permissions & 01000) == 0);
+}
+
+// Removes the entry of `dir` named as `entry`, just checked to be the file found
+// (and, with `copiedAs`, as it was copied). Without `remover` at once: only this
+// user's own programs can rename entries of such a folder. With it, only that very
+// file goes (platform::PrivateRemover); anything slipped in under the name since
+// is put back.
+DisposalResult RemoveChecked(int dir, platform::PrivateRemover* remover, const FoundFileEntry& entry,
+                             const platform::FileStatus* copiedAs) {
+    if (!remover) return Failed(platform::RemoveEntry(dir, entry.name));
+    std::string keptAs;
+    const int err = remover->Remove(
+        entry.name,
+        [&](const platform::FileStatus& st) {
+            return Matches(st, entry).ok() &&
+                   (!copiedAs || (st.size == copiedAs->size && st.modifiedNs == copiedAs->modifiedNs));
+        },
+        keptAs);
+    if (err == ESTALE) return {DisposalFailure::Changed, 0};
+    if (err == EEXIST) return {DisposalFailure::SwappedRenamed, 0};
+    return Failed(err);
+}
+
 // The copy in `toDir` could not stay: taken back, so the file exists once.
 void TakeBack(int toDir, const std::string& toName) {
     platform::RemoveEntry(toDir, toName);
@@ -42,20 +73,28 @@ void TakeBack(int toDir, const std::string& toName) {
 
 // The copy of `entry` is in `toDir` under `toName`: the source goes when it is
 // still the file found and, for a file, still as it was copied (`copiedAs`: not
-// written to since); else the copy is taken back. `placed.id` and
-// `placed.birthNs` of the result tell what is at the target.
+// written to since, which the change time tells even when the modification time
+// was set back); else the copy is taken back. `placed.id` and `placed.birthNs` of
+// the result tell what is at the target.
 DisposalResult RemoveSourceOrTakeBack(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName,
                                       const platform::FileStatus* copiedAs) {
     platform::FileStatus st;
     DisposalResult same = platform::StatusAt(dir, entry.name.c_str(), platform::Links::kNoFollow, st)
                               ? Matches(st, entry)
                               : Failed(errno);
-    if (same.ok() && copiedAs && (st.modifiedNs != copiedAs->modifiedNs || st.size != copiedAs->size))
+    if (same.ok() && copiedAs &&
+        (st.modifiedNs != copiedAs->modifiedNs || st.size != copiedAs->size || st.changedNs != copiedAs->changedNs))
         same = {DisposalFailure::Changed, 0};
-    int err = same.ok() ? platform::RemoveEntry(dir, entry.name) : 0;
-    if (!same.ok() || err != 0) {
+    if (same.ok()) {
+        std::unique_ptr<platform::PrivateRemover> remover;
+        if (OthersMayRenameIn(dir)) remover = std::make_unique<platform::PrivateRemover>(dir);
+        same = RemoveChecked(dir, remover.get(), entry, copiedAs);
+    }
+    if (!same.ok()) {
+        // The source stays, or what was swapped in for it went back or aside: the
+        // copy goes, so the file found is in one place.
         TakeBack(toDir, toName);
-        return same.ok() ? Failed(err) : same;
+        return same;
     }
     if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, st)) {
         same.placed.id = st.id;
@@ -90,6 +129,8 @@ DisposalFailure FailureFromErrno(int err) {
 FolderCache::~FolderCache() { Close(); }
 
 void FolderCache::Close() {
+    remover_.reset();  // before the folder it works in is given back
+    othersMayRename_ = -1;
     for (Step& step : chain_)
         if (step.fd >= 0) platform::CloseHandle(step.fd);
     chain_.clear();
@@ -152,6 +193,8 @@ int FolderCache::OpenStep(size_t i, const std::vector<const FoundFolder*>& want)
 
 int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
     if (fd_ >= 0 && folder == folder_) return fd_;
+    remover_.reset();
+    othersMayRename_ = -1;
     statName_.clear();
     realPath_.clear();
     failure_ = {};
@@ -207,6 +250,13 @@ const std::string& FolderCache::RealPath() {
     return realPath_;
 }
 
+DisposalResult FolderCache::RemoveChecked(const FoundFileEntry& entry) {
+    if (fd_ < 0) return Failed(EBADF);
+    if (othersMayRename_ < 0) othersMayRename_ = OthersMayRenameIn(fd_) ? 1 : 0;
+    if (othersMayRename_ && !remover_) remover_ = std::make_unique<platform::PrivateRemover>(fd_);
+    return tarnwell::RemoveChecked(fd_, remover_.get(), entry, nullptr);
+}
+
 DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry) {
     platform::FileStatus st;
     if (!platform::StatusAt(dirFd, entry.name.c_str(), platform::Links::kNoFollow, st)) return Failed(errno);
@@ -226,7 +276,7 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
     if (dir < 0) return folders.Failure();
     auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
-    return Failed(platform::RemoveEntry(dir, entry.name));
+    return folders.RemoveChecked(entry);
 }
 
 DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName) {
@@ -319,6 +369,26 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
         return done_(row, moved);
     }
     platform::FileStatus st;
+    // Another name of a file copied in this run: it becomes one more name of that copy.
+    if (auto first = copied_.find(platform::FileId{entry.dev, entry.ino}); first != copied_.end()) {
+        if (!platform::StatusAt(dir, entry.name.c_str(), platform::Links::kNoFollow, st))
+            return done_(row, Failed(errno));
+        if (same = Matches(st, entry); !same.ok()) return done_(row, same);
+        // Written to since the first name was copied: copied anew below.
+        const bool asCopied = st.size == first->second.source.size && st.modifiedNs == first->second.source.modifiedNs;
+        int err = asCopied ? platform::LinkAgainAt(junk_.fd, first->second.name, first->second.copy, entry.name) : ESTALE;
+        if (err == 0) {
+            platform::SyncFolder(junk_.fd);
+            DisposalResult moved = RemoveSourceOrTakeBack(dir, entry, junk_.fd, entry.name, &st);
+            if (moved.ok()) {
+                placed.id = moved.placed.id;
+                placed.birthNs = moved.placed.birthNs;
+                moved.placed = std::move(placed);
+            }
+            return done_(row, moved);
+        }
+        if (err != ESTALE && err != ENOENT) return done_(row, Failed(err));
+    }
     if (platform::StatusAt(junk_.fd, entry.name.c_str(), platform::Links::kNoFollow, st))
         return done_(row, {DisposalFailure::TargetExists, EEXIST});
     platform::UniqueHandle src(platform::OpenFileAt(dir, entry.name.c_str()));
@@ -358,6 +428,8 @@ void JunkFolderMover::Finish() {
             w.placed.id = result.placed.id;
             w.placed.birthNs = result.placed.birthNs;
             result.placed = std::move(w.placed);
+            if (w.copiedAs.links > 1)
+                copied_.emplace(platform::FileId{w.entry.dev, w.entry.ino}, Copied{w.entry.name, result.placed.id, w.copiedAs});
         }
         done_(w.row, result);
     }

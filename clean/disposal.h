@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -67,6 +68,15 @@ public:
     // Where the open folder really is (links of the selected place resolved), looked
     // up once per folder; its walked path when the system cannot tell.
     const std::string& RealPath();
+    // Removes the entry of the open folder just checked to be the file found. Where
+    // other users may rename entries of the folder (write rights for its group or
+    // others without the sticky bit, or another owner) through a private folder
+    // (platform::PrivateRemover), so that only that very file goes: something
+    // slipped in under the name goes back (Changed) or, its name taken meanwhile,
+    // stays in the folder under a name beginning ".tarnwell-" (SwappedRenamed).
+    // Elsewhere only this user's own programs could race, and the entry is
+    // unlinked at once.
+    DisposalResult RemoveChecked(const FoundFileEntry& entry);
 
 private:
     struct Step {
@@ -82,6 +92,8 @@ private:
     std::string statName_;  // whose status `stat_` holds; empty when none
     platform::FileStatus stat_;
     std::string realPath_;  // of the open folder; empty until asked
+    int othersMayRename_ = -1;  // in the open folder; -1 until asked
+    std::unique_ptr<platform::PrivateRemover> remover_;  // for the open folder, made when first needed
 };
 
 // Checks that the entry's name in `dirFd` is still the file (or link) found:
@@ -95,8 +107,8 @@ DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry);
 // SwappedKeptAside.
 DisposalResult CheckArrival(int fromDir, int toDir, const std::string& toName, const FoundFileEntry& entry);
 
-// Removes the file permanently. The entry is checked just before the unlink; a
-// swap within that instant is the one race left (unlinkat cannot name an inode).
+// Removes the file permanently, after checking that its name is still the file
+// found (FolderCache::RemoveChecked).
 DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry);
 
 // Moves the entry `entry.name` of `dir`, already checked to be the file found, to
@@ -122,7 +134,8 @@ DisposalResult MoveToJunkFolder(FolderCache& folders, const FoundFileEntry& entr
 // (MoveCheckedEntry). A crash or a kill at any moment loses no file: a source
 // stays until its copy is in and flushed, and no half copy ever has a real name.
 // A source found changed (replaced, or written to since it was copied) stays,
-// and its copy is taken back.
+// and its copy is taken back. Several names of one file arrive as names of one
+// copy.
 class JunkFolderMover {
 public:
     // Told the outcome of each row given to Move, by the number it came with: at
@@ -157,6 +170,14 @@ private:
     std::unique_ptr<platform::CopyBatch> batch_;
     std::vector<Waiting> waiting_;
     std::unordered_set<platform::FileId, platform::FileIdHash> waitingIds_;
+    // Files of several names copied in this run, by the source's identity: the
+    // later names are linked to the copy, so they arrive as names of one file.
+    struct Copied {
+        std::string name;                // its name in the junk folder
+        platform::FileId copy;           // the copy's identity
+        platform::FileStatus source;     // the source's status when it was copied
+    };
+    std::unordered_map<platform::FileId, Copied, platform::FileIdHash> copied_;
 };
 
 using platform::RenameNoReplace;

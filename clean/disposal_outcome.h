@@ -21,6 +21,9 @@ enum class DisposalFailure : uint8_t {
     // and could not be put back, since its old name was taken meanwhile. It stays
     // in the Trash (restorable) or in the junk folder.
     SwappedKeptAside,
+    // The same at a removal: what was set aside to be removed was not the file
+    // found, and stays in its folder under a name beginning ".tarnwell-".
+    SwappedRenamed,
 };
 
 // Why the skip rule left a ticked file alone.

@@ -12,6 +12,7 @@
 //
 // POSIX implementation: file_ops_posix.cpp.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,42 @@ int ReadFileFlagsAt(int dirFd, const char* name, FileFlags& out);
 // refuses the flag (a failed unlink takes the link back). 0, EEXIST when the
 // target is taken, EXDEV when the two lie on different mounts, or another errno.
 int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::string& toName);
+
+// Removes entries of a folder in which other users may rename entries, leaving no
+// moment at which one of them could slip another file under a name between its
+// last check and its removal: the entry is first moved, under its name, into a
+// folder of this user's alone made inside that folder (".tarnwell-" and 32 random
+// hex digits, no rights for others), looked at there, where no one else can rename
+// anything, and unlinked only when it is the file wanted. That folder is made at
+// the first removal and removed when this goes; a process killed meanwhile leaves
+// it behind, holding at most the one entry in hand.
+class PrivateRemover {
+public:
+    explicit PrivateRemover(int dirFd) : dir_(dirFd) {}
+    ~PrivateRemover();
+    PrivateRemover(const PrivateRemover&) = delete;
+    PrivateRemover& operator=(const PrivateRemover&) = delete;
+
+    // Removes `name` when `wanted` takes the status of what was moved aside under
+    // it: 0. Otherwise that goes back under `name` without replacing anything
+    // (ESTALE, or the errno of an unlink that failed) or, when the name was taken meanwhile, stays in the folder under a
+    // new name ".tarnwell-kept-" and random hex digits, given in `keptAs`
+    // (EEXIST). Any other errno: the entry could not be moved aside and is where
+    // it was (ENOENT when it is gone).
+    int Remove(const std::string& name, const std::function<bool(const FileStatus&)>& wanted, std::string& keptAs);
+
+private:
+    int Open();
+
+    int dir_;
+    int private_ = -1;
+    std::string privateName_;
+};
+
+// Makes `newName` in `dirFd` one more name of the file `name` there, only while
+// that is still the file `expected`: 0, ESTALE when it is another file now, or an
+// errno (EEXIST when `newName` is taken).
+int LinkAgainAt(int dirFd, const std::string& name, const FileId& expected, const std::string& newName);
 
 // Writes all of `data` to `fd`, going on after a signal and after a short write.
 // False with errno set when a write fails; how much was written is then unknown.

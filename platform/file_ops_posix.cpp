@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +96,148 @@ int RenameNoReplace(int fromDir, const std::string& name, int toDir, const std::
         return err;
     }
     return 0;
+}
+
+namespace {
+
+// Hex digits no other process can foresee; where the system has no random source
+// they only need to differ from any name already there.
+std::string RandomHex() {
+    unsigned char bytes[16];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) got += static_cast<size_t>(n);
+        else if (errno != EINTR) break;
+    }
+    if (got < sizeof bytes) {
+        static std::atomic<uint64_t> counter{0};
+        const uint64_t mix[2] = {static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
+                                 (static_cast<uint64_t>(getpid()) << 32) ^ counter++};
+        std::memcpy(bytes, mix, sizeof bytes);
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+constexpr char kPrivatePrefix[] = ".tarnwell-";
+
+// A rename that never replaces, for a target no other user can have made: where
+// the file system refuses the flag a plain rename does (a link and an unlink
+// would unlink the source by its name, which is what must not happen here).
+int RenameAside(int fromDir, const std::string& name, int toDir, const std::string& toName) {
+    if (renameat2(fromDir, name.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    return renameat(fromDir, name.c_str(), toDir, toName.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+PrivateRemover::~PrivateRemover() {
+    if (private_ < 0) return;
+    // Only our own folder, and only when empty: one left holding an entry stays.
+    struct stat mine{}, now{};
+    if (fstat(private_, &mine) == 0 && fstatat(dir_, privateName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        mine.st_dev == now.st_dev && mine.st_ino == now.st_ino)
+        unlinkat(dir_, privateName_.c_str(), AT_REMOVEDIR);
+    close(private_);
+}
+
+int PrivateRemover::Open() {
+    for (int tries = 0; tries < 16; ++tries) {
+        std::string name = kPrivatePrefix + RandomHex();
+        if (mkdirat(dir_, name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        // Another user may have put a folder of theirs under the name meanwhile: only
+        // one that is this user's, with no rights for others, is private.
+        int fd = openat(dir_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st{};
+        if (fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == geteuid() && fchmod(fd, 0700) == 0) {
+            private_ = fd;
+            privateName_ = std::move(name);
+            return 0;
+        }
+        const int err = errno;
+        if (fd >= 0) close(fd);
+        // A file system that gives every file one owner (FAT and the like): no
+        // folder of this user's alone can be made there.
+        if (fd >= 0 && st.st_uid != geteuid()) {
+            unlinkat(dir_, name.c_str(), AT_REMOVEDIR);
+            return ENOTSUP;
+        }
+        if (fd < 0 && err != ENOENT && err != ENOTDIR && err != ELOOP) return err;
+    }
+    return EEXIST;
+}
+
+int PrivateRemover::Remove(const std::string& name, const std::function<bool(const FileStatus&)>& wanted,
+                           std::string& keptAs) {
+    // Where no private folder can be made (a full disk, a file system with one
+    // owner for all) the entry is set aside under a private name beside it, which
+    // others can see, and so only narrows the gap.
+    int aside = dir_;
+    std::string asideName = name;
+    if (private_ < 0) {
+        int err = Open();
+        if (err == ENOSPC || err == EDQUOT || err == EMLINK || err == ENOTSUP) asideName = kPrivatePrefix + RandomHex();
+        else if (err != 0) return err;
+    }
+    for (int tries = 0;; ++tries) {
+        if (private_ >= 0) aside = private_;
+        int err = RenameAside(dir_, name, aside, asideName);
+        if (err == 0) break;
+        // An empty folder in a folder others write to can be removed by them: made anew, once.
+        struct stat st{};
+        if (err != ENOENT || aside == dir_ || tries > 0 || fstat(private_, &st) != 0 || st.st_nlink > 0) return err;
+        close(private_);
+        private_ = -1;
+        if ((err = Open()) != 0) return err;
+    }
+    // In the private folder its name holds still; beside the others' entries only a
+    // handle does.
+    FileStatus st;
+    bool read;
+    if (aside == private_) {
+        read = StatusAt(aside, asideName.c_str(), Links::kNoFollow, st);
+    } else {
+        UniqueHandle handle(openat(aside, asideName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        read = handle.fd >= 0 && StatusOfOpen(handle.fd, st);
+    }
+    int refused = ESTALE;
+    if (read && wanted(st)) {
+        if (unlinkat(aside, asideName.c_str(), 0) == 0) return 0;
+        refused = errno;
+    }
+    if (RenameNoReplace(aside, asideName, dir_, name) == 0) return refused;
+    if (aside == dir_) {
+        keptAs = asideName;
+        return EEXIST;
+    }
+    for (int tries = 0; tries < 16; ++tries) {
+        keptAs = std::string(kPrivatePrefix) + "kept-" + RandomHex();
+        if (RenameAside(aside, asideName, dir_, keptAs) == 0) return EEXIST;
+    }
+    keptAs = privateName_ + "/" + asideName;  // then the private folder stays too
+    return EEXIST;
+}
+
+int LinkAgainAt(int dirFd, const std::string& name, const FileId& expected, const std::string& newName) {
+    UniqueHandle handle(openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    FileStatus st;
+    if (handle.fd < 0 || !StatusOfOpen(handle.fd, st)) return errno;
+    if (st.id != expected || st.type != EntryType::File) return ESTALE;
+    // The very file the handle holds, whatever has its name by now.
+    std::string self = "/proc/self/fd/" + std::to_string(handle.fd);
+    if (linkat(AT_FDCWD, self.c_str(), dirFd, newName.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    return linkat(handle.fd, "", dirFd, newName.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 bool WriteAll(int fd, std::string_view data) {

@@ -123,9 +123,13 @@ struct FileStatus {
     bool readOnly = false;  // the owner's write bit is clear
     uint16_t permissions = 0;  // the rights bits (07777) where the system has them
     uint64_t size = 0;      // bytes
+    uint32_t links = 0;     // names the file has (hard links); 0 when the system did not say
     FileId id;
     int64_t birthNs = 0;  // creation time in ns since 1970; 0 when the file system keeps none
     int64_t modifiedNs = 0;  // last change of the content, in ns since 1970
+    // Last change of the content or the status (owner, mode, names), in ns since
+    // 1970; set by the system alone, so no one can set it back.
+    int64_t changedNs = 0;
     uint32_t owner = kUnknownOwner;  // the owner's user id
     // Immutable or append-only (file_flags.h), when the status read itself tells
     // (lockKnown); elsewhere only ReadFileFlags does.

@@ -68,20 +68,22 @@ namespace {
 
 bool StatusWithFlags(int dirFd, const char* name, int flags, FileStatus& out) {
     struct statx sx {};
-    // The change time is asked for too, though unused: on kernels with multigrain
-    // timestamps only a file whose times were read gets fine-grained ones when it
-    // changes, and so a file removed and made anew under its name within one
-    // clock tick still gets a birth time of its own.
+    // The change time is read every time: on kernels with multigrain timestamps only
+    // a file whose times were read gets fine-grained ones when it changes, and so a
+    // file removed and made anew under its name within one clock tick still gets a
+    // birth time of its own.
     constexpr unsigned kWanted =
-        STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_BTIME | STATX_UID | STATX_CTIME | STATX_MTIME;
+        STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_NLINK | STATX_INO | STATX_BTIME | STATX_UID | STATX_CTIME | STATX_MTIME;
     if (::statx(dirFd, name, flags, kWanted, &sx) != 0) return false;
     out.type = TypeOfMode(sx.stx_mode);
     out.readOnly = !(sx.stx_mode & S_IWUSR);
     out.permissions = static_cast<uint16_t>(sx.stx_mode & 07777);
     out.size = sx.stx_size;
+    out.links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 0;
     out.id = FileId{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
     out.birthNs = (sx.stx_mask & STATX_BTIME) ? NsOf(sx.stx_btime) : 0;
     out.modifiedNs = NsOf(sx.stx_mtime);
+    out.changedNs = NsOf(sx.stx_ctime);
     constexpr unsigned kBasic = STATX_TYPE | STATX_MODE | STATX_UID;
     out.owner = (sx.stx_mask & kBasic) == kBasic ? sx.stx_uid : FileStatus::kUnknownOwner;
     constexpr uint64_t kLocked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;

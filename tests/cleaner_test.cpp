@@ -472,6 +472,62 @@ TEST(Cleaner, FileListedTwiceIsDisposedOfOnce) {
     }
 }
 
+// Several names of one file (hard links), each found by two masks: every name
+// goes once, its second row counted with it, none reported as no longer there.
+// Moved into a junk folder, on this file system or another, the names arrive as
+// names of one file, not as copies.
+enum class Destination { Delete, Trash, JunkHere, JunkElsewhere };
+
+class HardLinks : public ::testing::TestWithParam<Destination> {};
+
+TEST_P(HardLinks, EveryNameGoesOnceAsOneFile) {
+    const Destination to = GetParam();
+    TempDir dir;
+    TempDir elsewhere{"/dev/shm"};
+    struct stat probe{}, other{};
+    stat(dir.path().c_str(), &probe);
+    stat(elsewhere.path().c_str(), &other);
+    if (to == Destination::JunkElsewhere && probe.st_dev == other.st_dev)
+        GTEST_SKIP() << "$TMPDIR is on /dev/shm: no second file system";
+    const std::string junk = to == Destination::JunkElsewhere ? elsewhere / "junk" : dir / "junk";
+    test::MakeDir(junk);
+    test::WriteFile(dir / "src/x.tmp", std::string(3000, 'x'));
+    ASSERT_EQ(link((dir / "src/x.tmp").c_str(), (dir / "src/x.bak").c_str()), 0);
+    test::MakeDir(dir / "src/sub");
+    ASSERT_EQ(link((dir / "src/x.tmp").c_str(), (dir / "src/sub/y.tmp").c_str()), 0);
+    if (test::IsRoot()) test::Shell("chown 65534 '" + dir / "src/x.tmp" + "'");
+    FoundFiles rows;
+    ScanAll({dir / "src"}, MaskSet({"*.tmp", "*.bak", "?.*"}), rows);
+    ASSERT_EQ(rows.size(), 6u);  // each name by two masks
+    Config config;
+    config.method = to == Destination::Delete ? kDeletePermanently
+                    : to == Destination::Trash ? kMoveToRecycleBin
+                                               : kMoveToFolder;
+    config.skip = true;
+    config.recycle = false;
+    config.folder = junk;
+    auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
+    EXPECT_EQ(counters.processedCount, 6);
+    EXPECT_EQ(counters.notProcessed, 0);
+    EXPECT_TRUE(rows.empty());
+    for (const char* name : {"x.tmp", "x.bak", "sub/y.tmp"}) EXPECT_FALSE(test::Exists(dir / "src/" + name)) << name;
+    if (to == Destination::JunkHere || to == Destination::JunkElsewhere) {
+        struct stat a{}, b{}, c{};
+        ASSERT_EQ(lstat((junk + "/x.tmp").c_str(), &a), 0);
+        ASSERT_EQ(lstat((junk + "/x.bak").c_str(), &b), 0);
+        ASSERT_EQ(lstat((junk + "/y.tmp").c_str(), &c), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        EXPECT_EQ(a.st_ino, c.st_ino);
+        EXPECT_EQ(a.st_nlink, 3u);
+        EXPECT_EQ(test::ReadFile(junk + "/y.tmp"), std::string(3000, 'x'));
+    }
+    ForgetHomeTrash();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, HardLinks,
+                         ::testing::Values(Destination::Delete, Destination::Trash, Destination::JunkHere,
+                                           Destination::JunkElsewhere));
+
 // A folder reached twice through a bind mount: the second row of a file already
 // disposed of is counted with it, never reported as no longer there.
 TEST(Cleaner, FolderReachedTwiceThroughABindMount) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -688,6 +690,45 @@ TEST_P(AcrossFileSystems, KilledMidBatchLosesNothing) {
     EXPECT_EQ(after.Status(), 0);
 }
 
+// A file written in place between its copy and the removal of its source, its
+// size kept and its modification time set back, stays where it is with what was
+// written, and its copy is taken back: the change time, which no one can set,
+// tells. Untouched, the same file moves.
+TEST_P(AcrossFileSystems, SourceWrittenAfterItsCopyStays) {
+    for (bool written : {true, false}) {
+        SCOPED_TRACE(written ? "written" : "untouched");
+        auto file = dir / "a.log";
+        test::WriteFile(file, "as found");
+        struct stat found{};
+        ASSERT_EQ(lstat(file.c_str(), &found), 0);
+        FolderCache folders;
+        std::vector<DisposalResult> told;
+        JunkFolderMover mover(folders, junk.path(), [&](size_t, const DisposalResult& r) { told.push_back(r); });
+        mover.Move(RowFor(file), 0);
+        ASSERT_TRUE(told.empty()) << "the copy waits in its batch";
+        if (written) {
+            // Past one tick of the coarse clock, where the system keeps its times by that.
+            timespec tick{};
+            clock_getres(CLOCK_REALTIME_COARSE, &tick);
+            nanosleep(&tick, nullptr);
+            int fd = open(file.c_str(), O_WRONLY);
+            ASSERT_EQ(pwrite(fd, "AS FOUND", 8, 0), 8);
+            close(fd);
+            test::SetModifiedNs(file, int64_t{found.st_mtim.tv_sec} * 1000000000 + found.st_mtim.tv_nsec);
+        }
+        mover.Finish();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].failure, written ? DisposalFailure::Changed : DisposalFailure::None);
+        EXPECT_EQ(test::Exists(file), written);
+        EXPECT_EQ(test::Exists(junk / "a.log"), !written);
+        if (written) {
+            EXPECT_EQ(test::ReadFile(file), "AS FOUND");
+        } else {
+            EXPECT_EQ(test::ReadFile(junk / "a.log"), "as found");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, AcrossFileSystems, ::testing::Values(Partial::Unnamed, Partial::Named),
                          [](const auto& info) { return NameOf(info.param); });
 
@@ -752,6 +793,198 @@ TEST(Disposal, ReadOnlyFolderKeepsItsFiles) {
     EXPECT_EQ(test::ReadFile(dir / "ro/a.tmp"), "keep");
     EXPECT_FALSE(test::Exists(dir / "junk/a.tmp"));
 }
+
+
+// What the private folder of a removal sees decides: the file wanted goes; any
+// other goes back under its name, or, when that name was taken meanwhile (here by
+// the check itself, standing in for a racer), stays beside under a ".tarnwell-"
+// name. Nothing is ever left in the private folder, which goes at the end.
+TEST(PrivateRemover, RemovesOnlyWhatItWasAskedFor) {
+    struct Case {
+        const char* name;
+        bool wanted;
+        bool nameTakenMeanwhile;
+        int result;
+    };
+    for (const Case& c : {Case{"wanted", true, false, 0}, Case{"other", false, false, ESTALE},
+                          Case{"other, name taken", false, true, EEXIST}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        test::WriteFile(dir / "a.tmp", "found");
+        int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::string keptAs;
+        std::string privateFolder;
+        {
+            platform::PrivateRemover remover(fd);
+            int rc = remover.Remove(
+                "a.tmp",
+                [&](const platform::FileStatus& st) {
+                    EXPECT_EQ(st.size, 5u);
+                    EXPECT_FALSE(test::Exists(dir / "a.tmp"));
+                    for (const auto& e : std::filesystem::directory_iterator(dir.path())) privateFolder = e.path();
+                    if (c.nameTakenMeanwhile) test::WriteFile(dir / "a.tmp", "newer");
+                    return c.wanted;
+                },
+                keptAs);
+            EXPECT_EQ(rc, c.result);
+            struct stat st{};
+            ASSERT_EQ(lstat(privateFolder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(st.st_uid, geteuid());
+        }
+        close(fd);
+        EXPECT_EQ(privateFolder.rfind(dir / ".tarnwell-", 0), 0u) << privateFolder;
+        EXPECT_FALSE(test::Exists(privateFolder));
+        if (c.wanted) {
+            EXPECT_FALSE(test::Exists(dir / "a.tmp"));
+        } else if (!c.nameTakenMeanwhile) {
+            EXPECT_EQ(test::ReadFile(dir / "a.tmp"), "found");
+        } else {
+            EXPECT_EQ(test::ReadFile(dir / "a.tmp"), "newer");
+            EXPECT_EQ(keptAs.rfind(".tarnwell-kept-", 0), 0u) << keptAs;
+            EXPECT_EQ(test::ReadFile(dir / keptAs), "found");
+        }
+    }
+}
+
+// A folder others may write to on a file system with no inode left for a private
+// folder: the file is still deleted, set aside beside the others under a private
+// name first, and nothing is left of that.
+TEST(Disposal, DeleteInASharedFolderOfAFullFileSystem) {
+    TempDir dir;
+    const std::string full = dir / "full";
+    test::MakeDir(full);
+    int rc = test::WithTmpfs(full, "1m,nr_inodes=4", [&] {
+        test::ChildChecks check;
+        chmod(full.c_str(), 0777);
+        test::WriteFile(full + "/a.tmp", "junk");
+        test::WriteFile(full + "/b");
+        test::WriteFile(full + "/c");
+        check.True(mkdir((full + "/probe").c_str(), 0700) != 0 && errno == ENOSPC, "no inode left");
+        FolderCache folders;
+        check.True(DeleteFoundFile(folders, RowFor(full + "/a.tmp")).ok(), "deleted");
+        check.Equal(Listing(full), std::string("b\nc\n"), "what is left");
+        return check.Status();
+    });
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+    EXPECT_EQ(rc, 0);
+}
+
+// Another user exchanging two names of a folder both can write (mode 0777, no
+// sticky bit) over and over with renameat2(RENAME_EXCHANGE), from its start to Stop().
+class NameSwapper {
+public:
+    NameSwapper(const std::string& a, const std::string& b) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                setresuid(65534, 65534, 65534) != 0)
+                _exit(120);
+            bool said = false;
+            // Pauses of varying length between the swaps let the disposal's checks
+            // pass now and then, so that the swaps also land after them.
+            for (unsigned pause = 1;; pause = pause * 1103515245u + 12345u) {
+                const bool swapped = renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+                if (!said && swapped) said = write(ready[1], "+", 1) == 1;
+                volatile unsigned spun = 0;
+                for (unsigned spin = (pause >> 16) % 4096; spin > 0; --spin) spun = spun + 1;
+            }
+        }
+        close(ready[1]);
+        char c = 0;
+        running_ = pid_ > 0 && read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    ~NameSwapper() { Stop(); }
+    NameSwapper(const NameSwapper&) = delete;
+    NameSwapper& operator=(const NameSwapper&) = delete;
+    bool running() const { return running_; }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    bool running_ = false;
+};
+
+enum class RaceMethod { Delete, Trash, JunkSameFileSystem, JunkOtherFileSystem };
+
+// Rounds of a swap race; TARNWELL_RACE_ROUNDS asks for more when run by hand.
+int RaceRounds() {
+    const char* asked = std::getenv("TARNWELL_RACE_ROUNDS");
+    return asked && std::atoi(asked) > 0 ? std::atoi(asked) : 100;
+}
+
+// A racer that starts after the scan swaps the junk file found with a precious
+// file beside it while the disposal runs: whatever the timing, the precious file
+// stays in its folder, under one name or the other, whole.
+class SwapRace : public ::testing::TestWithParam<RaceMethod> {};
+
+TEST_P(SwapRace, NeverTouchesTheOtherFile) {
+    if (!test::IsRoot()) GTEST_SKIP() << "needs root to run the racer as another user";
+    const RaceMethod method = GetParam();
+    TempDir base;
+    TempDir otherFs{"/dev/shm"};
+    if (method == RaceMethod::JunkOtherFileSystem && DeviceOf(base.path()) == DeviceOf(otherFs.path()))
+        GTEST_SKIP() << kNoSecondFileSystem;
+    const std::string src = base / "src";
+    const std::string junk = method == RaceMethod::JunkOtherFileSystem ? otherFs / "junk" : base / "junk";
+    test::MakeDir(src);
+    chmod(src.c_str(), 0777);
+    test::LetOthersThrough(src);
+    const int rounds = RaceRounds();
+    int touched = 0, disposed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        test::MakeDir(junk);
+        test::WriteFile(src + "/a.tmp", "junk");
+        test::WriteFile(src + "/precious", "precious");
+        struct stat precious{};
+        ASSERT_EQ(lstat((src + "/precious").c_str(), &precious), 0);
+        auto row = RowFor(src + "/a.tmp");
+        DisposalResult result;
+        {
+            NameSwapper racer(src + "/a.tmp", src + "/precious");
+            ASSERT_TRUE(racer.running());
+            switch (method) {
+                case RaceMethod::Delete: result = Dispose(Method::Delete, row, junk); break;
+                case RaceMethod::Trash: result = Dispose(Method::Trash, row, junk); break;
+                default: result = Dispose(Method::Junk, row, junk); break;
+            }
+        }
+        disposed += result.ok();
+        bool found = false;
+        for (const char* name : {"a.tmp", "precious"}) {
+            struct stat st{};
+            found |= lstat((src + "/" + name).c_str(), &st) == 0 && st.st_ino == precious.st_ino &&
+                     test::ReadFile(src + "/" + name) == "precious";
+        }
+        touched += !found;
+        for (const auto& e : std::filesystem::directory_iterator(src))
+            EXPECT_NE(e.path().filename().string().rfind(".tarnwell-", 0), 0u) << "left behind: " << e.path();
+        test::Shell("rm -rf '" + junk + "' '" + JoinPath(platform::DataHome(), "Trash") + "' '" + src + "'/*");
+    }
+    std::printf("precious file touched in %d of %d rounds; the junk file disposed of in %d\n", touched, rounds,
+                disposed);
+    EXPECT_EQ(touched, 0);
+}
+
+std::string RaceMethodName(const ::testing::TestParamInfo<RaceMethod>& info) {
+    static const char* const kNames[] = {"Delete", "Trash", "JunkSameFileSystem", "JunkOtherFileSystem"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SwapRace,
+                         ::testing::Values(RaceMethod::Delete, RaceMethod::Trash, RaceMethod::JunkSameFileSystem,
+                                           RaceMethod::JunkOtherFileSystem),
+                         RaceMethodName);
 
 }  // namespace
 }  // namespace tarnwell
