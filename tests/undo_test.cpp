@@ -227,13 +227,17 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
         EXPECT_FALSE(test::Exists(Info("byhand.tmp")));
     }
 
+    // A folder made anew where the old one was is not the folder the file came
+    // from: the file stays where it is, still recorded.
     unlink((src_ / "taken.tmp").c_str());
     test::MakeDir(src_ / "gone");
     outcome = UndoLastClean();
-    EXPECT_EQ(outcome.restored, 2);
-    EXPECT_TRUE(outcome.notRestored.empty());
+    EXPECT_EQ(outcome.restored, 1);
+    EXPECT_EQ(Reasons(outcome)[src_ / "gone/x.tmp"], "its folder was replaced; " + stays + (InTrash() ? "" : "/x.tmp"));
+    EXPECT_EQ(outcome.left, 1);
     EXPECT_EQ(test::ReadFile(src_ / "taken.tmp"), "was taken.tmp");
-    EXPECT_EQ(test::ReadFile(src_ / "gone/x.tmp"), "was gone/x.tmp");
+    EXPECT_FALSE(test::Exists(src_ / "gone/x.tmp"));
+    EXPECT_EQ(test::ReadFile(Where("x.tmp")), "was gone/x.tmp");
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, Undo,
