@@ -213,9 +213,9 @@ std::string DamagedJournalText(const Journal& journal) {
     for (size_t i = 0; i < journal.damaged.size() && i < 5; ++i)
         lines += (i == 0 ? "" : ", ") + std::to_string(journal.damaged[i]);
     if (journal.damaged.size() > 5) lines += " and " + std::to_string(journal.damaged.size() - 5) + " more";
-    return (journal.damaged.size() == 1 ? "Line " : "Lines ") + lines +
-           " of the journal of the last clean " + (journal.damaged.size() == 1 ? "is" : "are") +
-           " damaged: what they record was not acted on";
+    const bool one = journal.damaged.size() == 1;
+    return (one ? "Line " : "Lines ") + lines + " of the journal of the last clean " + (one ? "is" : "are") +
+           " damaged: what " + (one ? "it records" : "they record") + " was not acted on";
 }
 
 JournalWriter::JournalWriter(int32_t method, const std::string& into)

@@ -286,6 +286,7 @@ std::vector<std::string> UndoAnswer(const UndoOutcome& outcome) {
     }
     if (!outcome.nothing.empty()) {
         lines.push_back(outcome.nothing);
+        if (!outcome.problem.empty()) lines.push_back(outcome.problem);
         return lines;
     }
     lines.push_back("Restored: " + std::to_string(outcome.restored));
@@ -316,7 +317,10 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
         return out;
     }
     out.nothing = NothingToUndoText(journal);
-    if (!out.nothing.empty()) return out;
+    if (!out.nothing.empty()) {
+        out.problem = DamagedJournalText(journal);
+        return out;
+    }
 
     Restorer restorer(journal.method == kMoveToRecycleBin);
     std::string kept = JournalHead(journal.method, journal.started, journal.into);

@@ -78,8 +78,10 @@ int RunUndo(const std::vector<std::string>& args) {
     }
     if (std::string nothing = NothingToUndoText(journal); !nothing.empty()) {
         std::printf("%s.\n", nothing.c_str());
+        const std::string damaged = DamagedJournalText(journal);
+        if (!damaged.empty()) std::printf("%s\n", damaged.c_str());
         if (std::fflush(stdout) != 0) return 1;
-        return journal.method == kDeletePermanently ? 1 : 0;
+        return journal.method == kDeletePermanently || !damaged.empty() ? 1 : 0;
     }
     if (int rc = Confirm(parsed, "undo", [&] { return Printable(UndoSummary(journal)) + ". Go ahead?"; })) return rc;
 
