@@ -220,8 +220,11 @@ const std::string& FolderCache::RealPath() {
 
 DisposalResult FolderCache::PlacementOf(const FoundFileEntry& entry) {
     DisposalResult out;
-    platform::FileStatus st;
-    if (fd_ < 0 || !platform::StatusAt(fd_, entry.name.c_str(), platform::Links::kNoFollow, st)) return Failed(errno);
+    platform::FileStatus st = stat_;
+    const bool kept = !statName_.empty() && statName_ == entry.name;  // read by StatEntry, used once
+    statName_.clear();
+    if (!kept && (fd_ < 0 || !platform::StatusAt(fd_, entry.name.c_str(), platform::Links::kNoFollow, st)))
+        return Failed(errno);
     if (DisposalResult same = Matches(st, entry); !same.ok()) return same;
     Placement& p = out.placed;
     p.from = JoinPath(RealPath(), entry.name);
@@ -365,9 +368,7 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
     }
     int dir = folders_.Open(entry.folder);
     if (dir < 0) return done_(row, folders_.Failure());
-    auto same = folders_.CheckIdentity(entry);
-    if (!same.ok()) return done_(row, same);
-    same = folders_.PlacementOf(entry);
+    auto same = folders_.PlacementOf(entry);  // the identity check too
     if (!same.ok()) return done_(row, same);
     Placement placed = std::move(same.placed);
     placed.folder = junkPath_;

@@ -90,9 +90,9 @@ public:
     // Where the open folder really is: the selected place with its links resolved
     // (its walked path when the system cannot tell), then the steps taken below it.
     const std::string& RealPath();
-    // Where a file of the open folder comes from (before it moves): its path, the
-    // place and the folder with their identities, and the file as it is now.
-    // Vanished or Changed when it is not the file found.
+    // Checks the entry as CheckIdentity does and tells where it comes from, before
+    // it moves: its path, the place and the folder with their identities, and the
+    // file as it is now. Vanished or Changed when it is not the file found.
     DisposalResult PlacementOf(const FoundFileEntry& entry);
 
 private:

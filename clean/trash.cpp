@@ -346,9 +346,7 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entr
 DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry, const BeforeMove& before) {
     int dir = folders.Open(entry.folder);
     if (dir < 0) return folders.Failure();
-    auto same = folders.CheckIdentity(entry);
-    if (!same.ok()) return same;
-    same = folders.PlacementOf(entry);
+    auto same = folders.PlacementOf(entry);  // the identity check too
     if (!same.ok()) return same;
     Placement placed = std::move(same.placed);
     // Where the checked folder really is, links of the selected place resolved.

@@ -121,6 +121,18 @@ TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
     EXPECT_EQ(ParseJournal(JournalHead(kDeletePermanently, 7, "")).method, kDeletePermanently);
 }
 
+// Why a clean of `rows` into the Trash did not start; empty when it ran.
+std::string WhyTrashingRefused(FoundFiles& rows) {
+    Config config;
+    config.method = kMoveToRecycleBin;
+    try {
+        CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return {};
+}
+
 class JournalOfClean : public ::testing::Test {
 protected:
     void SetUp() override { test::Shell("rm -rf '" + platform::StateHome() + "/Tarnwell'"); }
@@ -200,14 +212,7 @@ TEST_F(JournalOfClean, ReadOnlyStateFolderStopsTheClean) {
     int rc = test::RunAsNobody([&] {
         test::ChildChecks check;
         setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
-        Config config;
-        config.method = kMoveToRecycleBin;
-        std::string what;
-        try {
-            CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
-        } catch (const Error& e) {
-            what = e.what();
-        }
+        const std::string what = WhyTrashingRefused(rows);
         check.True(what.starts_with("The clean did not start: its journal for undo cannot be written to "), what);
         check.True(what.ends_with("(Permission denied)"), what);
         check.True(test::Exists(dir_ / "a.tmp"), "the file stays");
@@ -233,18 +238,12 @@ TEST_F(JournalOfClean, FullStateFolderStopsTheClean) {
     FoundFiles deletes{test::RowFor(dir_ / "b.tmp")};
     int rc = test::WithTmpfs(state, "64k", [&] {
         test::ChildChecks check;
-        test::Shell("dd if=/dev/zero of='" + state + "/fill' bs=4k count=100 2>/dev/null");
         test::WriteFile(JournalPath(), "tarnwell-journal 2 trash 1 /t\n");
-        Config config;
-        config.method = kMoveToRecycleBin;
-        std::string what;
-        try {
-            CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
-        } catch (const Error& e) {
-            what = e.what();
-        }
+        test::Shell("dd if=/dev/zero of='" + state + "/fill' bs=4k count=100 2>/dev/null");
+        const std::string what = WhyTrashingRefused(rows);
         check.True(what.ends_with("(No space left on device)"), what);
         check.True(test::Exists(dir_ / "a.tmp"), "the file stays");
+        Config config;
         config.method = kDeletePermanently;
         check.Equal(CleanFoundFiles(deletes, config).processedCount, 1, "deleted");
         check.Equal(test::Exists(JournalPath()), false, "the old journal is gone");
