@@ -331,11 +331,11 @@ TEST_P(Undo, NoBirthTimeStillTellsAnotherFile) {
 TEST_P(Undo, KilledWhileWritingALineLeavesNoFileUnrecorded) {
     std::vector<std::string> files;
     // Some 300 lines fit: on another file system that is past the first batch of copies.
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         files.push_back("f" + std::to_string(i) + ".tmp");
         test::WriteFile(src_ / files.back(), "file " + std::to_string(i));
     }
-    int status = test::KilledInChild([&] { Clean(files); }, 100 << 10);
+    int status = test::KilledInChild([&] { Clean(files); }, 80 << 10);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     size_t moved = 0;
     for (const auto& f : files) {
