@@ -9,7 +9,9 @@
 
 #include "clean/disposal.h"
 #include "clean/trash.h"
+#include "clean/undo.h"
 #include "platform/atomic_file.h"
+#include "platform/error.h"
 #include "platform/file_flags.h"
 #include "platform/file_ops.h"
 #include "platform/processes.h"
@@ -144,22 +146,40 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         counters.refused = true;
         return counters;
     }
+    int32_t ticked = 0;
+    for (const auto& row : files)
+        if (row.ticked) ++ticked;
+
+    // Undo would take an older clean for this one: without its journal the clean
+    // does not start. The last journal's copies that a kill left twice go first,
+    // while that journal still knows them.
+    std::string into;
+    if (config.method == kMoveToFolder && !config.folder.empty()) {
+        into = platform::RealPath(config.folder);
+        if (into.empty()) into = config.folder;
+    }
+    JournalWriter journal(config.method, into);
+    if (ticked > 0) {
+        RemoveCopiesLeftTwice();
+        if (int err = journal.Begin(); err != 0)
+            throw Error("The clean did not start: its journal for undo cannot be written to " +
+                        ShortPath(JournalPath()) + " (" + std::strerror(err) + ")");
+    }
+
     if (config.recycle) {
         EmptyOutcome emptied = EmptyRecycleBin(options.trashMounts);
         counters.trashEmptied = true;
         counters.trashLeft = emptied.failed;
     }
-
-    int32_t ticked = 0;
-    for (const auto& row : files)
-        if (row.ticked) ++ticked;
     if (progress) progress(0, ticked);
 
     const uint32_t uidMin = config.skip ? SystemUidMin() : 0;
     FolderCache folders;
     std::unique_ptr<Trash> trash;
     if (config.method == kMoveToRecycleBin) trash = std::make_unique<Trash>();
-    JournalWriter journal(config.method);
+    // Each file's line is written just before it moves; a line that cannot be
+    // written stops that move and the clean.
+    auto record = [&](const Placement& placed) { return journal.Add(placed); };
 
     // Rows disposed of are marked here and dropped in one pass after the loop.
     std::vector<bool> gone(files.size(), false);
@@ -206,10 +226,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         auto& row = files[i];
         ++handled;
         if (result.ok()) {
-            if (acted) {
-                disposed.emplace(platform::FileId{row.dev, row.ino}, i);
-                journal.Add(result.placed, row.size);
-            }
+            if (acted) disposed.emplace(platform::FileId{row.dev, row.ino}, i);
             ++counters.processedCount;
             counters.processedBytes += row.size;
             if (row.mask >= counters.byMask.size()) counters.byMask.resize(row.mask + size_t{1});
@@ -226,12 +243,14 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
     };
     std::unique_ptr<JunkFolderMover> mover;
     if (config.method == kMoveToFolder)
-        mover = std::make_unique<JunkFolderMover>(folders, config.folder,
-                                                  [&](size_t i, const DisposalResult& r) { settle(i, r, true); });
+        mover = std::make_unique<JunkFolderMover>(
+            folders, config.folder, [&](size_t i, const DisposalResult& r) { settle(i, r, true); }, record,
+            [&] { journal.BatchDone(); });
 
     int32_t reached = 0;  // ticked rows given to disposal, or done with an earlier row of their file
     for (size_t i = 0; i < files.size() && reached < ticked; ++i) {
         if (running && !running->load(std::memory_order_relaxed)) break;
+        if (journal.Info().err != 0) break;  // nothing more can be recorded
         auto& row = files[i];
         if (!row.ticked) continue;
         // Another row of a file whose move waits in the batch: that move ends first.
@@ -268,7 +287,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
             if (result.ok()) {
                 switch (config.method) {
                     case kDeletePermanently: result = DeleteFoundFile(folders, row); break;
-                    case kMoveToRecycleBin: result = trash->SendToRecycleBin(folders, row); break;
+                    case kMoveToRecycleBin: result = trash->SendToRecycleBin(folders, row, record); break;
                     default:
                         ++reached;
                         mover->Move(row, i);  // settled now or with its batch

@@ -58,8 +58,11 @@ using CleanProgress = std::function<void(int32_t position, int32_t maximum)>;
 // this run (same name in the same folder, reached twice) are counted and removed
 // with it. A method other than delete, Trash or junk folder is refused: nothing
 // is touched, not even the Trash, and `refused` is set: the clean is not done.
-// Each file disposed of is recorded in the journal of the last clean as it goes
-// (moves to another file system when their batch is in).
+// Each file moved into the Trash or the junk folder is recorded in the journal of
+// the last clean just before it moves; a clean with ticked rows whose journal
+// cannot be written throws Error before it touches anything, Trash included (a
+// permanent delete goes ahead once the last clean's journal is gone), and one
+// whose journal stops taking lines midway ends there (`journal.err`).
 // Options, all optional: name them where they are given,
 // `CleanFoundFiles(rows, config, {.trashMounts = &mounts})`.
 struct CleanOptions {

@@ -138,6 +138,7 @@ void FolderCache::Close() {
     folder_.reset();
     statName_.clear();
     realPath_.clear();
+    birthNs_ = -1;
 }
 
 int FolderCache::StatEntry(const std::string& name, platform::FileStatus& out) {
@@ -182,8 +183,10 @@ int FolderCache::OpenStep(size_t i, const std::vector<const FoundFolder*>& want)
         failure_ = Failed(errno);  // a link or a file in its place reads as Changed
         return -1;
     }
+    // Steps of which only the place and the last are known are checked there.
+    const bool known = checks_ == Checks::kEveryStep || i == 0 || i + 1 == want.size();
     platform::FileStatus st;
-    if (!platform::StatusOfOpen(fd, st) || st.id != platform::FileId{folder.dev, folder.ino}) {
+    if (!platform::StatusOfOpen(fd, st) || (known && st.id != platform::FileId{folder.dev, folder.ino})) {
         platform::CloseHandle(fd);
         failure_ = {DisposalFailure::Changed, 0};
         return -1;
@@ -197,6 +200,7 @@ int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
     othersMayRename_ = -1;
     statName_.clear();
     realPath_.clear();
+    birthNs_ = -1;
     failure_ = {};
     if (!folder) {
         failure_ = {DisposalFailure::Vanished, ENOENT};
@@ -242,10 +246,17 @@ int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
 }
 
 const std::string& FolderCache::RealPath() {
-    if (realPath_.empty() && folder_) {
-        realPath_ = platform::PathOfOpenFolder(fd_);
-        if (realPath_.empty()) realPath_ = platform::RealPath(folder_->path);
-        if (realPath_.empty()) realPath_ = folder_->path;
+    if (realPath_.empty() && folder_ && !chain_.empty()) {
+        const Step& place = chain_.front();
+        if (place_ != place.folder) {
+            place_ = place.folder;
+            placePath_ = place.fd >= 0 ? platform::PathOfOpenFolder(place.fd) : std::string();
+            if (placePath_.empty()) placePath_ = platform::RealPath(place.folder->path);
+            if (placePath_.empty()) placePath_ = place.folder->path;
+        }
+        // The steps below the place were taken by name, never through a link.
+        realPath_ = placePath_;
+        for (size_t i = 1; i < chain_.size(); ++i) realPath_ = JoinPath(realPath_, chain_[i].folder->name());
     }
     return realPath_;
 }
@@ -255,6 +266,31 @@ DisposalResult FolderCache::RemoveChecked(const FoundFileEntry& entry) {
     if (othersMayRename_ < 0) othersMayRename_ = OthersMayRenameIn(fd_) ? 1 : 0;
     if (othersMayRename_ && !remover_) remover_ = std::make_unique<platform::PrivateRemover>(fd_);
     return tarnwell::RemoveChecked(fd_, remover_.get(), entry, nullptr);
+}
+
+DisposalResult FolderCache::PlacementOf(const FoundFileEntry& entry) {
+    DisposalResult out;
+    platform::FileStatus st = stat_;
+    const bool kept = !statName_.empty() && statName_ == entry.name;  // read by StatEntry, used once
+    statName_.clear();
+    if (!kept && (fd_ < 0 || !platform::StatusAt(fd_, entry.name.c_str(), platform::Links::kNoFollow, st)))
+        return Failed(errno);
+    if (DisposalResult same = Matches(st, entry); !same.ok()) return same;
+    Placement& p = out.placed;
+    p.from = JoinPath(RealPath(), entry.name);
+    p.place = placePath_;
+    p.placeId = {chain_.front().folder->dev, chain_.front().folder->ino};
+    p.folderId = {chain_.back().folder->dev, chain_.back().folder->ino};
+    if (birthNs_ < 0) {
+        platform::FileStatus folder;
+        birthNs_ = platform::StatusOfOpen(fd_, folder) ? folder.birthNs : 0;
+    }
+    p.folderBirthNs = birthNs_;
+    p.file = p.id = st.id;
+    p.fileBirthNs = p.birthNs = st.birthNs;
+    p.size = st.size;
+    p.modifiedNs = st.modifiedNs;
+    return out;
 }
 
 DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry) {
@@ -279,8 +315,15 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
     return folders.RemoveChecked(entry);
 }
 
-DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName) {
-    int err = RenameNoReplace(dir, entry.name, toDir, toName);
+DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName,
+                                const BeforeLinkIn& before) {
+    // Across devices no rename can work: the line is told of the copy alone.
+    platform::FileStatus target;
+    const bool sameDevice = !platform::StatusOfOpen(toDir, target) || target.id.dev == entry.dev;
+    if (before && sameDevice) {
+        if (int err = before({entry.dev, entry.ino}, entry.birthNs); err != 0) return Failed(err);
+    }
+    int err = sameDevice ? RenameNoReplace(dir, entry.name, toDir, toName) : EXDEV;
     if (err == 0) {
         DisposalResult arrived = CheckArrival(dir, toDir, toName, entry);
         arrived.placed.id = {entry.dev, entry.ino};
@@ -299,12 +342,29 @@ DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir,
         if (toName != entry.name) return Failed(EXDEV);
         int err = platform::CopyLinkInto(dir, entry.name, toDir);
         if (err != 0) return err == ESTALE ? DisposalResult{DisposalFailure::Changed, 0} : Failed(err);
+        // A link is made under its name at once: it is told of as soon as it is there.
+        if (before) {
+            platform::FileStatus made;
+            err = platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, made)
+                      ? before(made.id, made.birthNs)
+                      : errno;
+            if (err != 0) {
+                TakeBack(toDir, toName);
+                return Failed(err);
+            }
+        }
         return RemoveSourceOrTakeBack(dir, entry, toDir, toName, nullptr);
     }
     if (src.fd < 0) return Failed(errno);
     platform::FileStatus st;
     if (auto same = CheckOpenFile(src.fd, entry, st); !same.ok()) return same;
-    if (int err = platform::CopyFileInto(src.fd, toDir, toName); err != 0) return Failed(err);
+    platform::CopyBatch copy(toDir);
+    if (int err = copy.Add(src.fd, toName); err != 0) return Failed(err);
+    if (before) {
+        platform::FileStatus made;
+        if (int err = copy.StatusOfLast(made) ? before(made.id, made.birthNs) : errno; err != 0) return Failed(err);
+    }
+    if (int err = copy.Commit()[0]; err != 0) return Failed(err);
     return RemoveSourceOrTakeBack(dir, entry, toDir, toName, &st);
 }
 
@@ -324,8 +384,13 @@ constexpr size_t kBatchFiles = 256;
 constexpr uint64_t kBatchBytes = uint64_t{64} << 20;
 }  // namespace
 
-JunkFolderMover::JunkFolderMover(FolderCache& folders, std::string junkFolder, Done done)
-    : folders_(folders), junkFolder_(std::move(junkFolder)), done_(std::move(done)) {}
+JunkFolderMover::JunkFolderMover(FolderCache& folders, std::string junkFolder, Done done, BeforeMove before,
+                                 std::function<void()> batchEnded)
+    : folders_(folders),
+      junkFolder_(std::move(junkFolder)),
+      done_(std::move(done)),
+      before_(std::move(before)),
+      batchEnded_(std::move(batchEnded)) {}
 
 JunkFolderMover::~JunkFolderMover() { Finish(); }
 
@@ -353,14 +418,22 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
     }
     int dir = folders_.Open(entry.folder);
     if (dir < 0) return done_(row, folders_.Failure());
-    auto same = folders_.CheckIdentity(entry);
+    auto same = folders_.PlacementOf(entry);  // the identity check too
     if (!same.ok()) return done_(row, same);
-    Placement placed{JoinPath(folders_.RealPath(), entry.name), junkPath_, entry.name, {}, 0};
+    Placement placed = std::move(same.placed);
+    placed.folder = junkPath_;
+    placed.name = entry.name;
+    // The journal's line goes first, naming what will be at the target.
+    auto tell = [&](const platform::FileId& at, int64_t atBirthNs) {
+        placed.id = at;
+        placed.birthNs = atBirthNs;
+        return before_ ? before_(placed) : 0;
+    };
 
     // A file of another device waits in the batch; the rest moves at once (a
     // rename, a link, or a copy from another mount of the same device).
     if (entry.link || entry.dev == junkDev_) {
-        DisposalResult moved = MoveCheckedEntry(dir, entry, junk_.fd, entry.name);
+        DisposalResult moved = MoveCheckedEntry(dir, entry, junk_.fd, entry.name, tell);
         if (moved.ok()) {
             placed.id = moved.placed.id;
             placed.birthNs = moved.placed.birthNs;
@@ -401,6 +474,14 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
         err = batch_->Add(src.fd, entry.name);
     }
     if (err != 0) return done_(row, Failed(err));
+    placed.size = st.size;
+    placed.modifiedNs = st.modifiedNs;
+    platform::FileStatus copy;
+    err = batch_->StatusOfLast(copy) ? tell(copy.id, copy.birthNs) : errno;
+    if (err != 0) {
+        batch_->DropLast();
+        return done_(row, Failed(err));
+    }
     waiting_.push_back(Waiting{entry, row, st, std::move(placed)});
     waitingIds_.insert(platform::FileId{entry.dev, entry.ino});
     if (batch_->size() >= kBatchFiles || batch_->bytes() >= kBatchBytes) Finish();
@@ -433,6 +514,7 @@ void JunkFolderMover::Finish() {
         }
         done_(w.row, result);
     }
+    if (batchEnded_) batchEnded_();
 }
 
 }  // namespace tarnwell

@@ -16,14 +16,33 @@
 
 namespace tarnwell {
 
-// Where a move put a file (the Trash or the junk folder), for the undo journal.
+// Where a move takes a file (the Trash or the junk folder), for the undo journal:
+// filled in before the move, so that the journal has its line before the file goes.
 struct Placement {
-    std::string from;    // the path it had, links of the selected place resolved
+    std::string from;    // the path it had: the place's real path and the steps below it
     std::string folder;  // the trash folder (holding files/ and info/) or the junk folder
     std::string name;    // its name in files/ or in the junk folder
     platform::FileId id;  // what is there: the file itself, or its copy on another file system
     int64_t birthNs = 0;  // that one's birth time; 0 when the file system keeps none
+    // The file as it was taken: its identity and birth time, its size and last
+    // change of content (a copy keeps both).
+    platform::FileId file;
+    int64_t fileBirthNs = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    // The selected place it was reached from (real path) and the folder it was
+    // taken from: undo reaches that very folder again the same way.
+    std::string place;
+    platform::FileId placeId;
+    platform::FileId folderId;
+    int64_t folderBirthNs = 0;  // tells a folder made anew under a reused inode number
+    // Whether `id` is a copy of the file rather than the file itself.
+    bool copied() const { return id != file; }
 };
+
+// Told where a file is about to go, just before it goes (the journal's line).
+// 0 lets the move go ahead; an errno stops it and the file stays.
+using BeforeMove = std::function<int(const Placement& placed)>;
 
 struct DisposalResult {
     DisposalResult() = default;
@@ -46,7 +65,11 @@ inline DisposalResult Failed(int err) { return {FailureFromErrno(err), err}; }
 // kept open: rows come depth first, so a run over them opens each folder once.
 class FolderCache {
 public:
-    FolderCache() = default;
+    // Which steps are checked: every one against the folder walked, or, for a path
+    // of which only the place and the last folder are known (the journal's), those
+    // two; the steps between are still never links.
+    enum class Checks : uint8_t { kEveryStep, kPlaceAndFolder };
+    explicit FolderCache(Checks checks = Checks::kEveryStep) : checks_(checks) {}
     ~FolderCache();
     FolderCache(const FolderCache&) = delete;
     FolderCache& operator=(const FolderCache&) = delete;
@@ -65,8 +88,8 @@ public:
     // the status kept by StatEntry when there is one for that name (used once), else
     // from a fresh read.
     DisposalResult CheckIdentity(const FoundFileEntry& entry);
-    // Where the open folder really is (links of the selected place resolved), looked
-    // up once per folder; its walked path when the system cannot tell.
+    // Where the open folder really is: the selected place with its links resolved
+    // (its walked path when the system cannot tell), then the steps taken below it.
     const std::string& RealPath();
     // Removes the entry of the open folder just checked to be the file found. Where
     // other users may rename entries of the folder (write rights for its group or
@@ -77,6 +100,10 @@ public:
     // Elsewhere only this user's own programs could race, and the entry is
     // unlinked at once.
     DisposalResult RemoveChecked(const FoundFileEntry& entry);
+    // Checks the entry as CheckIdentity does and tells where it comes from, before
+    // it moves: its path, the place and the folder with their identities, and the
+    // file as it is now. Vanished or Changed when it is not the file found.
+    DisposalResult PlacementOf(const FoundFileEntry& entry);
 
 private:
     struct Step {
@@ -85,6 +112,7 @@ private:
     };
     int OpenStep(size_t i, const std::vector<const FoundFolder*>& want);
 
+    Checks checks_;
     std::shared_ptr<const FoundFolder> folder_;  // keeps every folder of `chain_` alive
     std::vector<Step> chain_;                    // the selected place first
     int fd_ = -1;
@@ -94,6 +122,9 @@ private:
     std::string realPath_;  // of the open folder; empty until asked
     int othersMayRename_ = -1;  // in the open folder; -1 until asked
     std::unique_ptr<platform::PrivateRemover> remover_;  // for the open folder, made when first needed
+    int64_t birthNs_ = -1;  // of the open folder; -1 until asked
+    const FoundFolder* place_ = nullptr;  // whose real path `placePath_` is
+    std::string placePath_;
 };
 
 // Checks that the entry's name in `dirFd` is still the file (or link) found:
@@ -118,8 +149,12 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
 // the source is removed, if it was not written to since it was copied; on any
 // failure the source stays and no copy is left. A link crosses file systems only
 // under its own name. `placed.id` and `placed.birthNs` of the result tell what is
-// at the target.
-DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName);
+// at the target. `before`, when given, is told what will be at the target just
+// before it takes the name (before the rename, before a copy is linked in); an
+// errno from it stops the move.
+using BeforeLinkIn = std::function<int(const platform::FileId& at, int64_t atBirthNs)>;
+DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName,
+                                const BeforeLinkIn& before = {});
 
 // Moves the file into `junkFolder` (joined with its name by exactly one '/'),
 // never replacing anything there and never creating the folder: JunkFolderMover
@@ -142,7 +177,11 @@ public:
     // once, or when its batch ends. `placed` of a success tells where it went.
     using Done = std::function<void(size_t row, const DisposalResult& result)>;
 
-    JunkFolderMover(FolderCache& folders, std::string junkFolder, Done done);
+    // `before` is told of each file before it goes (BeforeMove); `batchEnded`
+    // after the sources of a batch are gone, so that no copy and its source can
+    // both be left by a kill before that.
+    JunkFolderMover(FolderCache& folders, std::string junkFolder, Done done, BeforeMove before = {},
+                    std::function<void()> batchEnded = {});
     ~JunkFolderMover();  // ends the batch in hand
     JunkFolderMover(const JunkFolderMover&) = delete;
     JunkFolderMover& operator=(const JunkFolderMover&) = delete;
@@ -164,6 +203,8 @@ private:
     FolderCache& folders_;
     std::string junkFolder_;
     Done done_;
+    BeforeMove before_;
+    std::function<void()> batchEnded_;
     platform::UniqueHandle junk_;
     uint64_t junkDev_ = 0;
     std::string junkPath_;  // as the kernel knows it, for the journal

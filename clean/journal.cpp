@@ -1,14 +1,17 @@
 #include "clean/journal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <unordered_map>
 
 #include "clean/trash.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/trash_folders.h"
 #include "settings/settings.h"
 
 namespace tarnwell {
@@ -16,9 +19,12 @@ namespace tarnwell {
 namespace {
 
 constexpr std::string_view kMagic = "tarnwell-journal";
-constexpr std::string_view kVersion = "1";
+constexpr std::string_view kVersion = "2";
+constexpr std::string_view kBatchDone = "batch-done";
 // A journal of a million files is some 300 MB; more is no journal of ours.
 constexpr size_t kJournalLimit = size_t(1) << 30;
+// Bytes of a line quoted in a message.
+constexpr size_t kQuoted = 80;
 
 const char* MethodWord(int32_t method) {
     switch (method) {
@@ -53,27 +59,61 @@ bool Number(std::string_view word, T& out) {
     return ec == std::errc() && end == word.data() + word.size() && !word.empty();
 }
 
-// Encoded "%00" decodes to a NUL, which no path holds.
-bool Absolute(const std::string& path) {
-    return !path.empty() && path[0] == '/' && path.find('\0') == std::string::npos;
+bool EntryName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
 }
 
-bool EntryName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+// An absolute path of entry names: no "." or ".." step, no empty one, no NUL
+// (encoded "%00" decodes to one).
+bool CleanPath(std::string_view path) {
+    if (path.empty() || path[0] != '/') return false;
+    if (path == "/") return true;
+    for (size_t at = 1;;) {
+        size_t end = path.find('/', at);
+        if (!EntryName(path.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)))
+            return false;
+        if (end == std::string_view::npos) return true;
+        at = end + 1;
+    }
 }
 
-bool ParseRecord(std::string_view line, JournalRecord& out) {
+// The trash folder a clean of this user may have used on another file system:
+// TOP/.Trash-UID or TOP/.Trash/UID.
+bool TopTrashOfUser(std::string_view folder) {
+    const std::string uid = std::to_string(platform::CurrentUser());
+    return folder.ends_with("/.Trash-" + uid) || folder.ends_with("/.Trash/" + uid);
+}
+
+bool ParseRecord(std::string_view line, const Journal& journal, JournalRecord& out) {
     auto w = Words(line);
-    if (w.size() != 7) return false;
-    if (!Number(w[0], out.size) || !Number(w[1], out.id.dev) || !Number(w[2], out.id.ino) ||
-        !Number(w[3], out.birthNs))
+    if (w.size() != 17) return false;
+    if (!Number(w[0], out.size) || !Number(w[1], out.modifiedNs) || !Number(w[2], out.file.dev) ||
+        !Number(w[3], out.file.ino) || !Number(w[4], out.fileBirthNs) || !Number(w[5], out.id.dev) ||
+        !Number(w[6], out.id.ino) || !Number(w[7], out.birthNs) || !Number(w[8], out.folderId.dev) ||
+        !Number(w[9], out.folderId.ino) || !Number(w[10], out.folderBirthNs) || !Number(w[11], out.placeId.dev) ||
+        !Number(w[12], out.placeId.ino))
         return false;
-    out.from = DecodeTrashPath(w[4]);
-    out.folder = DecodeTrashPath(w[5]);
-    out.name = DecodeTrashPath(w[6]);
-    return Absolute(out.from) && Absolute(out.folder) && EntryName(out.name) &&
-           EntryName(std::string(BaseName(out.from)));
+    out.place = DecodeTrashPath(w[13]);
+    out.from = DecodeTrashPath(w[14]);
+    out.folder = DecodeTrashPath(w[15]);
+    out.name = DecodeTrashPath(w[16]);
+    if (!CleanPath(out.place) || !CleanPath(out.from) || out.from == "/" || !CleanPath(out.folder) ||
+        !EntryName(out.name))
+        return false;
+    // FROM lies below PLACE, reached by steps of entry names.
+    const std::string_view folder = std::string_view(out.from).substr(0, std::max<size_t>(out.from.rfind('/'), 1));
+    if (folder == out.place ? out.folderId != out.placeId
+                            : !(out.place == "/" || folder.starts_with(out.place + "/")))
+        return false;
+    // Only out of the clean's own Trash or junk folder.
+    if (out.folder == journal.into) return true;
+    return journal.method == kMoveToRecycleBin && TopTrashOfUser(out.folder);
+}
+
+std::string Quoted(std::string_view text) {
+    if (text.size() <= kQuoted) return std::string(text);
+    return std::string(text.substr(0, kQuoted)) + "...";
 }
 
 }  // namespace
@@ -83,41 +123,76 @@ std::string JournalPath() {
     return state.empty() ? std::string() : JoinPath(state, "Tarnwell/last-clean.journal");
 }
 
-std::string JournalHead(int32_t method, int64_t started) {
+std::string JournalHead(int32_t method, int64_t started, const std::string& into) {
     const char* word = MethodWord(method);
     return std::string(kMagic) + " " + std::string(kVersion) + " " + (word ? word : "unknown") + " " +
-           std::to_string(started) + "\n";
+           std::to_string(started) + " " + (into.empty() ? std::string("-") : EncodeTrashPath(into)) + "\n";
 }
 
 std::string JournalLine(const JournalRecord& r) {
-    std::string line = std::to_string(r.size) + " " + std::to_string(r.id.dev) + " " + std::to_string(r.id.ino) +
-                       " " + std::to_string(r.birthNs) + " ";
-    line += EncodeTrashPath(r.from);
-    line += ' ';
-    line += EncodeTrashPath(r.folder);
-    line += ' ';
-    line += EncodeTrashPath(r.name);
+    std::string line = std::to_string(r.size) + " " + std::to_string(r.modifiedNs) + " ";
+    line += std::to_string(r.file.dev) + " " + std::to_string(r.file.ino) + " " + std::to_string(r.fileBirthNs) + " ";
+    line += std::to_string(r.id.dev) + " " + std::to_string(r.id.ino) + " " + std::to_string(r.birthNs) + " ";
+    line += std::to_string(r.folderId.dev) + " " + std::to_string(r.folderId.ino) + " " +
+            std::to_string(r.folderBirthNs) + " ";
+    line += std::to_string(r.placeId.dev) + " " + std::to_string(r.placeId.ino);
+    for (const std::string* path : {&r.place, &r.from, &r.folder, &r.name}) {
+        line += ' ';
+        line += EncodeTrashPath(*path);
+    }
     line += '\n';
     return line;
 }
 
 Journal ParseJournal(std::string_view text) {
     Journal journal;
+    if (text.empty()) return journal;
     size_t end = text.find('\n');
-    if (end == std::string_view::npos) return journal;
-    auto head = Words(text.substr(0, end));
+    const std::string_view first = text.substr(0, end);
+    auto head = Words(first);
     int64_t started = 0;
-    if (head.size() != 4 || head[0] != kMagic || head[1] != kVersion || MethodOfWord(head[2]) < 0 ||
-        !Number(head[3], started))
+    if (end == std::string_view::npos || head.size() != 5 || head[0] != kMagic || head[1] != kVersion ||
+        MethodOfWord(head[2]) < 0 || !Number(head[3], started)) {
+        if (head.size() >= 2 && head[0] == kMagic && head[1] != kVersion)
+            journal.unknown = "it was written by another version of Tarnwell (" + Quoted(first) + ")";
+        else
+            journal.unknown = "its first line is no journal's (" + Quoted(first) + ")";
         return journal;
+    }
     journal.method = MethodOfWord(head[2]);
     journal.started = started;
+    journal.into = DecodeTrashPath(head[4]);
+    size_t number = 1;
     for (size_t at = end + 1; at < text.size(); at = end + 1) {
+        ++number;
         end = text.find('\n', at);
-        if (end == std::string_view::npos) break;  // cut short by a kill
+        if (end == std::string_view::npos) break;  // cut short by a kill, before its move
+        const std::string_view line = text.substr(at, end - at);
         JournalRecord record;
-        if (ParseRecord(text.substr(at, end - at), record)) journal.records.push_back(std::move(record));
-        else ++journal.damaged;
+        if (line == kBatchDone) {
+            journal.settled = journal.records.size();
+        } else if (journal.method != kDeletePermanently && ParseRecord(line, journal, record)) {
+            journal.records.push_back(std::move(record));
+        } else {
+            journal.damaged.push_back(number);
+            journal.damagedLines.emplace_back(line);
+        }
+    }
+    // A move that was tried one way and then another (a rename refused across
+    // mounts, then a copy) has a line for each: the last names what is there.
+    std::unordered_map<std::string, size_t> last;
+    for (size_t i = 0; i < journal.records.size(); ++i)
+        last[journal.records[i].folder + '\0' + journal.records[i].name] = i;
+    if (last.size() < journal.records.size()) {
+        std::vector<JournalRecord> kept;
+        size_t settled = 0;
+        for (size_t i = 0; i < journal.records.size(); ++i) {
+            if (last[journal.records[i].folder + '\0' + journal.records[i].name] != i) continue;
+            if (i < journal.settled) ++settled;
+            kept.push_back(std::move(journal.records[i]));
+        }
+        journal.records = std::move(kept);
+        journal.settled = settled;
     }
     return journal;
 }
@@ -132,42 +207,68 @@ bool ReadJournal(Journal& out) {
     return true;
 }
 
-JournalWriter::JournalWriter(int32_t method)
+std::string DamagedJournalText(const Journal& journal) {
+    if (journal.damaged.empty()) return {};
+    std::string lines;
+    for (size_t i = 0; i < journal.damaged.size() && i < 5; ++i)
+        lines += (i == 0 ? "" : ", ") + std::to_string(journal.damaged[i]);
+    if (journal.damaged.size() > 5) lines += " and " + std::to_string(journal.damaged.size() - 5) + " more";
+    const bool one = journal.damaged.size() == 1;
+    return (one ? "Line " : "Lines ") + lines + " of the journal of the last clean " + (one ? "is" : "are") +
+           " damaged: what " + (one ? "it records" : "they record") + " was not acted on";
+}
+
+JournalWriter::JournalWriter(int32_t method, const std::string& into)
     : method_(method),
       started_(std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
-                   .count()) {}
+                   .count()),
+      into_(method == kMoveToRecycleBin ? platform::HomeTrashPath() : method == kMoveToFolder ? into : std::string()) {
+}
 
 JournalWriter::~JournalWriter() {
     if (fd_ >= 0) platform::CloseHandle(fd_);
 }
 
-bool JournalWriter::Start() {
-    std::string path = JournalPath();
-    if (path.empty()) {
-        info_.err = ENOENT;
-        return false;
+int JournalWriter::Begin() {
+    if (fd_ >= 0) return 0;
+    const std::string path = JournalPath();
+    int err = ENOENT;
+    if (!path.empty()) {
+        const std::string folder(path, 0, path.rfind('/'));
+        if (platform::MakeFolders(folder) &&
+            (fd_ = platform::ReplaceFileKeepOpen(path, JournalHead(method_, started_, into_))) >= 0) {
+            info_.started = started_;
+            return 0;
+        }
+        err = errno ? errno : EIO;
+        if (method_ == kDeletePermanently) {
+            // Nothing to record; what matters is that no older clean looks like this one.
+            platform::UniqueHandle dir(platform::OpenFolder(folder));
+            const int gone = dir.fd >= 0 ? platform::RemoveEntry(dir.fd, std::string(BaseName(path))) : errno;
+            if (gone == 0 || gone == ENOENT || gone == ENOTDIR) return 0;
+        }
     }
-    std::string folder(path, 0, path.rfind('/'));
-    if (!platform::MakeFolders(folder) || (fd_ = platform::ReplaceFileKeepOpen(path, JournalHead(method_, started_))) < 0) {
-        info_.err = errno ? errno : EIO;
-        return false;
-    }
-    info_.started = started_;
-    return true;
+    info_.err = err;
+    return err;
 }
 
-void JournalWriter::Add(const Placement& placed, uint64_t size) {
-    if (info_.err != 0) return;
-    if (fd_ < 0 && !Start()) return;
-    if (method_ == kDeletePermanently) return;
-    JournalRecord record{placed.from, placed.folder, placed.name, placed.id, placed.birthNs, size};
+int JournalWriter::Add(const Placement& placed) {
+    if (info_.err != 0) return info_.err;
+    if (method_ == kDeletePermanently) return 0;
+    if (int err = Begin(); err != 0) return err;
     // One write per file: a kill between two files leaves whole lines.
-    if (!platform::WriteAll(fd_, JournalLine(record))) {
-        info_.err = errno;
-        return;
+    if (!platform::WriteAll(fd_, JournalLine(placed))) {
+        info_.err = errno ? errno : EIO;
+        return info_.err;
     }
     ++info_.records;
+    return 0;
+}
+
+void JournalWriter::BatchDone() {
+    if (fd_ >= 0 && info_.err == 0 && !platform::WriteAll(fd_, std::string(kBatchDone) + "\n"))
+        info_.err = errno ? errno : EIO;
 }
 
 }  // namespace tarnwell

@@ -3,24 +3,35 @@
 // file by file, so that the clean can be undone (clean/undo.h), also when it was
 // killed midway.
 //
-// It lives in StateHome()/Tarnwell/last-clean.journal. A clean starts its journal
-// with the first file it disposes of, replacing the last clean's at once (a clean
-// that disposes of nothing leaves the last one's journal as it was). Each file
-// moved is one line, written to the kernel as soon as the file is done (not
-// synced: a killed program loses nothing, a lost power may lose the last lines).
-// A permanent delete writes the first line alone: the last clean cannot be undone.
+// It lives in StateHome()/Tarnwell/last-clean.journal. A clean with files to
+// dispose of replaces the last clean's journal before it touches anything, and
+// does not start when it cannot (a clean with nothing ticked leaves the last
+// one's journal as it was). Each file is one line, written to the kernel just
+// before the file moves (not synced: a killed program loses nothing, a lost power
+// may lose the last lines), so a line may name a move that never happened: undo
+// looks before it acts. A permanent delete writes the first line alone: the last
+// clean cannot be undone.
 //
 // The text, lines ended by '\n':
-//   tarnwell-journal 1 METHOD STARTED
-//   SIZE DEV INO BIRTH FROM FOLDER NAME
+//   tarnwell-journal 2 METHOD STARTED INTO
+//   SIZE MODIFIED FILEDEV FILEINO FILEBIRTH DEV INO BIRTH FOLDERDEV FOLDERINO FOLDERBIRTH
+//     PLACEDEV PLACEINO PLACE FROM FOLDER NAME   (one line)
 //   ...
+//   batch-done
 // METHOD is delete, trash or folder; STARTED the clean's start in nanoseconds since
-// 1970, which tells one clean's journal from another's. Each further line is one
-// file: its size, the identity and birth time of what the move left in FOLDER (the
-// trash folder or the junk folder) under NAME (its name in files/ or in the junk
-// folder), and FROM, the path it had. Paths are percent-encoded from their bytes
-// (EncodeTrashPath), so no byte of a path can break a line. A last line without
-// its '\n' was cut short by a kill and is no record.
+// 1970, which tells one clean's journal from another's; INTO the junk folder, or the
+// home trash folder (a file may also go to the trash of its own file system). Each
+// record line is one file: its size and last change of content, its identity and
+// birth time as it was taken, the identity and birth time of what the move leaves
+// in FOLDER (the trash folder or the junk folder) under NAME (its name in files/ or
+// in the junk folder): the file itself, or its copy on another file system; the
+// identity and birth time of the folder it was taken from and the identity of the
+// selected place PLACE it was reached from; FROM, the path it had, below PLACE. Of
+// several lines for one name in one folder (a rename refused across mounts, then a
+// copy) the last counts. "batch-done" follows each batch of copies to another file
+// system once their sources are gone. Paths are
+// percent-encoded from their bytes (EncodeTrashPath), so no byte of a path can break
+// a line. A last line without its '\n' was cut short by a kill before its move.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,35 +42,42 @@
 
 namespace tarnwell {
 
-// One file the clean moved.
-struct JournalRecord {
-    std::string from;    // the path it had
-    std::string folder;  // the trash folder (holding files/ and info/) or the junk folder
-    std::string name;    // its name in files/ or in the junk folder
-    platform::FileId id;  // what is there
-    int64_t birthNs = 0;
-    uint64_t size = 0;
-};
+// One file the clean moved, or was about to move.
+using JournalRecord = Placement;
 
 struct Journal {
     int32_t method = -1;  // the clean's CleanMethod; -1 when no clean is recorded
     int64_t started = 0;  // ns since 1970
+    std::string into;     // the junk folder, or the home trash folder
     std::vector<JournalRecord> records;
-    int32_t damaged = 0;  // whole lines that are no record
+    // The line numbers (from 1) of whole lines that are no record; never acted on.
+    std::vector<size_t> damaged;
+    std::vector<std::string> damagedLines;  // their text, kept for a later look
+    // Records before this many are of batches whose sources are gone.
+    size_t settled = 0;
+    // Why the first line is no journal this version reads (written by another
+    // version, or no journal at all); empty when it is one, or there is none.
+    std::string unknown;
 };
 
 // StateHome()/Tarnwell/last-clean.journal; empty when there is no home folder.
 std::string JournalPath();
 
 // The first line of a journal, and the line of one record.
-std::string JournalHead(int32_t method, int64_t started);
+std::string JournalHead(int32_t method, int64_t started, const std::string& into);
 std::string JournalLine(const JournalRecord& record);
-// What a journal's text holds; method -1 when its first line is no journal's.
+// What a journal's text holds. A record that does not hold together (a path not
+// absolute, with "." or ".." steps, not below its place, a folder that is not the
+// clean's Trash or junk folder) counts as damaged.
 Journal ParseJournal(std::string_view text);
 
 // Reads the journal at JournalPath(). A missing one gives method -1 and true; one
 // that cannot be read gives false with errno set.
 bool ReadJournal(Journal& out);
+
+// "Line 4 of the journal is damaged: what it records was not put back"; empty
+// when no line is.
+std::string DamagedJournalText(const Journal& journal);
 
 // What a clean tells of its journal.
 struct JournalInfo {
@@ -71,23 +89,29 @@ struct JournalInfo {
 // Writes one clean's journal.
 class JournalWriter {
 public:
-    // `method`: the clean's CleanMethod. Nothing is written yet.
-    explicit JournalWriter(int32_t method);
+    // `method`: the clean's CleanMethod; `into` its junk folder (the home trash
+    // folder is found here). Nothing is written yet.
+    JournalWriter(int32_t method, const std::string& into);
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
-    // Records one file disposed of: `placed` where it went (nothing for a permanent
-    // delete), `size` its bytes. The first call starts the journal. After a failed
-    // write nothing more is written.
-    void Add(const Placement& placed, uint64_t size);
+    // Replaces the last clean's journal with this one's first line: 0, or the
+    // errno that keeps the clean from starting. A permanent delete whose journal
+    // cannot be written goes ahead once the last clean's journal is gone, so that
+    // no undo can take an older clean for this one.
+    int Begin();
+    // Records one file just before it moves: 0, or the errno of the write, which
+    // stops that move (and every later one: nothing more is written).
+    int Add(const Placement& placed);
+    // A batch of copies is in and its sources are gone.
+    void BatchDone();
     const JournalInfo& Info() const { return info_; }
 
 private:
-    bool Start();
-
     int32_t method_;
     int64_t started_;
+    std::string into_;
     int fd_ = -1;
     JournalInfo info_;
 };

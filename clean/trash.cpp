@@ -305,7 +305,8 @@ Trash::Dir* Trash::TopTrash(const std::string& top) {
     return (tops_[top] = std::move(dir)).get();
 }
 
-DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath) {
+DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath,
+                               Placement& placed, const BeforeMove& before) {
     const std::string& name = entry.name;
     std::string info = TrashInfoText(EncodeTrashPath(infoPath), std::time(nullptr));
     uint64_t& next = trash.nextNumber[name];
@@ -322,15 +323,17 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entr
         }
         int err = platform::WriteAll(fd, info) ? 0 : errno;
         if (int closed = platform::CloseHandle(fd); closed != 0 && !err) err = closed;
+        // A stray file of that name in files/ is passed by before the journal names it.
+        if (!err && Exists(trash.filesFd, candidate)) err = EEXIST;
+        placed.folder = trash.path;
+        placed.name = candidate;
+        if (!err && before) err = before(placed);
         if (!err) err = RenameNoReplace(dirFd, entry.name, trash.filesFd, candidate);
         if (err == 0) {
             auto arrived = CheckArrival(dirFd, trash.filesFd, candidate, entry);
             // Put back: nothing of it is left in the Trash. Kept aside: restorable.
             if (arrived.failure == DisposalFailure::Changed) platform::RemoveEntry(trash.infoFd, infoName);
-            arrived.placed.folder = trash.path;
-            arrived.placed.name = candidate;
-            arrived.placed.id = {entry.dev, entry.ino};
-            arrived.placed.birthNs = entry.birthNs;
+            arrived.placed = placed;
             return arrived;
         }
         platform::RemoveEntry(trash.infoFd, infoName);
@@ -340,23 +343,20 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entr
     return Failed(EEXIST);
 }
 
-DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry) {
+DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry, const BeforeMove& before) {
     int dir = folders.Open(entry.folder);
     if (dir < 0) return folders.Failure();
-    auto same = folders.CheckIdentity(entry);
+    auto same = folders.PlacementOf(entry);  // the identity check too
     if (!same.ok()) return same;
-
+    Placement placed = std::move(same.placed);
     // Where the checked folder really is, links of the selected place resolved.
     const std::string& real = folders.RealPath();
-    std::string original = JoinPath(real, entry.name);
+    const std::string& original = placed.from;
 
     Dir* home = HomeTrash();
     if (home && home->dev == entry.dev) {
-        auto moved = MoveInto(*home, dir, entry, original);
-        if (moved.err != EXDEV) {  // EXDEV: another mount of the home file system
-            moved.placed.from = std::move(original);
-            return moved;
-        }
+        auto moved = MoveInto(*home, dir, entry, original, placed, before);
+        if (moved.err != EXDEV) return moved;  // EXDEV: another mount of the home file system
     }
     if (!mountsRead_) {
         mounts_ = platform::ReadMountTable();
@@ -367,9 +367,8 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
     if (!trash) return {DisposalFailure::TrashRefused, errno};
     if (trash->dev != entry.dev) return {DisposalFailure::TrashRefused, 0};
     std::string relative = original.substr(top == "/" ? 1 : top.size() + 1);
-    auto moved = MoveInto(*trash, dir, entry, relative);
+    auto moved = MoveInto(*trash, dir, entry, relative, placed, before);
     if (moved.err == EXDEV) moved.failure = DisposalFailure::TrashRefused;
-    moved.placed.from = std::move(original);
     return moved;
 }
 

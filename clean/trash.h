@@ -39,8 +39,9 @@ public:
 
     // Moves the file into the trash of its file system and records where it came
     // from. A file that cannot be trashed stays where it is. The result's `placed`
-    // names the trash folder and the entry of files/ it took.
-    DisposalResult SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry);
+    // names the trash folder and the entry of files/ it took. `before` is told of
+    // the file once its name in the Trash is claimed, before it moves (BeforeMove).
+    DisposalResult SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry, const BeforeMove& before = {});
 
 private:
     struct Dir;
@@ -49,7 +50,8 @@ private:
     Dir* HomeTrash();
     int OpenHomeTrash();
     Dir* TopTrash(const std::string& top);
-    DisposalResult MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath);
+    DisposalResult MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath,
+                            Placement& placed, const BeforeMove& before);
 
     uint32_t uid_;  // the user whose trashes these are
     std::string dataHome_;

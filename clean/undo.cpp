@@ -30,22 +30,55 @@ struct Step {
     std::string reason;  // for Kept and Dropped
 };
 
+// The folder of an absolute path.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What is under a name now, against what a record says should be there.
+enum class Look { Absent, Same, Other, Unknown };
+
+// Whether `st` is the very file recorded as `id`: the same identity, and the same
+// birth time where one was recorded; where the file system keeps none, the same
+// size and last change of content, which a rename and a copy both keep.
+bool IsRecorded(const platform::FileStatus& st, const platform::FileId& id, int64_t birthNs,
+                const JournalRecord& r) {
+    if (st.type != platform::EntryType::File && st.type != platform::EntryType::Link) return false;
+    if (st.id != id) return false;
+    if (birthNs != 0) return st.birthNs == birthNs;
+    return st.size == r.size && st.modifiedNs == r.modifiedNs;
+}
+
+// Unknown leaves the reason in errno.
+Look LookAt(int dir, const std::string& name, const platform::FileId& id, int64_t birthNs, const JournalRecord& r,
+            bool* link = nullptr) {
+    platform::FileStatus st;
+    if (dir < 0) return Look::Unknown;
+    if (!platform::StatusAt(dir, name.c_str(), platform::Links::kNoFollow, st))
+        return errno == ENOENT ? Look::Absent : Look::Unknown;
+    if (link) *link = st.type == platform::EntryType::Link;
+    return IsRecorded(st, id, birthNs, r) ? Look::Same : Look::Other;
+}
+
 // Puts files back from one clean's Trash or junk folder. Keeps the folders it
 // opened: a clean's files come folder by folder, from one or a few trashes.
 class Restorer {
 public:
-    explicit Restorer(bool trash) : trash_(trash) {}
+    explicit Restorer(bool trash) : trash_(trash), folders_(FolderCache::Checks::kPlaceAndFolder) {}
     ~Restorer() {
         for (auto& [path, source] : sources_) {
             if (source.fd >= 0) platform::CloseHandle(source.fd);
             if (source.infoFd >= 0) platform::CloseHandle(source.infoFd);
         }
-        if (targetFd_ >= 0) platform::CloseHandle(targetFd_);
     }
     Restorer(const Restorer&) = delete;
     Restorer& operator=(const Restorer&) = delete;
 
     Step Restore(const JournalRecord& r);
+    // A copy that a kill left in the junk folder beside its source, the same
+    // bytes (the batch was linked in, its sources not yet removed): removed.
+    bool RemoveCopyLeftTwice(const JournalRecord& r);
 
 private:
     struct Source {
@@ -53,14 +86,28 @@ private:
         int infoFd = -1;  // info/ of the trash folder
         int err = 0;      // why `fd` could not be opened
     };
+    // Where a record stands: what is in the Trash or junk folder under its name,
+    // and what is at its path, its folder reached as the clean reached it.
+    struct Found {
+        Source* source;
+        Look there;    // in the Trash or the junk folder
+        int thereErr;  // with Look::Unknown
+        bool link = false;
+        int folder;  // the folder it had, or -1: `folderFailure` says why
+        DisposalResult folderFailure;
+        Look home;  // at its path
+    };
+    Found Find(const JournalRecord& r);
     Source& SourceOf(const std::string& folder);
-    // The folder the file had, as it is now: -1 with errno set when it cannot be opened.
-    int Target(const std::string& path);
+    // The folder the file had: reached from the recorded place one step at a time,
+    // never through a link, the last step the very folder recorded. -1 otherwise.
+    int Reach(const JournalRecord& r);
+    bool RemoveCopy(const Found& f, const JournalRecord& r);
     std::string Stays(const JournalRecord& r) const {
-        return trash_ ? "it stays in the Trash" : "it stays in " + JoinPath(r.folder, r.name);
+        return trash_ ? "it stays in the Trash" : "it stays in " + ShortPath(JoinPath(r.folder, r.name));
     }
     std::string Where(const JournalRecord& r) const {
-        return trash_ ? "the Trash" : JoinPath(r.folder, r.name);
+        return trash_ ? "the Trash" : ShortPath(JoinPath(r.folder, r.name));
     }
     void DropInfo(const Source& source, const JournalRecord& r) const {
         if (trash_ && source.infoFd >= 0) platform::RemoveEntry(source.infoFd, r.name + kInfoSuffix);
@@ -68,9 +115,9 @@ private:
 
     bool trash_;
     std::map<std::string, Source> sources_;
-    std::string targetPath_;
-    int targetFd_ = -1;
-    int targetErr_ = 0;
+    FolderCache folders_;
+    std::shared_ptr<const FoundFolder> lastFolder_;  // the chain of the last record, reused while it fits
+    std::string lastKey_;
 };
 
 Restorer::Source& Restorer::SourceOf(const std::string& folder) {
@@ -85,66 +132,119 @@ Restorer::Source& Restorer::SourceOf(const std::string& folder) {
     return source;
 }
 
-int Restorer::Target(const std::string& path) {
-    if (path != targetPath_ || targetFd_ < 0) {
-        if (targetFd_ >= 0) platform::CloseHandle(targetFd_);
-        targetPath_ = path;
-        targetFd_ = platform::OpenFolder(path);
-        targetErr_ = targetFd_ < 0 ? errno : 0;
+int Restorer::Reach(const JournalRecord& r) {
+    const std::string folder = FolderOf(r.from);
+    const std::string key = r.place + '\0' + folder + '\0' + std::to_string(r.placeId.dev) + ' ' +
+                            std::to_string(r.placeId.ino) + ' ' + std::to_string(r.folderId.dev) + ' ' +
+                            std::to_string(r.folderId.ino);
+    if (key != lastKey_ || !lastFolder_) {
+        // Only the place and the folder are known; the steps between are checked
+        // to be folders and no links as they are taken.
+        auto step = std::make_shared<FoundFolder>();
+        step->path = r.place;
+        step->dev = r.placeId.dev;
+        step->ino = r.placeId.ino;
+        for (size_t at = r.place == "/" ? 1 : r.place.size() + 1; at <= folder.size() && folder != r.place;) {
+            size_t end = folder.find('/', at);
+            if (end == std::string::npos) end = folder.size();
+            auto below = std::make_shared<FoundFolder>();
+            below->path = folder.substr(0, end);
+            below->parent = std::move(step);
+            step = std::move(below);
+            at = end + 1;
+        }
+        step->dev = r.folderId.dev;
+        step->ino = r.folderId.ino;
+        lastFolder_ = std::move(step);
+        lastKey_ = key;
     }
-    errno = targetErr_;
-    return targetFd_;
+    return folders_.Open(lastFolder_);
 }
 
-// Whether the entry `e.name` of `dir` is still the file `e` describes, a file or a
-// link alike: Vanished when there is no such entry, Changed when it is another.
-DisposalResult Identify(int dir, FoundFileEntry& e) {
-    platform::FileStatus st;
-    if (dir < 0 || !platform::StatusAt(dir, e.name.c_str(), platform::Links::kNoFollow, st)) return Failed(errno);
-    e.link = st.type == platform::EntryType::Link;
-    return CheckIdentity(dir, e);
+Restorer::Found Restorer::Find(const JournalRecord& r) {
+    Found f{};
+    f.source = &SourceOf(r.folder);
+    errno = f.source->err;
+    f.there = LookAt(f.source->fd, r.name, r.id, r.birthNs, r, &f.link);
+    f.thereErr = errno;
+    f.folder = Reach(r);
+    platform::FileStatus folder;
+    if (f.folder < 0) {
+        f.folderFailure = folders_.Failure();
+    } else if (r.folderBirthNs != 0 &&
+               (!platform::StatusOfOpen(f.folder, folder) || folder.birthNs != r.folderBirthNs)) {
+        // Made anew under the number of the one removed.
+        f.folder = -1;
+        f.folderFailure = {DisposalFailure::Changed, 0};
+    }
+    f.home = f.folder < 0 ? Look::Unknown : LookAt(f.folder, std::string(BaseName(r.from)), r.file, r.fileBirthNs, r);
+    return f;
+}
+
+bool Restorer::RemoveCopy(const Found& f, const JournalRecord& r) {
+    platform::UniqueHandle copy(platform::OpenFileAt(f.source->fd, r.name.c_str()));
+    platform::UniqueHandle home(platform::OpenFileAt(f.folder, std::string(BaseName(r.from)).c_str()));
+    platform::FileStatus a, b;
+    if (copy.fd < 0 || home.fd < 0 || !platform::StatusOfOpen(copy.fd, a) || !platform::StatusOfOpen(home.fd, b) ||
+        !IsRecorded(a, r.id, r.birthNs, r) || !IsRecorded(b, r.file, r.fileBirthNs, r) ||
+        !platform::SameContents(copy.fd, home.fd))
+        return false;
+    return platform::RemoveEntry(f.source->fd, r.name) == 0;
+}
+
+bool Restorer::RemoveCopyLeftTwice(const JournalRecord& r) {
+    if (!r.copied()) return false;
+    Found f = Find(r);
+    return f.there == Look::Same && f.home == Look::Same && RemoveCopy(f, r);
 }
 
 Step Restorer::Restore(const JournalRecord& r) {
-    const size_t slash = r.from.rfind('/');
-    const std::string folder = slash == 0 ? "/" : r.from.substr(0, slash);
-    const std::string name = r.from.substr(slash + 1);
+    Found f = Find(r);
+    if (f.home == Look::Same) {
+        // At its path already: taken out by hand, put back by an undo that ended
+        // before it could say so, or never moved (the journal's line comes first).
+        // What is left under its name in the Trash or the junk folder is that same
+        // file (a move cut short between its link and its unlink) or a copy of it.
+        if (f.there == Look::Same) {
+            if (r.copied() ? !RemoveCopy(f, r) : platform::RemoveEntry(f.source->fd, r.name) != 0)
+                return {Fate::Kept, "a file of that name is there now; " + Stays(r)};
+            DropInfo(*f.source, r);
+        } else if (f.there == Look::Absent) {
+            DropInfo(*f.source, r);
+        }
+        return {Fate::AlreadyBack, {}};
+    }
+    switch (f.there) {
+        case Look::Absent:
+            return {Fate::Dropped, trash_ ? "no longer in the Trash (emptied, or taken out another way)"
+                                          : "no longer in the junk folder as " + Where(r)};
+        case Look::Other:
+            return {Fate::Dropped, Where(r) + " holds another file under its name now; it is left alone"};
+        case Look::Unknown:
+            return {Fate::Kept, std::string("cannot be reached (") + std::strerror(f.thereErr ? f.thereErr : EIO) +
+                                    "); " + Stays(r)};
+        case Look::Same: break;
+    }
+    if (f.folder < 0) {
+        switch (f.folderFailure.failure) {
+            case DisposalFailure::Vanished: return {Fate::Kept, "its folder is gone; " + Stays(r)};
+            case DisposalFailure::Changed: return {Fate::Kept, "its folder was replaced; " + Stays(r)};
+            default:
+                return {Fate::Kept, "its folder cannot be opened (" +
+                                        std::string(std::strerror(f.folderFailure.err ? f.folderFailure.err : EIO)) +
+                                        "); " + Stays(r)};
+        }
+    }
     FoundFileEntry entry;  // what the clean left in the Trash or the junk folder
     entry.name = r.name;
     entry.dev = r.id.dev;
     entry.ino = r.id.ino;
     entry.birthNs = r.birthNs;
-
-    Source& source = SourceOf(r.folder);
-    errno = source.err;
-    DisposalResult found = Identify(source.fd, entry);
-    if (found.failure == DisposalFailure::Vanished || found.err == ENOTDIR) {
-        // Put back already, by hand or by an undo that ended before it could say so:
-        // only the very same file at its path counts.
-        FoundFileEntry atPath = entry;
-        atPath.name = name;
-        if (Identify(Target(folder), atPath).ok()) {
-            DropInfo(source, r);
-            return {Fate::AlreadyBack, {}};
-        }
-        return {Fate::Dropped, trash_ ? "no longer in the Trash (emptied, or taken out another way)"
-                                      : "no longer in the junk folder as " + JoinPath(r.folder, r.name)};
-    }
-    if (found.failure == DisposalFailure::Changed)
-        return {Fate::Dropped, Where(r) + " holds another file under its name now; it is left alone"};
-    if (!found.ok())
-        return {Fate::Kept, std::string("cannot be reached (") + std::strerror(found.err) + "); " + Stays(r)};
-
-    int to = Target(folder);
-    if (to < 0) {
-        const int why = errno;
-        if (why == ENOENT || why == ENOTDIR) return {Fate::Kept, "its folder is gone; " + Stays(r)};
-        return {Fate::Kept, "its folder cannot be opened (" + std::string(std::strerror(why)) + "); " + Stays(r)};
-    }
-    DisposalResult moved = MoveCheckedEntry(source.fd, entry, to, name);
+    entry.link = f.link;
+    DisposalResult moved = MoveCheckedEntry(f.source->fd, entry, f.folder, std::string(BaseName(r.from)));
     switch (moved.failure) {
         case DisposalFailure::None:
-            DropInfo(source, r);
+            DropInfo(*f.source, r);
             return {Fate::Restored, {}};
         case DisposalFailure::TargetExists: return {Fate::Kept, "a file of that name is there now; " + Stays(r)};
         case DisposalFailure::Changed:
@@ -186,6 +286,7 @@ std::vector<std::string> UndoAnswer(const UndoOutcome& outcome) {
     }
     if (!outcome.nothing.empty()) {
         lines.push_back(outcome.nothing);
+        if (!outcome.problem.empty()) lines.push_back(outcome.problem);
         return lines;
     }
     lines.push_back("Restored: " + std::to_string(outcome.restored));
@@ -207,15 +308,24 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
         return out;
     }
     out.method = journal.method;
+    if (!journal.unknown.empty()) {
+        out.problem = "The journal of the last clean is not used: " + journal.unknown;
+        return out;
+    }
     if (options.clean != 0 && journal.started != options.clean) {
         out.otherClean = true;
         return out;
     }
     out.nothing = NothingToUndoText(journal);
-    if (!out.nothing.empty()) return out;
+    if (!out.nothing.empty()) {
+        out.problem = DamagedJournalText(journal);
+        return out;
+    }
 
     Restorer restorer(journal.method == kMoveToRecycleBin);
-    std::string kept = JournalHead(journal.method, journal.started);
+    std::string kept = JournalHead(journal.method, journal.started, journal.into);
+    // A damaged line stays as it is, for a look by hand; it is never acted on.
+    for (const auto& line : journal.damagedLines) kept += line + '\n';
     size_t done = 0;
     for (const auto& record : journal.records) {
         if (options.running && !options.running->load(std::memory_order_relaxed)) break;
@@ -228,7 +338,7 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
                 kept += JournalLine(record);
                 ++out.left;
                 [[fallthrough]];
-            case Fate::Dropped: out.notRestored.push_back({record.from, std::move(step.reason)}); break;
+            case Fate::Dropped: out.notRestored.push_back({ShortPath(record.from), std::move(step.reason)}); break;
         }
     }
     for (size_t i = done; i < journal.records.size(); ++i) {
@@ -236,9 +346,7 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
         ++out.left;
     }
 
-    if (journal.damaged > 0)
-        out.problem = std::to_string(journal.damaged) +
-                      " lines of the journal could not be read: what they recorded was not put back";
+    out.problem = DamagedJournalText(journal);
     platform::FileStatus now;
     const bool same = known && platform::StatusOf(path, platform::Links::kNoFollow, now) && now.id == read.id;
     if (same && !platform::WriteFileAtomically(path, kept)) {
@@ -246,6 +354,22 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
                        std::strerror(errno) + "): the next undo will find these files back already";
     }
     return out;
+}
+
+int32_t RemoveCopiesLeftTwice() {
+    Journal journal;
+    if (!ReadJournal(journal) || journal.method != kMoveToFolder || !journal.unknown.empty()) return 0;
+    Restorer restorer(false);
+    int32_t removed = 0;
+    for (size_t i = journal.settled; i < journal.records.size(); ++i)
+        if (restorer.RemoveCopyLeftTwice(journal.records[i])) ++removed;
+    return removed;
+}
+
+std::string ShortPath(std::string_view path) {
+    constexpr size_t kShown = 240;
+    if (path.size() <= kShown) return std::string(path);
+    return std::string(path.substr(0, kShown / 2)) + "..." + std::string(path.substr(path.size() - kShown / 2));
 }
 
 }  // namespace tarnwell

@@ -3,9 +3,12 @@
 // back from the Trash or the junk folder to the path it had.
 //
 // A file goes back only when what is in the Trash or the junk folder under its
-// recorded name is still the very file moved there (device, inode and birth time),
-// only into its folder as it is now (a folder that is gone is not made again), and
-// never over anything: a name taken meanwhile leaves the file where it is. Across
+// recorded name is still the very file moved there (device, inode and birth time,
+// or size and modification time where no birth time is kept), only into the very
+// folder it came from, reached from the selected place as the clean reached it (a
+// folder gone or replaced leaves the file where it is), and never over anything: a
+// name taken meanwhile leaves the file where it is. A line whose move never
+// happened (the file is at its path) needs nothing. Across
 // file systems it is copied back as the clean copied it (MoveCheckedEntry). The
 // .trashinfo of each file taken out of the Trash goes with it. A file that is not
 // where the journal says is reported, never looked for elsewhere.
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clean/journal.h"
@@ -51,6 +55,16 @@ struct UndoOptions {
 };
 
 UndoOutcome UndoLastClean(const UndoOptions& options = {});
+
+// Copies that a clean into a junk folder on another file system left beside their
+// sources when it was killed after linking a batch in and before removing its
+// sources (the same bytes at both places): removed from the junk folder, so that
+// each file is in one place before a new clean replaces the journal that knows
+// them. The number removed.
+int32_t RemoveCopiesLeftTwice();
+
+// A path for a message: at most a few hundred bytes, its middle cut out.
+std::string ShortPath(std::string_view path);
 
 // Why `journal` holds nothing to undo, for the user; empty when it holds something.
 std::string NothingToUndoText(const Journal& journal);

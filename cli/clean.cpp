@@ -74,8 +74,9 @@ const char kCleanHelp[] =
     "    0  nothing failed: every file found was disposed of or left alone by the\n"
     "       skip rule or for being in use (those are listed, not failures)\n"
     "    1  a file could not be disposed of, a PATH could not be walked or a folder\n"
-    "       below it could not be searched (each named on stderr), the Trash was\n"
-    "       not fully emptied, or the question was answered no\n"
+    "       below it could not be searched (each named on stderr), the Trash was not\n"
+    "       fully emptied, the journal for 'undo' could not be written (the clean\n"
+    "       then does not start, or stops there), or the question was answered no\n"
     "    2  the command line was wrong, the saved method is unknown and --method is\n"
     "       not given, or --yes is missing without a terminal\n"
     "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n";
@@ -209,10 +210,16 @@ int RunClean(const std::vector<std::string>& args) {
         auto progress = [&](int32_t pos, int32_t max) {
             line.Show("Cleaning " + std::to_string(pos) + " of " + std::to_string(max), pos == max);
         };
-        counters = CleanFoundFiles(files, config,
-                                   {.progress = progress,
-                                    .running = &gRunning,
-                                    .includeInUse = parsed.Has("--include-in-use")});
+        try {
+            counters = CleanFoundFiles(files, config,
+                                       {.progress = progress,
+                                        .running = &gRunning,
+                                        .includeInUse = parsed.Has("--include-in-use")});
+        } catch (const Error& e) {
+            line.Clear();
+            Complain(Printable(e.what()));
+            return 1;
+        }
     }
     bool interrupted = !gRunning;
     if (interrupted) Complain("interrupted; the files not reached were left as they are");
@@ -227,7 +234,7 @@ int RunClean(const std::vector<std::string>& args) {
         Complain("the Trash was not fully emptied: " + std::to_string(counters.trashLeft) + " items left");
     if (counters.journal.err != 0)
         Complain(std::string("the journal for 'undo' could not be written (") + std::strerror(counters.journal.err) +
-                 "): undo cannot put back all of this clean's files");
+                 "): the clean stopped there");
 
     ReportInput report;
     report.selectedPaths = places;
@@ -245,7 +252,7 @@ int RunClean(const std::vector<std::string>& args) {
     if (std::fflush(stdout) != 0) return 1;
     if (interrupted) return 130;
     return counters.notProcessed > 0 || !scanned.unreachable.empty() || !scanned.unsearched.empty() ||
-                   counters.trashLeft > 0
+                   counters.trashLeft > 0 || counters.journal.err != 0
                ? 1
                : 0;
 }

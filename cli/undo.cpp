@@ -25,13 +25,18 @@ const char kUndoHelp[] =
     "    contents, mode and times. Each clean keeps a journal of what it moved, file\n"
     "    by file, also when it is cut short; the next clean replaces it. Files\n"
     "    deleted permanently cannot be put back.\n"
+    "    A file goes back only into the very folder it came from, reached again from\n"
+    "    the place that was cleaned one step at a time without following a link.\n"
     "    Nothing is ever overwritten: a file whose name is taken meanwhile, or whose\n"
-    "    folder is gone, stays where it is and can be put back by a later undo. A\n"
-    "    file that is no longer where the journal says (the Trash was emptied, or it\n"
-    "    was taken out another way) is reported and not looked for elsewhere. The\n"
-    "    .trashinfo of each file taken out of the Trash goes with it.\n"
+    "    folder is gone or was replaced, stays where it is and can be put back by a\n"
+    "    later undo. A file that is no longer where the journal says (the Trash was\n"
+    "    emptied, or it was taken out another way) is reported and not looked for\n"
+    "    elsewhere. The .trashinfo of each file taken out of the Trash goes with it.\n"
+    "    A copy that a killed clean left in the junk folder beside its original (the\n"
+    "    same bytes) is removed.\n"
     "    Prints 'Restored: N'; 'Already back: K' when some files were at their path\n"
-    "    already (taken out of the Trash another way); and 'Not restored: M' when\n"
+    "    already (taken out another way, or never moved by a clean that was cut\n"
+    "    short); and 'Not restored: M' when\n"
     "    some could not be put back, each with its reason on stderr.\n\n"
     "    On a terminal the count, size and place are shown and confirmation is asked\n"
     "    for once. Without a terminal nothing is done unless --yes is given.\n\n"
@@ -43,7 +48,8 @@ const char kUndoHelp[] =
     "EXIT STATUS\n"
     "    0  every file was put back, or there was nothing to put back\n"
     "    1  some files could not be put back, the last clean deleted its files, the\n"
-    "       journal could not be read, or the question was answered no\n"
+    "       journal could not be read, is of another version or has damaged lines\n"
+    "       (each named by its number; never acted on), or the question was answered no\n"
     "    2  the command line was wrong, or --yes is missing without a terminal\n"
     "    130  interrupted (Ctrl-C): the file in hand is finished, the rest stay recorded\n";
 
@@ -67,10 +73,16 @@ int RunUndo(const std::vector<std::string>& args) {
         Complain("the journal of the last clean cannot be read: " + platform::ReadFailureText(errno));
         return 1;
     }
+    if (!journal.unknown.empty()) {
+        Complain("the journal of the last clean is not used: " + Printable(journal.unknown));
+        return 1;
+    }
     if (std::string nothing = NothingToUndoText(journal); !nothing.empty()) {
         std::printf("%s.\n", nothing.c_str());
+        const std::string damaged = DamagedJournalText(journal);
+        if (!damaged.empty()) std::printf("%s\n", damaged.c_str());
         if (std::fflush(stdout) != 0) return 1;
-        return journal.method == kDeletePermanently ? 1 : 0;
+        return journal.method == kDeletePermanently || !damaged.empty() ? 1 : 0;
     }
     if (int rc = Confirm(parsed, "undo", [&] { return Printable(UndoSummary(journal)) + ". Go ahead?"; })) return rc;
 

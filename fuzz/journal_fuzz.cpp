@@ -15,8 +15,8 @@ using tarnwell::ParseJournal;
 
 namespace {
 bool Same(const JournalRecord& a, const JournalRecord& b) {
-    return a.from == b.from && a.folder == b.folder && a.name == b.name && a.id == b.id && a.birthNs == b.birthNs &&
-           a.size == b.size;
+    return JournalLine(a) == JournalLine(b) && a.from == b.from && a.folder == b.folder && a.name == b.name &&
+           a.place == b.place;
 }
 }  // namespace
 
@@ -24,17 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     Journal journal = ParseJournal(bytes);
     if (journal.method < 0) {
-        if (!journal.records.empty() || journal.damaged != 0) std::abort();
+        if (!journal.records.empty() || !journal.damaged.empty()) std::abort();
         return 0;
     }
-    std::string text = JournalHead(journal.method, journal.started);
+    std::string text = JournalHead(journal.method, journal.started, journal.into);
     for (const auto& r : journal.records) {
         const std::string line = JournalLine(r);
         if (line.find('\n') != line.size() - 1) std::abort();
         text += line;
     }
     Journal again = ParseJournal(text);
-    if (again.method != journal.method || again.started != journal.started || again.damaged != 0 ||
+    if (again.method != journal.method || again.started != journal.started || !again.damaged.empty() ||
         again.records.size() != journal.records.size())
         std::abort();
     for (size_t i = 0; i < again.records.size(); ++i)

@@ -160,6 +160,10 @@ public:
     // copy holds a descriptor until Commit.
     int Add(int src, const std::string& toName);
     size_t size() const { return copies_.size(); }
+    // The status of the copy added last (its identity before it has a name), and
+    // that copy dropped again. False with errno set.
+    bool StatusOfLast(FileStatus& out) const;
+    void DropLast();
     uint64_t bytes() const { return bytes_; }  // data copied since the last Commit
     // Flushes every copy, links each in and flushes the folder. Per copy, in the
     // order added: 0, or an errno (EEXIST when its name was taken meanwhile); a
@@ -182,6 +186,10 @@ private:
 // One copy as CopyBatch makes it, committed at once: 0, or an errno (EEXIST when
 // `toName` is taken).
 int CopyFileInto(int src, int toDir, const std::string& toName);
+
+// Whether the two open files hold the same bytes (read from their start).
+// False with errno 0 when they differ, or with errno set when one cannot be read.
+bool SameContents(int fdA, int fdB);
 
 // Makes the link `name` of `dirFd` anew in `toDir` under the same name, with its
 // owner (where allowed), extended attributes and times. 0, ESTALE when the link

@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -544,6 +545,53 @@ std::vector<int> CopyBatch::Commit() {
     }
     Drop();
     return linked;
+}
+
+bool CopyBatch::StatusOfLast(FileStatus& out) const {
+    if (copies_.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    return StatusOfOpen(copies_.back().fd, out);
+}
+
+void CopyBatch::DropLast() {
+    if (copies_.empty()) return;
+    Copy& c = copies_.back();
+    struct stat st{};
+    if (fstat(c.fd, &st) == 0) bytes_ -= std::min(bytes_, static_cast<uint64_t>(st.st_size));
+    if (!c.partial.empty()) unlinkat(dir_, c.partial.c_str(), 0);
+    close(c.fd);
+    copies_.pop_back();
+}
+
+bool SameContents(int fdA, int fdB) {
+    char a[1 << 16], b[1 << 16];
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = pread(fdA, a, sizeof a, at);
+        if (n < 0) return false;
+        size_t got = 0;
+        while (got < static_cast<size_t>(n)) {
+            ssize_t m = pread(fdB, b + got, static_cast<size_t>(n) - got, at + static_cast<off_t>(got));
+            if (m < 0) return false;
+            if (m == 0) break;
+            got += static_cast<size_t>(m);
+        }
+        if (got != static_cast<size_t>(n) || std::memcmp(a, b, got) != 0) {
+            errno = 0;
+            return false;
+        }
+        if (n == 0) {
+            // The end of the first: the second must end here too.
+            char one;
+            ssize_t m = pread(fdB, &one, 1, at);
+            if (m < 0) return false;
+            errno = 0;
+            return m == 0;
+        }
+        at += n;
+    }
 }
 
 int CopyFileInto(int src, int toDir, const std::string& toName) {

@@ -1,6 +1,10 @@
 // tarnwell-cli undo, run as a user would after tarnwell-cli clean.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "clean/journal.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "support/fixture.h"
 
@@ -87,6 +91,65 @@ TEST_F(CliUndo, SaysWhenThereIsNothingToPutBack) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("tarnwell-cli undo [--yes]"), std::string::npos);
     EXPECT_NE(Out("--help").out.find("tarnwell-cli undo [--yes]"), std::string::npos);
+}
+
+// A journal is checked before it is trusted: a record that would take a file out of
+// anything but the clean's own Trash is damaged, named by its line and never acted
+// on; a journal of another version is not used at all. Both exit 1.
+TEST_F(CliUndo, DamagedOrForeignJournalIsNeverActedOn) {
+    Clean("recycle");
+    test::WriteFile(dir_ / "other/secret", "not the Trash's");
+    struct stat st{};
+    ASSERT_EQ(lstat((dir_ / "other/secret").c_str(), &st), 0);
+    Journal journal;
+    ASSERT_TRUE(ReadJournal(journal));
+    ASSERT_EQ(journal.records.size(), 2u);
+    JournalRecord forged = journal.records[1];
+    forged.folder = dir_ / "other";
+    forged.name = "secret";
+    forged.id = forged.file = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    forged.birthNs = forged.fileBirthNs = 0;
+    forged.size = uint64_t(st.st_size);
+    forged.from = JoinPath(forged.place, "secret");
+    const std::string head = JournalHead(journal.method, journal.started, journal.into);
+    ASSERT_TRUE(platform::WriteFileAtomically(
+        JournalPath(), head + JournalLine(journal.records[0]) + JournalLine(forged) + JournalLine(journal.records[1])));
+
+    auto r = Out("undo --yes");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Restored: 2\nLine 3 of the journal of the last clean is damaged: what it records was not acted on\n");
+    EXPECT_EQ(test::ReadFile(dir_ / "other/secret"), "not the Trash's");
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    EXPECT_TRUE(test::Exists(dir_ / "w/sub/b.tmp"));
+    EXPECT_EQ(Out("undo --yes").status, 1);  // the damaged line stays, for a look by hand
+
+    const std::string older = "tarnwell-journal 1 trash 42\n3 65024 1 0 " + dir_ / "w/a.tmp" + " " + HomeTrash() + " a.tmp\n";
+    ASSERT_TRUE(platform::WriteFileAtomically(JournalPath(), older));
+    auto foreign = All("undo --yes");
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_EQ(foreign.out,
+              "tarnwell-cli: the journal of the last clean is not used: it was written by another version of "
+              "Tarnwell (tarnwell-journal 1 trash 42)\n");
+    ASSERT_TRUE(platform::WriteFileAtomically(JournalPath(), std::string(100000, 'x') + "\n"));
+    foreign = All("undo --yes");
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_LT(foreign.out.size(), 300u) << foreign.out;
+}
+
+// Without a journal the clean does not start: nothing moves, the reason is told,
+// the exit status is 1.
+TEST_F(CliUndo, CleanWithoutAJournalDoesNotStart) {
+    test::WriteFile(platform::StateHome() + "/Tarnwell", "a file where the folder belongs");
+    auto r = All("clean --mask '*.tmp' --no-skip --method recycle --yes '" + dir_ / "w" + "'");
+    test::Shell("rm -f '" + platform::StateHome() + "/Tarnwell'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("tarnwell-cli: The clean did not start: its journal for undo cannot be written to " +
+                         JournalPath() + " (Not a directory)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    EXPECT_TRUE(test::Exists(dir_ / "w/sub/b.tmp"));
 }
 
 // On a terminal it shows what it will put back and from where, and asks once.

@@ -341,25 +341,7 @@ TEST(MoveToJunkFolder, AcrossFileSystemsFailureLeavesSourceWhole) {
     EXPECT_EQ(rc, 0);
 }
 
-// Runs `body` in a child that is killed by its first write past 64 KiB into a
-// file (SIGXFSZ, turned into SIGKILL right there): a kill at a known point of a
-// copy. The child's wait status.
-int KilledPast64KiB(const std::function<void()>& body) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        struct sigaction kill9{};
-        kill9.sa_handler = [](int) { kill(getpid(), SIGKILL); };
-        sigaction(SIGXFSZ, &kill9, nullptr);
-        struct rlimit limit{64 * 1024, 64 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
-    return status;
-}
+int KilledPast64KiB(const std::function<void()>& body) { return test::KilledInChild(body, 64 * 1024); }
 
 // Makes the copy across file systems take the path of a file system without
 // O_TMPFILE (a named partial) while it lives.
@@ -668,10 +650,11 @@ TEST_P(AcrossFileSystems, FullTargetLosesNothing) {
 // files are in the junk folder, the others at their source, all whole; no copy
 // under a real name. The next clean moves the rest and sweeps what was left.
 TEST_P(AcrossFileSystems, KilledMidBatchLosesNothing) {
-    Batch b(dir.path(), 300, [](int i) { return i == 280 ? std::string(256 * 1024, 'L') : Batch::Small(i); });
-    // The large file's copy is where the kill comes, with 256 files in and 24 copies waiting.
-    int status = KilledPast64KiB(
-        [&] { CleanFoundFiles(b.rows, JunkConfig(junk.path()), {.trashMounts = &kNoTrashMounts}); });
+    Batch b(dir.path(), 300, [](int i) { return i == 280 ? std::string(4 << 20, 'L') : Batch::Small(i); });
+    // The large file's copy is where the kill comes, with 256 files in and 24 copies
+    // waiting; the journal's lines stay below the limit.
+    int status = test::KilledInChild(
+        [&] { CleanFoundFiles(b.rows, JunkConfig(junk.path()), {.trashMounts = &kNoTrashMounts}); }, 2 << 20);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     test::ChildChecks check;
     ExpectNothingLost(b, junk.path(), check, {}, GetParam() == Partial::Named);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "clean/cleaner.h"
 #include "clean/undo.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "support/clean_fixture.h"
 #include "support/fixture.h"
@@ -19,48 +22,115 @@ using test::TempDir;
 
 const std::vector<platform::MountInfo> kNoMounts;
 
+JournalRecord Record(std::string place, std::string from, std::string folder, std::string name) {
+    JournalRecord r;
+    r.place = std::move(place);
+    r.from = std::move(from);
+    r.folder = std::move(folder);
+    r.name = std::move(name);
+    r.file = {64769, 1234567};
+    r.id = {64770, 7654321};
+    r.birthNs = -5;
+    r.fileBirthNs = 1700000000123456789;
+    r.folderId = {1, 2};
+    r.folderBirthNs = 3;
+    r.placeId = {4, 5};
+    r.size = ~0ull;
+    r.modifiedNs = 42;
+    return r;
+}
+
 TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
     std::string every;
     for (int c = 1; c < 256; ++c)
         if (c != '/') every += char(c);
+    const std::string trash = "/home/u/.local/share/Trash";
+    JournalRecord same = Record("/", "/a.tmp", trash, "a.tmp");
+    same.placeId = same.folderId;
     const JournalRecord records[] = {
-        {"/home/u/" + every, "/home/u/.local/share/Trash", every, {64769, 1234567}, -5, 4096},
-        {"/a.tmp", "/srv/junk folder", "a.tmp", {0, 0}, 0, 0},
-        {"/x/%41 %", "/j", "%41 %", {~0ull, ~0ull}, 1700000000123456789, ~0ull},
+        Record("/home/u", "/home/u/" + every + "/x", trash, every),
+        same,
+        Record("/x/%41 %", "/x/%41 %/b/c", trash, "%41 %"),
+        Record("/srv", "/srv/sub/a.tmp", "/srv/.Trash-" + std::to_string(geteuid()), "a.tmp"),
     };
-    std::string text = JournalHead(kMoveToRecycleBin, 42);
-    for (const auto& r : records) text += JournalLine(r);
+    std::string text = JournalHead(kMoveToRecycleBin, 42, trash);
     for (const auto& r : records) {
         const std::string line = JournalLine(r);
-        EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 6) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 16) << line;
         EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+        text += line;
     }
-    const std::string damaged[] = {"1 2 3 4 /a /b\n", "1 2 3 4 a.tmp /b c\n", "1 2 3 4 /a /b ..\n",
-                                   "x 2 3 4 /a /b c\n", "1 2 3 4 /a%00b /b c\n", "1 2 3 4 / /b c\n"};
-    for (const auto& line : damaged) text += line;
+    text += "batch-done\n";
+    // Each is a record that must not be trusted: never acted on, told by its line.
+    const JournalRecord damaged[] = {
+        Record("/home/u", "/home/u/a.tmp", "/elsewhere", "a.tmp"),         // not the clean's Trash
+        Record("/home/u", "/home/u/a.tmp", "/srv/.Trash-99999", "a.tmp"),  // another user's trash
+        Record("/home/u", "/home/u/../etc/a.tmp", trash, "a.tmp"),
+        Record("/home/u", "/home/u/./a.tmp", trash, "a.tmp"),
+        Record("/home/u", "/home/u//a.tmp", trash, "a.tmp"),
+        Record("/home/u", "/home/ux/a.tmp", trash, "a.tmp"),  // not below its place
+        Record("/home/u", "home/u/a.tmp", trash, "a.tmp"),
+        Record("home", "/home/a.tmp", trash, "a.tmp"),
+        Record("/home/u", "/home/u/a.tmp", trash, ".."),
+        Record("/home/u", "/home/u/a%00b", trash, "a"),
+        Record("/home", "/home/a.tmp", trash, "a.tmp"),  // the place is the folder, identities differ
+        Record("/", "/", trash, "a.tmp"),
+    };
+    for (const auto& r : damaged) text += JournalLine(r);
+    const std::string broken[] = {"1 2 3 4 /a /b c\n", "x" + JournalLine(records[1]), "\n"};
+    for (const auto& line : broken) text += line;
     text += JournalLine(records[1]);
     text += "1 2 3 4 /cut/short";
 
     Journal journal = ParseJournal(text);
     EXPECT_EQ(journal.method, kMoveToRecycleBin);
     EXPECT_EQ(journal.started, 42);
-    EXPECT_EQ(journal.damaged, int32_t(std::size(damaged)));
+    EXPECT_EQ(journal.into, trash);
+    EXPECT_EQ(journal.unknown, "");
+    // The last line for a name in a folder counts: it supersedes records[1].
+    EXPECT_EQ(journal.settled, 3u);
+    std::vector<size_t> lines;
+    for (size_t i = 0; i < std::size(damaged) + std::size(broken); ++i) lines.push_back(7 + i);
+    EXPECT_EQ(journal.damaged, lines);
+    EXPECT_EQ(DamagedJournalText(journal),
+              "Lines 7, 8, 9, 10, 11 and 10 more of the journal of the last clean are damaged: what they record "
+              "was not acted on");
     ASSERT_EQ(journal.records.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
-        const JournalRecord& want = records[i < 3 ? i : 1];
+        const JournalRecord& want = records[i == 0 ? 0 : i == 3 ? 1 : i + 1];
         const JournalRecord& got = journal.records[i];
+        EXPECT_EQ(JournalLine(got), JournalLine(want));
         EXPECT_EQ(got.from, want.from);
         EXPECT_EQ(got.folder, want.folder);
         EXPECT_EQ(got.name, want.name);
-        EXPECT_EQ(got.id, want.id);
-        EXPECT_EQ(got.birthNs, want.birthNs);
-        EXPECT_EQ(got.size, want.size);
+        EXPECT_EQ(got.place, want.place);
     }
 
-    for (const char* head : {"", "tarnwell-journal 1 trash 42", "tarnwell-journal 2 trash 42\n",
-                             "tarnwell-journal 1 shred 42\n", "tarnwell-journal 1 trash\n", "Tarnwell 1 trash 42\n"})
-        EXPECT_EQ(ParseJournal(head).method, -1) << head;
-    EXPECT_EQ(ParseJournal(JournalHead(kDeletePermanently, 7)).method, kDeletePermanently);
+    // The first line decides: a journal of another version, or none at all, is not used.
+    for (const char* head : {"tarnwell-journal 2 trash 42 /t", "tarnwell-journal 1 trash 42\n",
+                             "tarnwell-journal 3 trash 42 /t\n", "tarnwell-journal 2 shred 42 /t\n",
+                             "tarnwell-journal 2 trash /t\n", "Tarnwell 2 trash 42 /t\n"}) {
+        Journal j = ParseJournal(head);
+        EXPECT_EQ(j.method, -1) << head;
+        EXPECT_NE(j.unknown, "") << head;
+    }
+    EXPECT_EQ(ParseJournal("tarnwell-journal 1 trash 42\n" + std::string(1000, 'x')).unknown,
+              "it was written by another version of Tarnwell (tarnwell-journal 1 trash 42)");
+    EXPECT_LT(ParseJournal(std::string(100000, 'x')).unknown.size(), 200u);
+    EXPECT_EQ(ParseJournal("").unknown, "");
+    EXPECT_EQ(ParseJournal(JournalHead(kDeletePermanently, 7, "")).method, kDeletePermanently);
+}
+
+// Why a clean of `rows` into the Trash did not start; empty when it ran.
+std::string WhyTrashingRefused(FoundFiles& rows) {
+    Config config;
+    config.method = kMoveToRecycleBin;
+    try {
+        CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return {};
 }
 
 class JournalOfClean : public ::testing::Test {
@@ -109,17 +179,78 @@ TEST_F(JournalOfClean, StartsWithTheFirstFileDisposedOf) {
     EXPECT_FALSE(test::Exists(dir_ / "a.tmp"));
 }
 
-// No journal to be had: the clean goes on and says so.
-TEST_F(JournalOfClean, CleanGoesOnWithoutIt) {
-    test::WriteFile(platform::StateHome() + "/Tarnwell", "a file where the folder belongs");
-    auto counters = Clean(kMoveToRecycleBin, {"a.tmp"});
-    EXPECT_EQ(counters.processedCount, 1);
-    EXPECT_NE(counters.journal.err, 0);
-    EXPECT_EQ(counters.journal.started, 0);
-    test::Shell("rm -f '" + platform::StateHome() + "/Tarnwell'");
+// No journal to be had (no folder for it, a read-only one, a full one): the clean
+// does not start, the last clean's journal stays, and a permanent delete goes ahead
+// only once that journal is gone.
+TEST_F(JournalOfClean, CleanDoesNotStartWithoutIt) {
+    const std::string state = platform::StateHome() + "/Tarnwell";
+    test::WriteFile(state, "a file where the folder belongs");
+    EXPECT_THROW(Clean(kMoveToRecycleBin, {"a.tmp"}), Error);
+    EXPECT_TRUE(test::Exists(dir_ / "a.tmp"));
+    auto deleted = Clean(kDeletePermanently, {"a.tmp"});  // nothing recorded: nothing to undo
+    EXPECT_EQ(deleted.processedCount, 1);
+    test::Shell("rm -f '" + state + "'");
     Journal journal;
     ASSERT_TRUE(ReadJournal(journal));
     EXPECT_EQ(NothingToUndoText(journal), "Nothing to undo: no clean into the Trash or a junk folder is recorded");
+}
+
+// As an ordinary user with a state folder of mode 555: the clean into the Trash
+// throws before it touches a file and the last clean's journal is the same file.
+TEST_F(JournalOfClean, ReadOnlyStateFolderStopsTheClean) {
+    if (!test::IsRoot()) GTEST_SKIP() << "needs root to drop to another user";
+    const auto before = Clean(kMoveToRecycleBin, {"old.tmp"});
+    ASSERT_EQ(before.journal.records, 1);
+    const std::string state = platform::StateHome() + "/Tarnwell";
+    test::Shell("chown -R 65534:65534 '" + dir_.path() + "' '" + state + "' && chmod 555 '" + state + "'");
+    test::LetOthersThrough(dir_.path());
+    test::LetOthersThrough(state);
+    test::WriteFile(dir_ / "a.tmp", "a");
+    test::Shell("chown 65534:65534 '" + dir_ / "a.tmp" + "'");
+    FoundFiles rows{test::RowFor(dir_ / "a.tmp")};
+    const std::string stateHome = platform::StateHome();
+    int rc = test::RunAsNobody([&] {
+        test::ChildChecks check;
+        setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+        const std::string what = WhyTrashingRefused(rows);
+        check.True(what.starts_with("The clean did not start: its journal for undo cannot be written to "), what);
+        check.True(what.ends_with("(Permission denied)"), what);
+        check.True(test::Exists(dir_ / "a.tmp"), "the file stays");
+        check.Equal(rows.size(), size_t(1), "the row stays");
+        return check.Status();
+    });
+    test::Shell("chmod 755 '" + state + "'");
+    EXPECT_EQ(rc, 0);
+    Journal journal;
+    ASSERT_TRUE(ReadJournal(journal));
+    EXPECT_EQ(journal.started, before.journal.started);
+}
+
+// A full file system under the state folder: the journal's first line cannot be
+// written, so the clean does not start; a permanent delete, which frees space, goes
+// ahead once the old journal is removed.
+TEST_F(JournalOfClean, FullStateFolderStopsTheClean) {
+    const std::string state = platform::StateHome() + "/Tarnwell";
+    test::MakeDir(state);
+    test::WriteFile(dir_ / "a.tmp", "a");
+    test::WriteFile(dir_ / "b.tmp", "b");
+    FoundFiles rows{test::RowFor(dir_ / "a.tmp")};
+    FoundFiles deletes{test::RowFor(dir_ / "b.tmp")};
+    int rc = test::WithTmpfs(state, "64k", [&] {
+        test::ChildChecks check;
+        test::WriteFile(JournalPath(), "tarnwell-journal 2 trash 1 /t\n");
+        test::Shell("dd if=/dev/zero of='" + state + "/fill' bs=4k count=100 2>/dev/null");
+        const std::string what = WhyTrashingRefused(rows);
+        check.True(what.ends_with("(No space left on device)"), what);
+        check.True(test::Exists(dir_ / "a.tmp"), "the file stays");
+        Config config;
+        config.method = kDeletePermanently;
+        check.Equal(CleanFoundFiles(deletes, config).processedCount, 1, "deleted");
+        check.Equal(test::Exists(JournalPath()), false, "the old journal is gone");
+        return check.Status();
+    });
+    if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "clean/cleaner.h"
 #include "clean/trash.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "support/clean_fixture.h"
 #include "support/fixture.h"
@@ -110,11 +111,26 @@ protected:
         test::MakeDir(junk_);
     }
 
-    // Cleans the files at `paths` (relative to the source folder) by the method of
-    // the test's place.
+    // Cleans the files at `paths` (relative to the source folder, which is the
+    // place cleaned, as a scan of it finds them) by the method of the test's place.
     CleanCounters Clean(const std::vector<std::string>& paths) {
         FoundFiles rows;
-        for (const auto& p : paths) rows.push_back(test::RowFor(src_ / p));
+        auto place = PlaceFolder(src_.path());
+        for (const auto& p : paths) {
+            std::shared_ptr<const FoundFolder> folder = place;
+            for (size_t at = 0, slash; (slash = p.find('/', at)) != std::string::npos; at = slash + 1) {
+                auto below = std::make_shared<FoundFolder>();
+                below->path = folder->path + "/" + p.substr(at, slash - at);
+                struct stat st{};
+                stat(below->path.c_str(), &st);
+                below->dev = st.st_dev;
+                below->ino = st.st_ino;
+                below->parent = folder;
+                folder = below;
+            }
+            rows.push_back(test::RowFor(src_ / p));
+            rows.back().folder = folder;
+        }
         Config config;
         config.method = GetParam() == Place::Trash ? kMoveToRecycleBin : kMoveToFolder;
         config.folder = junk_;
@@ -227,13 +243,116 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
         EXPECT_FALSE(test::Exists(Info("byhand.tmp")));
     }
 
+    // A folder made anew where the old one was is not the folder the file came
+    // from: the file stays where it is, still recorded.
     unlink((src_ / "taken.tmp").c_str());
     test::MakeDir(src_ / "gone");
     outcome = UndoLastClean();
-    EXPECT_EQ(outcome.restored, 2);
-    EXPECT_TRUE(outcome.notRestored.empty());
+    EXPECT_EQ(outcome.restored, 1);
+    EXPECT_EQ(Reasons(outcome)[src_ / "gone/x.tmp"], "its folder was replaced; " + stays + (InTrash() ? "" : "/x.tmp"));
+    EXPECT_EQ(outcome.left, 1);
     EXPECT_EQ(test::ReadFile(src_ / "taken.tmp"), "was taken.tmp");
-    EXPECT_EQ(test::ReadFile(src_ / "gone/x.tmp"), "was gone/x.tmp");
+    EXPECT_FALSE(test::Exists(src_ / "gone/x.tmp"));
+    EXPECT_EQ(test::ReadFile(Where("x.tmp")), "was gone/x.tmp");
+}
+
+// Whoever can replace a folder on the way chooses nothing: a file goes back only
+// into the very folder it came from, reached from the cleaned place without links.
+// Anything else leaves it where the clean put it, reported and still recorded.
+TEST_P(Undo, NeverIntoAFolderPutInPlaceOfItsOwn) {
+    struct Case {
+        const char* what;
+        const char* change;  // run in the source folder after the clean
+    };
+    const Case cases[] = {
+        {"a link to another folder", "rmdir sub/deep && ln -s ../elsewhere sub/deep"},
+        {"a folder made anew", "rmdir sub/deep && mkdir sub/deep"},
+        {"a link on the way", "mv sub sub.old && ln -s sub.old sub"},
+        {"a folder on the way made anew, the old one inside", "mv sub sub.old && mkdir sub && mv sub.old/deep sub/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Shell("rm -rf '" + src_ / "sub" + "' '" + src_ / "sub.old" + "' '" + src_ / "elsewhere" + "'");
+        test::MakeDir(src_ / "elsewhere");
+        test::WriteFile(src_ / "sub/deep/a.tmp", "precious");
+        CleanCounters counters = Clean({"sub/deep/a.tmp"});
+        ASSERT_EQ(counters.processedCount, 1);
+        ASSERT_EQ(test::Shell("cd '" + src_.path() + "' && " + c.change), 0);
+
+        UndoOutcome outcome = UndoLastClean();
+        const bool sameFolder = std::string(c.what).find("the old one inside") != std::string::npos;
+        if (sameFolder) {
+            // The very folder, moved under a new one: it is still where the file came from.
+            EXPECT_EQ(outcome.restored, 1);
+            EXPECT_EQ(test::ReadFile(src_ / "sub/deep/a.tmp"), "precious");
+            continue;
+        }
+        EXPECT_EQ(outcome.restored, 0);
+        EXPECT_EQ(Reasons(outcome)[src_ / "sub/deep/a.tmp"],
+                  "its folder was replaced; " + (InTrash() ? std::string("it stays in the Trash") : "it stays in " + Where("a.tmp")));
+        EXPECT_EQ(outcome.left, 1);
+        EXPECT_FALSE(test::Exists(src_ / "elsewhere/a.tmp"));
+        EXPECT_FALSE(test::Exists(src_ / "sub/deep/a.tmp"));
+        EXPECT_FALSE(test::Exists(src_ / "sub.old/deep/a.tmp"));
+        EXPECT_EQ(test::ReadFile(Where("a.tmp")), "precious");
+        unlink(Where("a.tmp").c_str());
+        unlink(Info("a.tmp").c_str());
+    }
+}
+
+// Where the file system keeps no birth time, a file under the recorded number is
+// checked by what is kept: another size or modification time is another file.
+TEST_P(Undo, NoBirthTimeStillTellsAnotherFile) {
+    test::WriteFile(src_ / "a.tmp", "was a");
+    test::WriteFile(src_ / "b.tmp", "was b");
+    ASSERT_EQ(Clean({"a.tmp", "b.tmp"}).processedCount, 2);
+    Journal journal;
+    ASSERT_TRUE(ReadJournal(journal));
+    std::string text = JournalHead(journal.method, journal.started, journal.into);
+    for (JournalRecord r : journal.records) {
+        r.birthNs = r.fileBirthNs = 0;
+        text += JournalLine(r);
+    }
+    ASSERT_TRUE(platform::WriteFileAtomically(JournalPath(), text));
+    test::WriteFile(Where("b.tmp"), "written over, same inode");  // as a reused number would look
+
+    UndoOutcome outcome = UndoLastClean();
+    EXPECT_EQ(outcome.restored, 1);
+    EXPECT_EQ(test::ReadFile(src_ / "a.tmp"), "was a");
+    EXPECT_EQ(Reasons(outcome)[src_ / "b.tmp"],
+              (InTrash() ? std::string("the Trash") : Where("b.tmp")) +
+                  " holds another file under its name now; it is left alone");
+    EXPECT_FALSE(test::Exists(src_ / "b.tmp"));
+}
+
+// Killed by its journal's write at a known line (the journal crosses a file size
+// limit there): every file that left its place has its line, so undo brings each
+// one back, and none is in two places.
+TEST_P(Undo, KilledWhileWritingALineLeavesNoFileUnrecorded) {
+    std::vector<std::string> files;
+    // Some 300 lines fit: on another file system that is past the first batch of copies.
+    for (int i = 0; i < 1000; ++i) {
+        files.push_back("f" + std::to_string(i) + ".tmp");
+        test::WriteFile(src_ / files.back(), "file " + std::to_string(i));
+    }
+    int status = test::KilledInChild([&] { Clean(files); }, 80 << 10);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    size_t moved = 0;
+    for (const auto& f : files) {
+        const bool there = test::Exists(Where(f)), home = test::Exists(src_ / f);
+        EXPECT_NE(there, home) << f << " is in exactly one place";
+        moved += there;
+    }
+    EXPECT_GT(moved, 0u);
+    EXPECT_LT(moved, files.size());
+
+    UndoOutcome outcome = UndoLastClean();
+    EXPECT_TRUE(outcome.notRestored.empty()) << outcome.notRestored[0].path << ": " << outcome.notRestored[0].reason;
+    EXPECT_EQ(outcome.restored, int32_t(moved));
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(test::ReadFile(src_ / files[i]), "file " + std::to_string(i));
+        EXPECT_FALSE(test::Exists(Where(files[i]))) << files[i];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, Undo,
@@ -304,6 +423,83 @@ TEST(UndoAfterKill, PutsBackWhatTheCleanDid) {
     test::Shell("ls -A '" + HomeTrash() + "/files' '" + HomeTrash() + "/info'", &left);
     EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
 }
+
+// A batch of moves to another file system killed at each of its stages: while
+// copying, once the copies are linked in (one source gone), halfway through the
+// sources, and with every source gone. Then either undo or the next clean into
+// the folder: every file ends in exactly one place, whole.
+struct KillStage {
+    const char* name;
+    int32_t atProgress;  // killed when this many files are done; 0: while copying
+    bool undo;           // then undo; else the next clean moves the rest
+};
+
+class UndoAfterBatchKill : public ::testing::TestWithParam<KillStage> {};
+
+TEST_P(UndoAfterBatchKill, LeavesEveryFileInOnePlace) {
+    const KillStage stage = GetParam();
+    test::Shell("rm -rf '" + platform::StateHome() + "/Tarnwell'");
+    TempDir src;
+    TempDir elsewhere("/dev/shm");
+    struct stat a{}, b{};
+    stat(src.path().c_str(), &a);
+    stat(elsewhere.path().c_str(), &b);
+    if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the file system of the test folder";
+    const std::string junk = elsewhere / "junk";
+    test::MakeDir(junk);
+    std::vector<std::string> names, contents;
+    FoundFiles rows;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back("s" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".tmp");
+        contents.push_back(i == 100 ? std::string(4 << 20, 'L') : "file " + std::to_string(i));
+        test::WriteFile(src / names.back(), contents.back());
+        rows.push_back(test::RowFor(src / names.back()));
+    }
+    Config config;
+    config.method = kMoveToFolder;
+    config.folder = junk;
+    const int32_t at = stage.atProgress;
+    int status = test::KilledInChild(
+        [&] {
+            CleanFoundFiles(rows, config, {.progress = [at](int32_t done, int32_t) {
+                                               if (at > 0 && done == at) kill(getpid(), SIGKILL);
+                                           }});
+        },
+        at == 0 ? size_t(2) << 20 : 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    auto base = [](const std::string& n) { return n.substr(n.rfind('/') + 1); };
+    size_t twice = 0;
+    for (const auto& n : names) twice += test::Exists(src / n) && test::Exists(junk + "/" + base(n));
+    if (at == 1) EXPECT_EQ(twice, 255u);  // what the kill leaves: copies in, their sources still there
+
+    if (stage.undo) {
+        UndoOutcome outcome = UndoLastClean();
+        EXPECT_TRUE(outcome.notRestored.empty()) << outcome.notRestored[0].path << ": " << outcome.notRestored[0].reason;
+    } else {
+        FoundFiles rest;
+        for (const auto& n : names)
+            if (test::Exists(src / n)) rest.push_back(test::RowFor(src / n));
+        CleanCounters counters = CleanFoundFiles(rest, config);
+        EXPECT_EQ(counters.notProcessed, 0);
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string home = src / names[i], there = junk + "/" + base(names[i]);
+        const bool atHome = test::Exists(home), inJunk = test::Exists(there);
+        ASSERT_NE(atHome, inJunk) << names[i] << " is in exactly one place";
+        EXPECT_EQ(atHome, stage.undo) << names[i];
+        EXPECT_EQ(test::ReadFile(atHome ? home : there), contents[i]) << names[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, UndoAfterBatchKill,
+    ::testing::Values(KillStage{"WhileCopyingThenUndo", 0, true}, KillStage{"WhileCopyingThenClean", 0, false},
+                      KillStage{"CopiesLinkedInThenUndo", 1, true}, KillStage{"CopiesLinkedInThenClean", 1, false},
+                      KillStage{"HalfTheSourcesThenUndo", 128, true},
+                      KillStage{"HalfTheSourcesThenClean", 128, false},
+                      KillStage{"AllSourcesGoneThenUndo", 256, true},
+                      KillStage{"AllSourcesGoneThenClean", 256, false}),
+    [](const testing::TestParamInfo<KillStage>& info) { return std::string(info.param.name); });
 
 // A file trashed on another file system went into that file system's own trash
 // (shared .Trash/UID or .Trash-UID): it comes back from there.

@@ -2,6 +2,8 @@
 // Rows and mounts for the disposal, Trash and cleaner tests.
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -63,6 +65,28 @@ inline void LetOthersThrough(const std::string& path) {
     }
     struct stat st{};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) chmod(path.c_str(), (st.st_mode & 07777) | 0011);
+}
+
+// Runs `body` in a child that is killed (SIGKILL) by its first write past
+// `writeLimit` bytes into a file (SIGXFSZ, turned into SIGKILL right there; 0: no
+// limit), or by `body` itself: a kill at a known point. The child's wait status.
+inline int KilledInChild(const std::function<void()>& body, size_t writeLimit = 0) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        struct sigaction kill9{};
+        kill9.sa_handler = [](int) { kill(getpid(), SIGKILL); };
+        sigaction(SIGXFSZ, &kill9, nullptr);
+        if (writeLimit > 0) {
+            struct rlimit limit{writeLimit, writeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    return status;
 }
 
 constexpr int kCannotMount = 77;

@@ -145,6 +145,12 @@ int RunAsNobody(const std::function<int()>& body) {
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        // A state folder of its own, as every user has: a clean keeps its journal there.
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string state = std::string(tmp && *tmp ? tmp : "/tmp") + "/nobody-state";
+        mkdir(state.c_str(), 0700);
+        if (chown(state.c_str(), 65534, 65534) != 0) _exit(120);
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
         if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
             setresuid(65534, 65534, 65534) != 0)
             _exit(120);
