@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/files_page_ui.h"
-#include "app/found_files_model_ui.h"
-#include "app/main_window_ui.h"
-#include "app/message_box_ui.h"
-#include "controls/ice_button_ui.h"
-#include "settings/filters_page_ui.h"
+#include "window/pages/files_page.h"
+#include "window/found_files_model.h"
+#include "window/main_window.h"
+#include "window/message_box.h"
+#include "window/controls/picture_button.h"
+#include "window/pages/filters_page.h"
 #include "bench/memory.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/main_window_ui.h"
+#include "window/main_window.h"
 
 namespace {
 

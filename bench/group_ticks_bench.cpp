@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/files_page_ui.h"
-#include "app/found_files_model_ui.h"
+#include "window/pages/files_page.h"
+#include "window/found_files_model.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "locations/location_tree_ui.h"
+#include "window/controls/location_tree.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {

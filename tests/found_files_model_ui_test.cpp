@@ -9,7 +9,7 @@
 #include <ctime>
 #include <memory>
 
-#include "app/found_files_model_ui.h"
+#include "window/found_files_model.h"
 #include "clean/cleaner.h"
 
 using namespace tarnwell;

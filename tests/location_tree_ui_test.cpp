@@ -12,9 +12,9 @@
 
 #include <cstdlib>
 
-#include "app/pictures_ui.h"
-#include "controls/ice_button_ui.h"
-#include "locations/location_tree_ui.h"
+#include "window/pictures.h"
+#include "window/controls/picture_button.h"
+#include "window/controls/location_tree.h"
 #include "locations/shell_attributes.h"
 #include "platform/paths.h"
 #include "support/fixture.h"

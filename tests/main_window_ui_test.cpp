@@ -28,18 +28,18 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/clean_page_ui.h"
-#include "app/files_page_ui.h"
-#include "app/found_files_model_ui.h"
-#include "app/main_window_ui.h"
-#include "app/message_box_ui.h"
-#include "app/pictures_ui.h"
-#include "clean/progress_ui.h"
-#include "controls/caption_panel_ui.h"
-#include "controls/ice_button_ui.h"
+#include "window/pages/clean_page.h"
+#include "window/pages/files_page.h"
+#include "window/found_files_model.h"
+#include "window/main_window.h"
+#include "window/message_box.h"
+#include "window/pictures.h"
+#include "window/dialogs/progress_window.h"
+#include "window/controls/caption_panel.h"
+#include "window/controls/picture_button.h"
 #include "platform/paths.h"
-#include "settings/addfilter_ui.h"
-#include "settings/filters_page_ui.h"
+#include "window/dialogs/add_filter_dialog.h"
+#include "window/pages/filters_page.h"
 #include "support/ui_driver.h"
 
 using namespace tarnwell;

@@ -2,7 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "platform/text.h"
+#include "formats/text.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>

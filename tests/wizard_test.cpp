@@ -1,4 +1,4 @@
-#include "app/wizard.h"
+#include "window/wizard.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "controls/ice_button_ui.h"
-#include "settings/filters_page_ui.h"
+#include "window/controls/picture_button.h"
+#include "window/pages/filters_page.h"
 
 namespace tarnwell::test {
 

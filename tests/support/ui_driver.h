@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window_ui.h"
+#include "window/main_window.h"
 
 class TiceBtn;
 

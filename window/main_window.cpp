@@ -1,0 +1,441 @@
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+#include "window/desktop_open.h"
+#include "window/found_files_model.h"
+#include "window/help_file.h"
+#include "window/message_box.h"
+#include "window/pictures.h"
+#include "window/pages/result_page.h"
+#include "clean/cleaner.h"
+#include "window/dialogs/progress_window.h"
+#include "clean/report.h"
+#include "clean/trash.h"
+#include "window/controls/picture_button.h"
+#include "locations/drives.h"
+#include "window/controls/location_tree.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "window/dialogs/add_filter_dialog.h"
+#include "window/pages/filters_page.h"
+
+namespace tarnwell::ui {
+
+QFont WindowFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+void SetUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("Tarnwell"));
+    QApplication::setDesktopFileName(QStringLiteral("tarnwell"));
+    QApplication::setWindowIcon(ProgramIconSet());
+    QApplication::setFont(WindowFont());
+}
+
+namespace {
+// Along one side: `wanted` when [wanted, wanted + length) lies in the room, else
+// the nearest start that does, else centred over the room.
+int FitAlong(int wanted, int length, int roomStart, int roomLength) {
+    if (length > roomLength) return roomStart + (roomLength - length) / 2;
+    return std::clamp(wanted, roomStart, roomStart + roomLength - length);
+}
+}  // namespace
+
+QPoint FitOnScreen(QPoint wanted, QSize frame, QRect available) {
+    return {FitAlong(wanted.x(), frame.width(), available.x(), available.width()),
+            FitAlong(wanted.y(), frame.height(), available.y(), available.height())};
+}
+
+QProcess* OpenHelpFile(const std::string& path, QObject* owner) {
+    const std::string failure = Format("Unable to open help file %s", path);
+    const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+    if (!QFileInfo(file).isFile()) throw Error(failure);
+    // The path is one argument of xdg-open: no shell sees it.
+    return OpenWithDesktop(file, QString::fromStdString(failure), owner);
+}
+
+}  // namespace tarnwell::ui
+
+using namespace tarnwell;
+using namespace tarnwell::ui;
+
+namespace {
+
+// `spoken` and `what` name the button to a screen reader: the word is only a picture.
+TiceBtn* NavButton(QWidget* parent, const char* name, const QString& word, const QString& spoken,
+                   const QString& what, int x) {
+    auto* b = new TiceBtn(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAccessibleName(spoken);
+    b->setAccessibleDescription(what);
+    b->setPic(NavButtonPicture(word, ButtonLook::Rest));
+    b->setPicUp(NavButtonPicture(word, ButtonLook::Hover));
+    b->setPicDown(NavButtonPicture(word, ButtonLook::Pressed));
+    b->move(x, 336);
+    return b;
+}
+
+QLabel* StatusLabel(QWidget* parent, const char* name, int x, int width) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(x, 390, width, 13);
+    l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // Counts and folder paths are long for the fixed cells: the condensed face fits more.
+    QFont narrow = WindowFont();
+    narrow.setFamily(QStringLiteral("DejaVu Sans Condensed"));
+    narrow.setStretch(QFont::Condensed);
+    l->setFont(narrow);
+    return l;
+}
+
+}  // namespace
+
+Tmainform::Tmainform(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("mainform"));
+    setWindowTitle(QStringLiteral("Tarnwell"));
+    setWindowIcon(ProgramIconSet());
+    setFont(WindowFont());
+    setFixedSize(522, 406);
+    PlaceOnScreen();
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kFormColour);
+    setPalette(pal);
+
+    BuildLayout();
+    FormCreate();
+    addfilter = new Taddfilter(this);
+    addfilter->setFont(WindowFont());
+    progress = new Tprogress(this);
+    progress->setFont(WindowFont());
+    filtersPage->setAddFilterDialog(addfilter);
+
+    // Errors of the start-up are shown once the window is up, not before it.
+    if (!startupErrors_.empty())
+        QTimer::singleShot(0, this, [this] {
+            for (const QString& e : std::exchange(startupErrors_, {})) ShowError(e);
+        });
+}
+
+Tmainform::~Tmainform() { StopWork(); }
+
+void Tmainform::StopWork() {
+    // The workers hold copies of what they read, but post back into the pages:
+    // both end here, before anything they touch is released.
+    filesPage->StopAndWait();
+    cleanPage->StopAndWait();
+    if (progress) progress->hide();
+    measure_.Stop();
+    undo_.Stop();  // the files not reached stay in the journal for a later undo
+}
+
+void Tmainform::BuildLayout() {
+    Image1 = new QLabel(this);
+    Image1->setGeometry(0, 0, 521, 57);
+    Image1->setPixmap(QPixmap::fromImage(HeaderPicture()));
+    help = new TiceBtn(this);
+    help->setObjectName(QStringLiteral("help"));
+    help->setFocusPolicy(Qt::NoFocus);
+    help->setPic(HelpPicture(ButtonLook::Rest));
+    help->setPicUp(HelpPicture(ButtonLook::Hover));
+    help->move(480, 13);
+    help->setToolTip(QStringLiteral("Help"));
+    help->setAccessibleName(QStringLiteral("Help"));
+    help->setAccessibleDescription(QStringLiteral("Opens the help page"));
+
+    panel1 = new QLabel(QString::fromLatin1(kStartCaption), this);
+    panel1->setObjectName(QStringLiteral("panel1"));
+    panel1->move(12, 62);
+    QFont bold = WindowFont();
+    bold.setBold(true);
+    panel1->setFont(bold);
+    panel1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    panel1->adjustSize();
+
+    main = new QStackedWidget(this);
+    main->setObjectName(QStringLiteral("main"));
+    main->setGeometry(0, 75, 521, 259);
+
+    auto* drives = new QWidget;
+    drives->setObjectName(QStringLiteral("Drives"));
+    VDT1 = new LocationTree(drives);
+    VDT1->setObjectName(QStringLiteral("VDT1"));
+    VDT1->setGeometry(8, 8, 505, 249);
+    filtersPage = new FiltersPage(nullptr);
+    filtersPage->setObjectName(QStringLiteral("Filters"));
+    filesPage = new FilesPage;
+    filesPage->Attach(this);
+    filesPage->setObjectName(QStringLiteral("Files"));
+    cleanPage = new CleanPage(config);
+    cleanPage->Attach(this);
+    cleanPage->setObjectName(QStringLiteral("Clean"));
+    resultPage = new ResultPage;
+    resultPage->setObjectName(QStringLiteral("Result"));
+    for (QWidget* page : {drives, static_cast<QWidget*>(filtersPage), static_cast<QWidget*>(filesPage),
+                          static_cast<QWidget*>(cleanPage), static_cast<QWidget*>(resultPage)})
+        main->addWidget(page);
+
+    back = NavButton(this, "back", QStringLiteral("BACK"), QStringLiteral("Back"),
+                     QStringLiteral("Goes back one step (Alt+B)"), 272);
+    next = NavButton(this, "next", QStringLiteral("NEXT"), QStringLiteral("Next"),
+                     QStringLiteral("Goes on to the next step (Alt+N)"), 352);
+    exitbutton = NavButton(this, "exitbutton", QStringLiteral("FINISH"), QStringLiteral("Finish"),
+                           QStringLiteral("Closes Tarnwell (Alt+F)"), 432);
+    back->hide();
+
+    Image2 = new QLabel(this);
+    Image2->setGeometry(0, 380, 522, 26);
+    Image2->setPixmap(QPixmap::fromImage(StatusStripPicture()));
+    Panels0 = StatusLabel(this, "Panels0", 6, 254);
+    Panels1 = StatusLabel(this, "Panels1", 270, 89);
+    Panels2 = StatusLabel(this, "Panels2", 380, 139);
+
+    connect(next, &TiceBtn::clicked, this, [this] { nextClick(); });
+    connect(back, &TiceBtn::clicked, this, [this] { backClick(); });
+    connect(exitbutton, &TiceBtn::clicked, this, [this] { exitbuttonClick(); });
+    connect(help, &TiceBtn::clicked, this, [this] { helpclick(); });
+    connect(resultPage->undo, &QPushButton::clicked, this, [this] { undoClick(); });
+
+    // Alt+B, Alt+N and Alt+F press BACK, NEXT and FINISH by a click's rules: a
+    // hidden button takes no key either.
+    auto key = [this](QKeyCombination keys, TiceBtn* button, void (Tmainform::*handler)()) {
+        connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, [this, button, handler] {
+            if (button->isVisible()) (this->*handler)();
+        });
+    };
+    key(Qt::ALT | Qt::Key_B, back, &Tmainform::backClick);
+    key(Qt::ALT | Qt::Key_N, next, &Tmainform::nextClick);
+    key(Qt::ALT | Qt::Key_F, exitbutton, &Tmainform::exitbuttonClick);
+}
+
+void Tmainform::PlaceOnScreen() {
+    QScreen* screen = QGuiApplication::screenAt(kFormPosition);
+    if (!screen) screen = this->screen();
+    if (!screen) return;
+    // pos() and move() are the frame's corner; the frame's size is the client's
+    // until the window manager has framed the window.
+    const QPoint at = FitOnScreen(kFormPosition, frameGeometry().size(), screen->availableGeometry());
+    if (at != pos()) move(at);
+}
+
+void Tmainform::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) PlaceOnScreen();
+}
+
+void Tmainform::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Once, when the window manager has put its frame around the window: a frame
+    // that no longer fits is moved in. Later moves are the user's.
+    if (!framed_ && isVisible() && frameGeometry() != geometry()) {
+        framed_ = true;
+        PlaceOnScreen();
+    }
+}
+
+void Tmainform::FormCreate() {
+    // A failed step is reported and the start-up goes on: the later steps do not
+    // depend on it, and the close writes only what was loaded.
+    auto step = [this](auto&& body) {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            startupErrors_.push_back(QString::fromStdString(e.what()));
+        }
+    };
+    run.FixedDrives.clear();
+    run.SelectedPaths.clear();
+    step([this] {
+        // Every value is filled even when some were bad (their defaults): keep them.
+        const std::string problems = LoadSettings(config);
+        settingsLoaded_ = true;
+        if (!problems.empty()) throw Error(problems);
+    });
+    run.RecycleBinText.clear();
+    step([this] { cleanPage->BindCleanOptions(); });
+    step([this] { filesPage->BindOlderThan(); });
+    step([this] {
+        // A problem comes back as a notice, so the file stays bound when it is safe to
+        // write; the loader decides that.
+        std::vector<FilterEntry> rows;
+        catalogueFile_ = LoadFilterCatalogue(rows);
+        filtersPage->SetEntries(rows);
+        if (!catalogueFile_.notice.empty()) throw Error(catalogueFile_.notice);
+    });
+    step([this] { wizard_.Start(*this); });
+    step([this] {
+        run.FixedDrives = EnumerateFixedDrives();
+        VDT1->setDrives(run.FixedDrives);
+    });
+}
+
+void Tmainform::FormClose() {
+    if (closed_) return;  // a second close command runs nothing twice
+    closed_ = true;
+    run.SelectedPaths.clear();
+    run.FixedDrives.clear();
+    // Each store is written on its own: a settings store that cannot be written
+    // must not cost the user the catalogue edits, and neither is written unless
+    // it was loaded.
+    cleanPage->folderpathExit();  // closed with a typed folder still in the edit
+    if (settingsLoaded_)
+        Guarded([this] {
+            if (auto notice = SaveSettings(config); !notice.empty()) throw Error(notice);
+        });
+    Guarded([this] { SaveFilterCatalogue(catalogueFile_, filtersPage->Entries()); });
+}
+
+void Tmainform::closeEvent(QCloseEvent* event) {
+    StopWork();
+    FormClose();
+    event->accept();
+}
+
+void Tmainform::nextClick() {
+    if (!next->Enabled() || Scanning() || Cleaning()) return;
+    Guarded([this] { wizard_.Next(*this); });
+}
+
+void Tmainform::backClick() {
+    if (!back->Enabled() || Scanning() || Cleaning()) return;
+    Guarded([this] { wizard_.Back(*this); });
+}
+
+void Tmainform::exitbuttonClick() {
+    if (!exitbutton->Enabled()) return;
+    close();
+}
+
+void Tmainform::helpclick() {
+    Guarded([this] { OpenHelpFile(HelpFilePath(platform::ExecutableFolder()), this); });
+}
+
+void Tmainform::fillpathlist() { run.SelectedPaths = VDT1->fillpathlist(); }
+
+bool Tmainform::AnyFilterTicked() const { return filtersPage->AnyTicked(); }
+
+void Tmainform::ClearFoundFiles() { filesPage->ClearFiles(); }
+
+std::vector<FilterEntry> Tmainform::TickedFilters() const {
+    std::vector<FilterEntry> ticked = filtersPage->Entries();
+    std::erase_if(ticked, [](const FilterEntry& f) { return !f.ticked; });
+    return ticked;
+}
+
+std::vector<std::string> Tmainform::KeepOut() const { return KeepOutFor(config); }
+
+bool Tmainform::Scanning() const { return filesPage->Scanning(); }
+
+bool Tmainform::Cleaning() const { return cleanPage && cleanPage->Cleaning(); }
+
+void Tmainform::SetNavigationLocked(bool locked) { wizard_.SetScanning(locked, *this); }
+
+FoundFilesModel& Tmainform::FilesList() { return *filesPage->filesModel; }
+
+void Tmainform::Inform(const std::string& text) { ShowInformation(QString::fromStdString(text)); }
+
+void Tmainform::ShowStep(int page, const std::string& caption, const NavButtons& buttons) {
+    main->setCurrentIndex(page);
+    panel1->setText(QString::fromStdString(caption));
+    panel1->adjustSize();
+    back->setVisible(buttons.backVisible);
+    back->setEnabledFlag(buttons.backEnabled);
+    next->setVisible(buttons.nextVisible);
+    next->setEnabledFlag(buttons.nextEnabled);
+    exitbutton->setEnabledFlag(buttons.exitEnabled);
+}
+
+void Tmainform::MeasureRecycleBin() {
+    // A trash full of small files takes a while to measure: the page shows at once,
+    // the caption follows. A measure still under way is waited for and dropped.
+    measure_.Start([this, mounts = trashMounts](BackgroundJob::Channel&) -> BackgroundJob::Delivery {
+        std::string text;
+        try {
+            text = tarnwell::MeasureRecycleBin(mounts ? &*mounts : nullptr);
+        } catch (const std::exception&) {
+            // Unmeasured: the text and the caption keep what they had.
+        }
+        return [this, text] { RecycleBinMeasured(text); };
+    });
+}
+
+void Tmainform::RecycleBinMeasured(const std::string& text) {
+    if (text.empty()) return;
+    run.RecycleBinText = text;
+    cleanPage->recycle->setText(QStringLiteral("Clean Recycle Bin : ") + QString::fromStdString(text));
+}
+
+void Tmainform::WaitForRecycleBinMeasure() { measure_.Wait(); }
+
+void Tmainform::WriteReport() {
+    ReportInput input;
+    input.selectedPaths = run.SelectedPaths;
+    input.processedCount = run.ProcessedCount;
+    input.processedKB = run.ProcessedKB;
+    input.notProcessed = cleanPage->lastCounters().notProcessed;
+    input.recycleBinText = run.RecycleBinText;
+    input.skipped = cleanPage->lastCounters().skipped;
+    input.trashLeft = cleanPage->lastCounters().trashLeft;
+    input.masks = cleanPage->lastMasks();
+    input.byMask = cleanPage->lastCounters().byMask;
+    const std::string text = ReportText(tarnwell::WriteReport(input, config));
+    resultPage->Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+
+    // A new clean since the last report: its files are the ones to put back.
+    const JournalInfo& journal = cleanPage->lastCounters().journal;
+    if (journal.started != undoClean_) {
+        undoClean_ = journal.started;
+        undoLeft_ = journal.records;
+    }
+    resultPage->undo->setEnabled(undoLeft_ > 0 && !Undoing());
+    if (journal.err != 0)
+        resultPage->AppendToReport(QStringLiteral("This clean cannot be undone in full: its journal could not be written (") +
+                                   QString::fromLocal8Bit(std::strerror(journal.err)) + QStringLiteral(")\n"));
+}
+
+void Tmainform::undoClick() {
+    if (Undoing() || undoLeft_ <= 0) return;
+    resultPage->undo->setEnabled(false);
+    SetNavigationLocked(true);
+    undo_.Start([this, clean = undoClean_](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
+        UndoOutcome outcome;
+        try {
+            outcome = UndoLastClean({.running = &channel.running(), .clean = clean});
+        } catch (const std::exception& e) {
+            outcome.problem = e.what();
+            outcome.left = -1;  // unknown: the button stays for another try
+        }
+        return [this, outcome] { UndoFinished(outcome); };
+    });
+}
+
+void Tmainform::UndoFinished(const UndoOutcome& outcome) {
+    SetNavigationLocked(false);
+    if (outcome.otherClean) undoLeft_ = 0;
+    else if (outcome.left >= 0) undoLeft_ = outcome.left;
+    resultPage->undo->setEnabled(undoLeft_ > 0);
+    std::string text;
+    for (const auto& line : UndoAnswer(outcome)) text += line + '\n';
+    for (const auto& n : outcome.notRestored) text += n.path + ": " + n.reason + '\n';
+    resultPage->AppendToReport(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}

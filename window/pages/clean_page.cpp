@@ -1,0 +1,275 @@
+#include "window/pages/clean_page.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include "window/found_files_model.h"
+#include "window/message_box.h"
+#include "window/pictures.h"
+#include "window/dialogs/progress_window.h"
+
+#include <QProgressBar>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent), config_(config) {
+    auto icon = [&](int method, int y) {
+        auto* l = new QLabel(this);
+        l->setGeometry(16, y, 32, 32);
+        l->setPixmap(QPixmap::fromImage(tarnwell::ui::MethodIcon(method)));
+        return l;
+    };
+    // The notes under the methods, in the window's font. They reach to the right
+    // edge of the first one; a note longer than that wraps into the gap below it.
+    auto label = [&](const char* text, int y) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // A palette, not a style sheet: one would fix the font the label has now.
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, QColor(32, 44, 60));
+        l->setPalette(pal);
+        l->move(72, y);
+        return l;
+    };
+    auto radio = [&](const char* name, const char* text, int y) {
+        auto* r = new QRadioButton(QString::fromUtf8(text), this);
+        r->setObjectName(QString::fromLatin1(name));
+        r->setGeometry(56, y - 1, 441, 18);
+        return r;
+    };
+    auto check = [&](const char* name, const char* text, int y, int w) {
+        auto* c = new QCheckBox(QString::fromUtf8(text), this);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setGeometry(56, y, w, 17);
+        return c;
+    };
+
+    Image3 = icon(0, 16);
+    fdelete = radio("fdelete", "Delete Junk files permanently", 24);
+    Label3 = label("Junk files will be deleted permanently and you can't recover them without third-party software.",
+                   40);
+    Image4 = icon(1, 56);
+    frecycle = radio("frecycle", "Move Junk files to Recycle Bin", 64);
+    Label2 = label("Tarnwell will not delete Junk files, but send them to Recycle Bin", 80);
+    Image5 = icon(2, 96);
+    ffolder = radio("ffolder", "Move Junk files to specified folder", 104);
+    Label1 = label("If you select this option you must define folder for junk files:", 120);
+    fdelete->setChecked(true);
+    FitNotes();
+
+    folderpath = new QLineEdit(this);
+    folderpath->setObjectName(QStringLiteral("folderpath"));
+    folderpath->setGeometry(72, 144, 273, 21);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(344, 143, 23, 22);
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setIconSize(QSize(16, 16));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setToolTip(QStringLiteral("Choose the junk folder"));
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setGeometry(5, 192, 508, 2);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+
+    skipfiles = check("skipfiles", "Skip Read-Only and System Files", 208, 260);
+    recycle = check("recycle", "Clean Recycle Bin", 224, 290);
+    fwintempfolder = check("fwintempfolder", "Clean Windows Temporary files folder", 240, 281);
+    fwintempfolder->hide();
+
+    clear = new QPushButton(QStringLiteral("Clean Now!"), this);
+    clear->setObjectName(QStringLiteral("clear"));
+    clear->setGeometry(352, 208, 153, 33);
+    QFont bold = clear->font();
+    bold.setBold(true);
+    clear->setFont(bold);
+    clear->setStyleSheet(
+        QStringLiteral("QPushButton { color: rgb(200, 0, 0); } QPushButton:disabled { color: rgb(150, 110, 110); }"));
+
+    setTabOrder(fdelete, frecycle);
+    setTabOrder(frecycle, ffolder);
+    setTabOrder(ffolder, fwintempfolder);
+    setTabOrder(fwintempfolder, skipfiles);
+    setTabOrder(skipfiles, folderpath);
+    setTabOrder(folderpath, clear);
+    setTabOrder(clear, recycle);
+
+    // toggled, not clicked: arrow keys move the radio selection as well.
+    connect(fdelete, &QRadioButton::toggled, this, [this] { fdeleteClick(); });
+    connect(frecycle, &QRadioButton::toggled, this, [this] { frecycleClick(); });
+    connect(ffolder, &QRadioButton::toggled, this, [this] { ffolderClick(); });
+    connect(skipfiles, &QCheckBox::toggled, this, [this] { skipfilesClick(); });
+    connect(recycle, &QCheckBox::toggled, this, [this] { recycleClick(); });
+    connect(fwintempfolder, &QCheckBox::toggled, this, [this] { fwintempfolderClick(); });
+    connect(folderpath, &QLineEdit::editingFinished, this, [this] { folderpathExit(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(clear, &QPushButton::clicked, this, [this] { clearClick(); });
+
+    cleanFiles = tarnwell::CleanFoundFiles;
+    selectdir = [](QWidget* owner) {
+        return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select the junk folder"), QString(),
+                                                 QFileDialog::ShowDirsOnly);
+    };
+}
+
+void CleanPage::FitNotes() {
+    for (QLabel* note : {Label1, Label2, Label3}) note->resize(kNoteWidth, note->heightForWidth(kNoteWidth));
+}
+
+void CleanPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitNotes();
+}
+
+void CleanPage::BindCleanOptions() {
+    // Each step may run its handler, which writes back the value it was given.
+    switch (config_.method) {
+        case tarnwell::kDeletePermanently: fdelete->setChecked(true); break;
+        case tarnwell::kMoveToRecycleBin: frecycle->setChecked(true); break;
+        case tarnwell::kMoveToFolder: ffolder->setChecked(true); break;
+        default: break;  // an unknown stored method keeps the layout's selection and its value
+    }
+    fwintempfolder->setChecked(config_.wintemp);
+    skipfiles->setChecked(config_.skip);
+    folderpath->setText(QFile::decodeName(QByteArray::fromStdString(config_.folder)));
+    recycle->setChecked(config_.recycle);
+}
+
+void CleanPage::fdeleteClick() {
+    if (fdelete->isChecked()) config_.method = tarnwell::kDeletePermanently;
+}
+void CleanPage::frecycleClick() {
+    if (frecycle->isChecked()) config_.method = tarnwell::kMoveToRecycleBin;
+}
+void CleanPage::ffolderClick() {
+    if (ffolder->isChecked()) config_.method = tarnwell::kMoveToFolder;
+}
+void CleanPage::skipfilesClick() { config_.skip = skipfiles->isChecked(); }
+void CleanPage::recycleClick() { config_.recycle = recycle->isChecked(); }
+void CleanPage::fwintempfolderClick() { config_.wintemp = fwintempfolder->isChecked(); }
+
+void CleanPage::folderpathExit() {
+    if (!folderpath->isModified()) return;  // nothing typed since it was set
+    folderpath->setModified(false);
+    config_.folder = QFile::encodeName(folderpath->text()).toStdString();
+}
+
+void CleanPage::SpeedButton1Click() {
+    const QString chosen = selectdir(window());
+    if (chosen.isEmpty()) return;
+    folderpath->setText(chosen);
+    config_.folder = QFile::encodeName(chosen).toStdString();
+}
+
+void CleanPage::SetCleaning(bool cleaning) {
+    // The loop reads config and the list as they were at its start: the options
+    // and Clean Now! wait until it ends.
+    for (QWidget* w : std::initializer_list<QWidget*>{fdelete, frecycle, ffolder, folderpath, SpeedButton1, skipfiles,
+                                                      recycle, fwintempfolder, clear})
+        w->setEnabled(!cleaning);
+    if (host_) host_->SetNavigationLocked(cleaning);
+}
+
+void CleanPage::clearClick() {
+    if (!host_ || Cleaning() || host_->Scanning()) return;
+    folderpathExit();  // a folder typed just now, the edit not yet left
+    if (!tarnwell::IsKnownMethod(config_.method)) {
+        tarnwell::ui::ShowInformation(QString::fromStdString(tarnwell::UnknownMethodText(config_.method)));
+        return;
+    }
+    // The report shows the Trash as measured before this clean empties it.
+    host_->WaitForRecycleBinMeasure();
+
+    SetCleaning(true);
+    tarnwell::RunState& run = host_->Run();
+    run.ProcessedCount = 0;
+    run.ProcessedKB = 0;
+    Tprogress& progress = host_->Progress();
+    progress.ProgressBar->setValue(0);
+    progress.ProgressBar->setMaximum(0);
+    progress.ShowOver(this);
+
+    auto rows = std::make_shared<FoundRows>(host_->FilesList().Lend());
+    lent_ = rows;
+    std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = host_->TrashMounts();
+    clean_.Start([this, rows, config = config_, mounts = std::move(mounts),
+                  clean = cleanFiles](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
+        tarnwell::CleanCounters counters;
+        std::optional<std::string> failure;
+        tarnwell::FoundFiles list;
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point last{};
+        try {
+            list = rows->TakeAll();
+            counters = clean(list, config,
+                             {.progress =
+                                  [&](int32_t position, int32_t maximum) {
+                                      // The bar needs no more than a frame's worth of updates.
+                                      const auto now = Clock::now();
+                                      if (position != 0 && position != maximum &&
+                                          now - last < std::chrono::milliseconds(30))
+                                          return;
+                                      last = now;
+                                      channel.Post([this, position, maximum] { CleanProgress(position, maximum); });
+                                  },
+                              .trashMounts = mounts ? &*mounts : nullptr,
+                              .running = &channel.running()});
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "Unexpected error";
+        }
+        // The rows keep what the loop had marked. TakeAll takes all or nothing: rows
+        // still in place were never taken.
+        if (rows->empty()) *rows = FoundRows::From(std::move(list));
+        return [this, rows, counters, failure] { CleanFinished(*rows, counters, failure); };
+    });
+}
+
+void CleanPage::CleanProgress(int32_t position, int32_t maximum) {
+    QProgressBar* bar = host_->Progress().ProgressBar;
+    bar->setMaximum(maximum);
+    bar->setValue(position);
+}
+
+void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
+                              const std::optional<std::string>& failure) {
+    lent_.reset();
+    host_->FilesList().Restore(std::move(rows));
+    last_ = counters;
+    lastMasks_.clear();
+    for (const tarnwell::FilterEntry& m : host_->FilesList().masks()) lastMasks_.push_back(m.mask);
+    tarnwell::RunState& run = host_->Run();
+    run.ProcessedCount = counters.processedCount;
+    run.ProcessedKB = counters.processedKB;
+    host_->Progress().hide();
+    SetCleaning(false);
+    // A clean that broke off is not done: its rows are back in the list, the box says why.
+    if (failure) {
+        tarnwell::ui::ShowError(*failure);
+        return;
+    }
+    run.CleanDone = true;
+}
+
+void CleanPage::StopAndWait() {
+    clean_.Stop();  // the worker's last calls are dropped
+    if (!lent_) return;
+    // The worker is gone: the rows it left (those not reached, those that failed)
+    // go back to the list, which stays consistent for whatever runs next.
+    if (host_) host_->FilesList().Restore(std::move(*lent_));
+    lent_.reset();
+}
