@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
     sinceMain.start();
     QApplication app(argc, argv);
     tarnwell::ui::SetUpApplication();
-    Tmainform mainform;
+    MainWindow window;
     FirstPaint probe(sinceMain);
-    mainform.installEventFilter(&probe);
-    mainform.show();
+    window.installEventFilter(&probe);
+    window.show();
     return app.exec();
 }

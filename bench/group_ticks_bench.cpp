@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const int n = page.filesModel->rowCount();
     // A row in the middle of the list, shown as a user scrolled there would see it.
     const int middle = n / 2;
-    page.files->scrollTo(page.filesModel->index(middle, 0));
+    page.filesView->scrollTo(page.filesModel->index(middle, 0));
     app.processEvents();
 
     std::printf("rows %d, %d folders, 49 masks; slowest of %d runs, repaint included\n", n, (n + 999) / 1000, kRounds);
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     line("Tick all files in this folder", Slowest(app, [&](int i) { page.TickFolder(middle + i * 1000, true); }));
     line("Untick all files found by this mask", Slowest(app, [&](int i) { page.TickMask(middle + i, false); }));
     line("Tick all files found by this mask", Slowest(app, [&](int i) { page.TickMask(middle + i, true); }));
-    line("Clear All", Slowest(app, [&](int) { page.uncheckallfilesClick(); }));
-    line("Check All", Slowest(app, [&](int) { page.checkallfilesClick(); }));
+    line("Clear All", Slowest(app, [&](int) { page.ClearAllFiles(); }));
+    line("Check All", Slowest(app, [&](int) { page.CheckAllFiles(); }));
     QElapsedTimer t;
     t.start();
     const std::string csv = page.filesModel->Csv();

@@ -35,11 +35,11 @@ void Leave(QWidget* w) {
 // A button with three distinct 80x36 pictures, shown so that it gets real mouse input.
 struct Fixture {
     QWidget host;
-    TiceBtn* btn;
+    PictureButton* btn;
     QImage rest = Solid(80, 36, QColor(200, 100, 0));
     QImage hover = Solid(80, 36, QColor(0, 100, 201));
     QImage down = Solid(80, 36, QColor(10, 20, 30));
-    Fixture() : btn(new TiceBtn(&host)) {
+    Fixture() : btn(new PictureButton(&host)) {
         host.resize(300, 200);
         btn->move(50, 50);
         btn->setPic(rest);
@@ -92,7 +92,7 @@ private slots:
     }
 
     void picturesAreConvertedAndPicSetsSize() {
-        TiceBtn btn;
+        PictureButton btn;
         QImage argb = Solid(30, 30, QColor(0, 0, 0, 0), QImage::Format_ARGB32);
         argb.setPixelColor(1, 1, QColor(255, 0, 0));
         btn.setPic(argb);
@@ -170,7 +170,7 @@ private slots:
 
     void pressWhileHoveredFreezesThenClickPrecedesPicUp() {
         Fixture f;
-        QSignalSpy down(f.btn, &TiceBtn::mouseDown), up(f.btn, &TiceBtn::mouseUp);
+        QSignalSpy down(f.btn, &PictureButton::mouseDown), up(f.btn, &PictureButton::mouseUp);
         Enter(f.btn);
         f.btn->FadeTick();
         f.btn->FadeTick();
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(f.btn->ShownPicture(), f.down);
         QCOMPARE(down.count(), 1);
         QImage shownAtClick;
-        connect(f.btn, &TiceBtn::clicked, this, [&] { shownAtClick = f.btn->ShownPicture(); });
+        connect(f.btn, &PictureButton::clicked, this, [&] { shownAtClick = f.btn->ShownPicture(); });
         QTest::mouseRelease(f.btn, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(shownAtClick, f.down);
         QCOMPARE(f.btn->ShownPicture(), f.hover);
@@ -218,7 +218,7 @@ private slots:
 
     void pressMoveOffReleaseIsNoClick() {
         Fixture f;
-        QSignalSpy clicked(f.btn, &TiceBtn::clicked), left(f.btn, &TiceBtn::mouseLeave);
+        QSignalSpy clicked(f.btn, &PictureButton::clicked), left(f.btn, &PictureButton::mouseLeave);
         Enter(f.btn);
         QTest::mousePress(f.btn, Qt::LeftButton, {}, QPoint(10, 10));
         QTest::mouseMove(f.btn, QPoint(150, 10));
@@ -240,7 +240,7 @@ private slots:
         QTest::mouseMove(f.btn, QPoint(20, 10));
         QVERIFY(f.btn->MouseInside());
         QCOMPARE(f.btn->ShownPicture(), f.down);
-        QSignalSpy clicked(f.btn, &TiceBtn::clicked);
+        QSignalSpy clicked(f.btn, &PictureButton::clicked);
         QTest::mouseRelease(f.btn, Qt::LeftButton, {}, QPoint(20, 10));
         QCOMPARE(clicked.count(), 1);
     }
@@ -249,8 +249,8 @@ private slots:
         Fixture f;
         f.btn->setEnabledFlag(false);
         QVERIFY(f.btn->isEnabled());
-        QSignalSpy clicked(f.btn, &TiceBtn::clicked), down(f.btn, &TiceBtn::mouseDown),
-            up(f.btn, &TiceBtn::mouseUp), entered(f.btn, &TiceBtn::mouseEnter);
+        QSignalSpy clicked(f.btn, &PictureButton::clicked), down(f.btn, &PictureButton::mouseDown),
+            up(f.btn, &PictureButton::mouseUp), entered(f.btn, &PictureButton::mouseEnter);
         Enter(f.btn);
         QCOMPARE(entered.count(), 1);
         QVERIFY(f.btn->FadeTimer().isActive());
@@ -265,9 +265,9 @@ private slots:
     void unsupportedKeepsRestButClicks() {
         Fixture f;
         f.btn->setSupported(false);
-        QSignalSpy clicked(f.btn, &TiceBtn::clicked), down(f.btn, &TiceBtn::mouseDown),
-            up(f.btn, &TiceBtn::mouseUp), entered(f.btn, &TiceBtn::mouseEnter),
-            left(f.btn, &TiceBtn::mouseLeave);
+        QSignalSpy clicked(f.btn, &PictureButton::clicked), down(f.btn, &PictureButton::mouseDown),
+            up(f.btn, &PictureButton::mouseUp), entered(f.btn, &PictureButton::mouseEnter),
+            left(f.btn, &PictureButton::mouseLeave);
         Enter(f.btn);
         QTest::mouseClick(f.btn, Qt::LeftButton, {}, QPoint(10, 10));
         Leave(f.btn);
@@ -279,7 +279,7 @@ private slots:
 
     void modalResultEndsModalDialog() {
         QDialog dialog;
-        auto* btn = new TiceBtn(&dialog);
+        auto* btn = new PictureButton(&dialog);
         btn->setPic(Solid(30, 30, Qt::blue));
         btn->setModalResult(1);
         QTimer::singleShot(0, btn, [btn] { QTest::mouseClick(btn, Qt::LeftButton, {}, QPoint(5, 5)); });
@@ -289,7 +289,7 @@ private slots:
 
     void modalResultOnModelessDialogIsOnlyRecorded() {
         QDialog dialog;
-        auto* btn = new TiceBtn(&dialog);
+        auto* btn = new PictureButton(&dialog);
         btn->setPic(Solid(30, 30, Qt::blue));
         btn->setModalResult(7);
         dialog.show();

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tarnwell::ui::SetUpApplication();
     // The window makes the Add filter dialog and the progress window, hidden.
-    Tmainform mainform;
-    mainform.show();
+    MainWindow window;
+    window.show();
     return app.exec();
 }

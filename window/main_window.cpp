@@ -78,9 +78,9 @@ using namespace tarnwell::ui;
 namespace {
 
 // `spoken` and `what` name the button to a screen reader: the word is only a picture.
-TiceBtn* NavButton(QWidget* parent, const char* name, const QString& word, const QString& spoken,
+PictureButton* NavButton(QWidget* parent, const char* name, const QString& word, const QString& spoken,
                    const QString& what, int x) {
-    auto* b = new TiceBtn(parent);
+    auto* b = new PictureButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFocusPolicy(Qt::NoFocus);
     b->setAccessibleName(spoken);
@@ -107,11 +107,11 @@ QLabel* StatusLabel(QWidget* parent, const char* name, int x, int width) {
 
 }  // namespace
 
-Tmainform::Tmainform(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("mainform"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tarnwell"));
     setWindowIcon(ProgramIconSet());
     setFont(WindowFont());
@@ -123,12 +123,12 @@ Tmainform::Tmainform(QWidget* parent)
     setPalette(pal);
 
     BuildLayout();
-    FormCreate();
-    addfilter = new Taddfilter(this);
-    addfilter->setFont(WindowFont());
-    progress = new Tprogress(this);
-    progress->setFont(WindowFont());
-    filtersPage->setAddFilterDialog(addfilter);
+    StartUp();
+    addFilterDialog = new AddFilterDialog(this);
+    addFilterDialog->setFont(WindowFont());
+    progressWindow = new ProgressWindow(this);
+    progressWindow->setFont(WindowFont());
+    filtersPage->setAddFilterDialog(addFilterDialog);
 
     // Errors of the start-up are shown once the window is up, not before it.
     if (!startupErrors_.empty())
@@ -137,50 +137,50 @@ Tmainform::Tmainform(QWidget* parent)
         });
 }
 
-Tmainform::~Tmainform() { StopWork(); }
+MainWindow::~MainWindow() { StopWork(); }
 
-void Tmainform::StopWork() {
+void MainWindow::StopWork() {
     // The workers hold copies of what they read, but post back into the pages:
     // both end here, before anything they touch is released.
     filesPage->StopAndWait();
     cleanPage->StopAndWait();
-    if (progress) progress->hide();
+    if (progressWindow) progressWindow->hide();
     measure_.Stop();
     undo_.Stop();  // the files not reached stay in the journal for a later undo
 }
 
-void Tmainform::BuildLayout() {
-    Image1 = new QLabel(this);
-    Image1->setGeometry(0, 0, 521, 57);
-    Image1->setPixmap(QPixmap::fromImage(HeaderPicture()));
-    help = new TiceBtn(this);
-    help->setObjectName(QStringLiteral("help"));
-    help->setFocusPolicy(Qt::NoFocus);
-    help->setPic(HelpPicture(ButtonLook::Rest));
-    help->setPicUp(HelpPicture(ButtonLook::Hover));
-    help->move(480, 13);
-    help->setToolTip(QStringLiteral("Help"));
-    help->setAccessibleName(QStringLiteral("Help"));
-    help->setAccessibleDescription(QStringLiteral("Opens the help page"));
+void MainWindow::BuildLayout() {
+    headerPicture = new QLabel(this);
+    headerPicture->setGeometry(0, 0, 521, 57);
+    headerPicture->setPixmap(QPixmap::fromImage(HeaderPicture()));
+    helpButton = new PictureButton(this);
+    helpButton->setObjectName(QStringLiteral("help"));
+    helpButton->setFocusPolicy(Qt::NoFocus);
+    helpButton->setPic(HelpPicture(ButtonLook::Rest));
+    helpButton->setPicUp(HelpPicture(ButtonLook::Hover));
+    helpButton->move(480, 13);
+    helpButton->setToolTip(QStringLiteral("Help"));
+    helpButton->setAccessibleName(QStringLiteral("Help"));
+    helpButton->setAccessibleDescription(QStringLiteral("Opens the help page"));
 
-    panel1 = new QLabel(QString::fromLatin1(kStartCaption), this);
-    panel1->setObjectName(QStringLiteral("panel1"));
-    panel1->move(12, 62);
+    stepCaption = new QLabel(QString::fromLatin1(kStartCaption), this);
+    stepCaption->setObjectName(QStringLiteral("stepCaption"));
+    stepCaption->move(12, 62);
     QFont bold = WindowFont();
     bold.setBold(true);
-    panel1->setFont(bold);
-    panel1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    panel1->adjustSize();
+    stepCaption->setFont(bold);
+    stepCaption->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    stepCaption->adjustSize();
 
-    main = new QStackedWidget(this);
-    main->setObjectName(QStringLiteral("main"));
-    main->setGeometry(0, 75, 521, 259);
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->setGeometry(0, 75, 521, 259);
 
     auto* drives = new QWidget;
     drives->setObjectName(QStringLiteral("Drives"));
-    VDT1 = new LocationTree(drives);
-    VDT1->setObjectName(QStringLiteral("VDT1"));
-    VDT1->setGeometry(8, 8, 505, 249);
+    locationTree = new LocationTree(drives);
+    locationTree->setObjectName(QStringLiteral("locationTree"));
+    locationTree->setGeometry(8, 8, 505, 249);
     filtersPage = new FiltersPage(nullptr);
     filtersPage->setObjectName(QStringLiteral("Filters"));
     filesPage = new FilesPage;
@@ -193,42 +193,42 @@ void Tmainform::BuildLayout() {
     resultPage->setObjectName(QStringLiteral("Result"));
     for (QWidget* page : {drives, static_cast<QWidget*>(filtersPage), static_cast<QWidget*>(filesPage),
                           static_cast<QWidget*>(cleanPage), static_cast<QWidget*>(resultPage)})
-        main->addWidget(page);
+        pages->addWidget(page);
 
-    back = NavButton(this, "back", QStringLiteral("BACK"), QStringLiteral("Back"),
+    backButton = NavButton(this, "back", QStringLiteral("BACK"), QStringLiteral("Back"),
                      QStringLiteral("Goes back one step (Alt+B)"), 272);
-    next = NavButton(this, "next", QStringLiteral("NEXT"), QStringLiteral("Next"),
+    nextButton = NavButton(this, "next", QStringLiteral("NEXT"), QStringLiteral("Next"),
                      QStringLiteral("Goes on to the next step (Alt+N)"), 352);
-    exitbutton = NavButton(this, "exitbutton", QStringLiteral("FINISH"), QStringLiteral("Finish"),
+    finishButton = NavButton(this, "finishButton", QStringLiteral("FINISH"), QStringLiteral("Finish"),
                            QStringLiteral("Closes Tarnwell (Alt+F)"), 432);
-    back->hide();
+    backButton->hide();
 
-    Image2 = new QLabel(this);
-    Image2->setGeometry(0, 380, 522, 26);
-    Image2->setPixmap(QPixmap::fromImage(StatusStripPicture()));
-    Panels0 = StatusLabel(this, "Panels0", 6, 254);
-    Panels1 = StatusLabel(this, "Panels1", 270, 89);
-    Panels2 = StatusLabel(this, "Panels2", 380, 139);
+    statusStripPicture = new QLabel(this);
+    statusStripPicture->setGeometry(0, 380, 522, 26);
+    statusStripPicture->setPixmap(QPixmap::fromImage(StatusStripPicture()));
+    statusFolder = StatusLabel(this, "statusFolder", 6, 254);
+    statusCount = StatusLabel(this, "statusCount", 270, 89);
+    statusSize = StatusLabel(this, "statusSize", 380, 139);
 
-    connect(next, &TiceBtn::clicked, this, [this] { nextClick(); });
-    connect(back, &TiceBtn::clicked, this, [this] { backClick(); });
-    connect(exitbutton, &TiceBtn::clicked, this, [this] { exitbuttonClick(); });
-    connect(help, &TiceBtn::clicked, this, [this] { helpclick(); });
-    connect(resultPage->undo, &QPushButton::clicked, this, [this] { undoClick(); });
+    connect(nextButton, &PictureButton::clicked, this, [this] { GoNext(); });
+    connect(backButton, &PictureButton::clicked, this, [this] { GoBack(); });
+    connect(finishButton, &PictureButton::clicked, this, [this] { Finish(); });
+    connect(helpButton, &PictureButton::clicked, this, [this] { OpenHelp(); });
+    connect(resultPage->undoButton, &QPushButton::clicked, this, [this] { UndoClean(); });
 
     // Alt+B, Alt+N and Alt+F press BACK, NEXT and FINISH by a click's rules: a
     // hidden button takes no key either.
-    auto key = [this](QKeyCombination keys, TiceBtn* button, void (Tmainform::*handler)()) {
+    auto key = [this](QKeyCombination keys, PictureButton* button, void (MainWindow::*handler)()) {
         connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, [this, button, handler] {
             if (button->isVisible()) (this->*handler)();
         });
     };
-    key(Qt::ALT | Qt::Key_B, back, &Tmainform::backClick);
-    key(Qt::ALT | Qt::Key_N, next, &Tmainform::nextClick);
-    key(Qt::ALT | Qt::Key_F, exitbutton, &Tmainform::exitbuttonClick);
+    key(Qt::ALT | Qt::Key_B, backButton, &MainWindow::GoBack);
+    key(Qt::ALT | Qt::Key_N, nextButton, &MainWindow::GoNext);
+    key(Qt::ALT | Qt::Key_F, finishButton, &MainWindow::Finish);
 }
 
-void Tmainform::PlaceOnScreen() {
+void MainWindow::PlaceOnScreen() {
     QScreen* screen = QGuiApplication::screenAt(kFormPosition);
     if (!screen) screen = this->screen();
     if (!screen) return;
@@ -238,12 +238,12 @@ void Tmainform::PlaceOnScreen() {
     if (at != pos()) move(at);
 }
 
-void Tmainform::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) PlaceOnScreen();
 }
 
-void Tmainform::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     // Once, when the window manager has put its frame around the window: a frame
     // that no longer fits is moved in. Later moves are the user's.
@@ -253,7 +253,7 @@ void Tmainform::moveEvent(QMoveEvent* event) {
     }
 }
 
-void Tmainform::FormCreate() {
+void MainWindow::StartUp() {
     // A failed step is reported and the start-up goes on: the later steps do not
     // depend on it, and the close writes only what was loaded.
     auto step = [this](auto&& body) {
@@ -263,15 +263,15 @@ void Tmainform::FormCreate() {
             startupErrors_.push_back(QString::fromStdString(e.what()));
         }
     };
-    run.FixedDrives.clear();
-    run.SelectedPaths.clear();
+    run.fixedDrives.clear();
+    run.selectedPaths.clear();
     step([this] {
         // Every value is filled even when some were bad (their defaults): keep them.
         const std::string problems = LoadSettings(config);
         settingsLoaded_ = true;
         if (!problems.empty()) throw Error(problems);
     });
-    run.RecycleBinText.clear();
+    run.recycleBinText.clear();
     step([this] { cleanPage->BindCleanOptions(); });
     step([this] { filesPage->BindOlderThan(); });
     step([this] {
@@ -284,20 +284,20 @@ void Tmainform::FormCreate() {
     });
     step([this] { wizard_.Start(*this); });
     step([this] {
-        run.FixedDrives = EnumerateFixedDrives();
-        VDT1->setDrives(run.FixedDrives);
+        run.fixedDrives = EnumerateFixedDrives();
+        locationTree->setDrives(run.fixedDrives);
     });
 }
 
-void Tmainform::FormClose() {
+void MainWindow::CloseDown() {
     if (closed_) return;  // a second close command runs nothing twice
     closed_ = true;
-    run.SelectedPaths.clear();
-    run.FixedDrives.clear();
+    run.selectedPaths.clear();
+    run.fixedDrives.clear();
     // Each store is written on its own: a settings store that cannot be written
     // must not cost the user the catalogue edits, and neither is written unless
     // it was loaded.
-    cleanPage->folderpathExit();  // closed with a typed folder still in the edit
+    cleanPage->TakeTypedJunkFolder();  // closed with a typed folder still in the edit
     if (settingsLoaded_)
         Guarded([this] {
             if (auto notice = SaveSettings(config); !notice.empty()) throw Error(notice);
@@ -305,67 +305,67 @@ void Tmainform::FormClose() {
     Guarded([this] { SaveFilterCatalogue(catalogueFile_, filtersPage->Entries()); });
 }
 
-void Tmainform::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     StopWork();
-    FormClose();
+    CloseDown();
     event->accept();
 }
 
-void Tmainform::nextClick() {
-    if (!next->Enabled() || Scanning() || Cleaning()) return;
+void MainWindow::GoNext() {
+    if (!nextButton->Enabled() || Scanning() || Cleaning()) return;
     Guarded([this] { wizard_.Next(*this); });
 }
 
-void Tmainform::backClick() {
-    if (!back->Enabled() || Scanning() || Cleaning()) return;
+void MainWindow::GoBack() {
+    if (!backButton->Enabled() || Scanning() || Cleaning()) return;
     Guarded([this] { wizard_.Back(*this); });
 }
 
-void Tmainform::exitbuttonClick() {
-    if (!exitbutton->Enabled()) return;
+void MainWindow::Finish() {
+    if (!finishButton->Enabled()) return;
     close();
 }
 
-void Tmainform::helpclick() {
+void MainWindow::OpenHelp() {
     Guarded([this] { OpenHelpFile(HelpFilePath(platform::ExecutableFolder()), this); });
 }
 
-void Tmainform::fillpathlist() { run.SelectedPaths = VDT1->fillpathlist(); }
+void MainWindow::CollectSelectedPaths() { run.selectedPaths = locationTree->CollectSelectedPaths(); }
 
-bool Tmainform::AnyFilterTicked() const { return filtersPage->AnyTicked(); }
+bool MainWindow::AnyFilterTicked() const { return filtersPage->AnyTicked(); }
 
-void Tmainform::ClearFoundFiles() { filesPage->ClearFiles(); }
+void MainWindow::ClearFoundFiles() { filesPage->ClearFiles(); }
 
-std::vector<FilterEntry> Tmainform::TickedFilters() const {
+std::vector<FilterEntry> MainWindow::TickedFilters() const {
     std::vector<FilterEntry> ticked = filtersPage->Entries();
     std::erase_if(ticked, [](const FilterEntry& f) { return !f.ticked; });
     return ticked;
 }
 
-std::vector<std::string> Tmainform::KeepOut() const { return KeepOutFor(config); }
+std::vector<std::string> MainWindow::KeepOut() const { return KeepOutFor(config); }
 
-bool Tmainform::Scanning() const { return filesPage->Scanning(); }
+bool MainWindow::Scanning() const { return filesPage->Scanning(); }
 
-bool Tmainform::Cleaning() const { return cleanPage && cleanPage->Cleaning(); }
+bool MainWindow::Cleaning() const { return cleanPage && cleanPage->Cleaning(); }
 
-void Tmainform::SetNavigationLocked(bool locked) { wizard_.SetScanning(locked, *this); }
+void MainWindow::SetNavigationLocked(bool locked) { wizard_.SetScanning(locked, *this); }
 
-FoundFilesModel& Tmainform::FilesList() { return *filesPage->filesModel; }
+FoundFilesModel& MainWindow::FilesList() { return *filesPage->filesModel; }
 
-void Tmainform::Inform(const std::string& text) { ShowInformation(QString::fromStdString(text)); }
+void MainWindow::Inform(const std::string& text) { ShowInformation(QString::fromStdString(text)); }
 
-void Tmainform::ShowStep(int page, const std::string& caption, const NavButtons& buttons) {
-    main->setCurrentIndex(page);
-    panel1->setText(QString::fromStdString(caption));
-    panel1->adjustSize();
-    back->setVisible(buttons.backVisible);
-    back->setEnabledFlag(buttons.backEnabled);
-    next->setVisible(buttons.nextVisible);
-    next->setEnabledFlag(buttons.nextEnabled);
-    exitbutton->setEnabledFlag(buttons.exitEnabled);
+void MainWindow::ShowStep(int page, const std::string& caption, const NavButtons& buttons) {
+    pages->setCurrentIndex(page);
+    stepCaption->setText(QString::fromStdString(caption));
+    stepCaption->adjustSize();
+    backButton->setVisible(buttons.backVisible);
+    backButton->setEnabledFlag(buttons.backEnabled);
+    nextButton->setVisible(buttons.nextVisible);
+    nextButton->setEnabledFlag(buttons.nextEnabled);
+    finishButton->setEnabledFlag(buttons.exitEnabled);
 }
 
-void Tmainform::MeasureRecycleBin() {
+void MainWindow::MeasureRecycleBin() {
     // A trash full of small files takes a while to measure: the page shows at once,
     // the caption follows. A measure still under way is waited for and dropped.
     measure_.Start([this, mounts = trashMounts](BackgroundJob::Channel&) -> BackgroundJob::Delivery {
@@ -379,27 +379,27 @@ void Tmainform::MeasureRecycleBin() {
     });
 }
 
-void Tmainform::RecycleBinMeasured(const std::string& text) {
+void MainWindow::RecycleBinMeasured(const std::string& text) {
     if (text.empty()) return;
-    run.RecycleBinText = text;
-    cleanPage->recycle->setText(QStringLiteral("Clean Recycle Bin : ") + QString::fromStdString(text));
+    run.recycleBinText = text;
+    cleanPage->cleanRecycleBinCheck->setText(QStringLiteral("Clean Recycle Bin : ") + QString::fromStdString(text));
 }
 
-void Tmainform::WaitForRecycleBinMeasure() { measure_.Wait(); }
+void MainWindow::WaitForRecycleBinMeasure() { measure_.Wait(); }
 
-void Tmainform::WriteReport() {
+void MainWindow::WriteReport() {
     ReportInput input;
-    input.selectedPaths = run.SelectedPaths;
-    input.processedCount = run.ProcessedCount;
-    input.processedKB = run.ProcessedKB;
+    input.selectedPaths = run.selectedPaths;
+    input.processedCount = run.processedCount;
+    input.processedKB = run.processedKB;
     input.notProcessed = cleanPage->lastCounters().notProcessed;
-    input.recycleBinText = run.RecycleBinText;
+    input.recycleBinText = run.recycleBinText;
     input.skipped = cleanPage->lastCounters().skipped;
     input.trashLeft = cleanPage->lastCounters().trashLeft;
     input.masks = cleanPage->lastMasks();
     input.byMask = cleanPage->lastCounters().byMask;
     const std::string text = ReportText(tarnwell::WriteReport(input, config));
-    resultPage->Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    resultPage->reportText->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 
     // A new clean since the last report: its files are the ones to put back.
     const JournalInfo& journal = cleanPage->lastCounters().journal;
@@ -407,15 +407,15 @@ void Tmainform::WriteReport() {
         undoClean_ = journal.started;
         undoLeft_ = journal.records;
     }
-    resultPage->undo->setEnabled(undoLeft_ > 0 && !Undoing());
+    resultPage->undoButton->setEnabled(undoLeft_ > 0 && !Undoing());
     if (journal.err != 0)
         resultPage->AppendToReport(QStringLiteral("This clean cannot be undone in full: its journal could not be written (") +
                                    QString::fromLocal8Bit(std::strerror(journal.err)) + QStringLiteral(")\n"));
 }
 
-void Tmainform::undoClick() {
+void MainWindow::UndoClean() {
     if (Undoing() || undoLeft_ <= 0) return;
-    resultPage->undo->setEnabled(false);
+    resultPage->undoButton->setEnabled(false);
     SetNavigationLocked(true);
     undo_.Start([this, clean = undoClean_](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
         UndoOutcome outcome;
@@ -429,11 +429,11 @@ void Tmainform::undoClick() {
     });
 }
 
-void Tmainform::UndoFinished(const UndoOutcome& outcome) {
+void MainWindow::UndoFinished(const UndoOutcome& outcome) {
     SetNavigationLocked(false);
     if (outcome.otherClean) undoLeft_ = 0;
     else if (outcome.left >= 0) undoLeft_ = outcome.left;
-    resultPage->undo->setEnabled(undoLeft_ > 0);
+    resultPage->undoButton->setEnabled(undoLeft_ > 0);
     std::string text;
     for (const auto& line : UndoAnswer(outcome)) text += line + '\n';
     for (const auto& n : outcome.notRestored) text += n.path + ": " + n.reason + '\n';

@@ -1,5 +1,5 @@
 #pragma once
-// Tmainform: the wizard window. It owns the run (RunState, config, the catalogue
+// MainWindow: the wizard window. It owns the run (RunState, config, the catalogue
 // rows), lays out the header, the step caption, the five pages, the navigation
 // buttons and the status strip, and runs the start-up and close sequences.
 #include <QLabel>
@@ -27,9 +27,9 @@ class FiltersPage;
 class LocationTree;
 class QProcess;
 class ResultPage;
-class Taddfilter;
-class TiceBtn;
-class Tprogress;
+class AddFilterDialog;
+class PictureButton;
+class ProgressWindow;
 
 namespace tarnwell::ui {
 // The window's font: the desktop's sans at 8 points as 11 pixels, so that the
@@ -55,50 +55,50 @@ QProcess* OpenHelpFile(const std::string& path, QObject* owner);
 }  // namespace tarnwell::ui
 
 // The pages reach the window only through their hosts: no page knows another.
-class Tmainform : public QWidget, public tarnwell::WizardHost, public FilesPageHost, public CleanPageHost {
+class MainWindow : public QWidget, public tarnwell::WizardHost, public FilesPageHost, public CleanPageHost {
     Q_OBJECT
 public:
-    explicit Tmainform(QWidget* parent = nullptr);
-    ~Tmainform() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     tarnwell::RunState run;
     tarnwell::Config config;
 
     // Header, caption, pages, buttons and status strip.
-    QLabel* Image1;
-    TiceBtn* help;
-    QLabel* panel1;
-    QStackedWidget* main;
-    TiceBtn* back;
-    TiceBtn* next;
-    TiceBtn* exitbutton;
-    QLabel* Image2;
-    QLabel* Panels0;
-    QLabel* Panels1;
-    QLabel* Panels2;
+    QLabel* headerPicture;
+    PictureButton* helpButton;
+    QLabel* stepCaption;
+    QStackedWidget* pages;
+    PictureButton* backButton;
+    PictureButton* nextButton;
+    PictureButton* finishButton;
+    QLabel* statusStripPicture;
+    QLabel* statusFolder;
+    QLabel* statusCount;
+    QLabel* statusSize;
 
-    LocationTree* VDT1;
+    LocationTree* locationTree;
     FiltersPage* filtersPage;
     FilesPage* filesPage;
     CleanPage* cleanPage;
     ResultPage* resultPage;
 
-    Taddfilter* addfilter = nullptr;  // made hidden at start, after the window
-    Tprogress* progress = nullptr;
+    AddFilterDialog* addFilterDialog = nullptr;  // made hidden at start, after the window
+    ProgressWindow* progressWindow = nullptr;
 
-    void nextClick();
-    void backClick();
-    void exitbuttonClick();
-    void helpclick();
+    void GoNext();
+    void GoBack();
+    void Finish();
+    void OpenHelp();
     // Undo this clean: its files go back on a worker; the answer is added to the report.
-    void undoClick();
+    void UndoClean();
     bool Undoing() const { return undo_.Active(); }
 
     // WizardHost
-    void fillpathlist() override;
+    void CollectSelectedPaths() override;
     bool AnyFilterTicked() const override;
     void ClearFoundFiles() override;
-    // Measures the Trash on a worker; RecycleBinText and the caption of `recycle`
+    // Measures the Trash on a worker; recycleBinText and the caption of `recycle`
     // follow as soon as it answers.
     void MeasureRecycleBin() override;
     void WriteReport() override;
@@ -114,9 +114,9 @@ public:
     bool Scanning() const override;
     bool Cleaning() const override;
     void SetNavigationLocked(bool locked) override;
-    StatusStrip Status() override { return {Panels0, Panels1, Panels2}; }
+    StatusStrip Status() override { return {statusFolder, statusCount, statusSize}; }
     FoundFilesModel& FilesList() override;
-    Tprogress& Progress() override { return *progress; }
+    ProgressWindow& Progress() override { return *progressWindow; }
     std::optional<std::vector<tarnwell::platform::MountInfo>> TrashMounts() const override { return trashMounts; }
     void WaitForRecycleBinMeasure() override;
 
@@ -133,8 +133,8 @@ private:
     // Keeps the frame on the screen at 512,279, or as near as it fits.
     void PlaceOnScreen();
     void BuildLayout();
-    void FormCreate();
-    void FormClose();
+    void StartUp();
+    void CloseDown();
     void StopWork();
     void RecycleBinMeasured(const std::string& text);
     void UndoFinished(const tarnwell::UndoOutcome& outcome);

@@ -29,17 +29,17 @@ void Wizard::Show(WizardHost& host, int page, const std::string& caption) {
 }
 
 void Wizard::Start(WizardHost& host) {
-    run_.WizardStep = kDrivesPage;
+    run_.wizardStep = kDrivesPage;
     buttons_ = NavButtons{};
     Show(host, kDrivesPage, kStartCaption);
 }
 
 bool Wizard::Next(WizardHost& host) {
-    const int step = run_.WizardStep;
+    const int step = run_.wizardStep;
     switch (step) {
         case kDrivesPage:
-            host.fillpathlist();
-            if (run_.SelectedPaths.empty()) {
+            host.CollectSelectedPaths();
+            if (run_.selectedPaths.empty()) {
                 host.Inform(GateRefusal(step));
                 return false;
             }
@@ -50,7 +50,7 @@ bool Wizard::Next(WizardHost& host) {
         case kFiltersPage:
             // Before the test: a refused Next empties the list as well.
             host.ClearFoundFiles();
-            run_.ScanDone = false;
+            run_.scanDone = false;
             if (!host.AnyFilterTicked()) {
                 host.Inform(GateRefusal(step));
                 return false;
@@ -59,7 +59,7 @@ bool Wizard::Next(WizardHost& host) {
             Show(host, kFilesPage, StepCaption(kFilesPage, true));
             break;
         case kFilesPage:
-            if (!run_.ScanDone) {
+            if (!run_.scanDone) {
                 host.Inform(GateRefusal(step));
                 return false;
             }
@@ -68,7 +68,7 @@ bool Wizard::Next(WizardHost& host) {
             host.MeasureRecycleBin();
             break;
         case kCleanPage:
-            if (!run_.CleanDone) {
+            if (!run_.cleanDone) {
                 host.Inform(GateRefusal(step));
                 return false;
             }
@@ -80,16 +80,16 @@ bool Wizard::Next(WizardHost& host) {
         default:
             return false;
     }
-    run_.WizardStep = step + 1;
+    run_.wizardStep = step + 1;
     return true;
 }
 
 bool Wizard::Back(WizardHost& host) {
-    const int step = run_.WizardStep;
+    const int step = run_.wizardStep;
     switch (step) {
         case kFiltersPage:
             buttons_.backVisible = false;
-            run_.SelectedPaths.clear();
+            run_.selectedPaths.clear();
             Show(host, kDrivesPage, StepCaption(kDrivesPage, false));
             break;
         case kFilesPage:
@@ -112,14 +112,14 @@ bool Wizard::Back(WizardHost& host) {
         default:
             return false;
     }
-    run_.WizardStep = step - 1;
+    run_.wizardStep = step - 1;
     return true;
 }
 
 void Wizard::SetScanning(bool running, WizardHost& host) {
     buttons_.nextEnabled = !running;
     buttons_.backEnabled = !running;
-    host.ShowStep(run_.WizardStep, caption_, buttons_);
+    host.ShowStep(run_.wizardStep, caption_, buttons_);
 }
 
 }  // namespace tarnwell

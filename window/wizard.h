@@ -11,7 +11,7 @@ namespace tarnwell {
 
 enum WizardPage : int { kDrivesPage = 0, kFiltersPage = 1, kFilesPage = 2, kCleanPage = 3, kResultPage = 4 };
 
-// Visibility and own Enabled flags of back, next and exitbutton.
+// Visibility and own Enabled flags of back, next and finishButton.
 struct NavButtons {
     bool backVisible = false;
     bool backEnabled = true;
@@ -33,7 +33,7 @@ const char* GateRefusal(int page);
 class WizardHost {
 public:
     virtual ~WizardHost() = default;
-    virtual void fillpathlist() = 0;            // rebuilds RunState::SelectedPaths from the tree
+    virtual void CollectSelectedPaths() = 0;            // rebuilds RunState::selectedPaths from the tree
     virtual bool AnyFilterTicked() const = 0;
     virtual void ClearFoundFiles() = 0;         // empties the files list
     virtual void MeasureRecycleBin() = 0;
@@ -57,7 +57,7 @@ public:
     // While a scan runs Next and Back ignore presses; afterwards both work again.
     void SetScanning(bool running, WizardHost& host);
 
-    int step() const { return run_.WizardStep; }
+    int step() const { return run_.wizardStep; }
     const std::string& caption() const { return caption_; }
     const NavButtons& buttons() const { return buttons_; }
 

@@ -15,7 +15,7 @@
 using namespace tarnwell;
 
 struct LocationModel::Node {
-    TShellObjectData data;
+    LocationRecord data;
     Node* parent = nullptr;
     int row = 0;
     std::vector<std::unique_ptr<Node>> children;
@@ -114,7 +114,7 @@ LocationModel::Node* LocationModel::nodeOf(const QModelIndex& index) const {
 LocationModel::Node* LocationModel::initNode(Node* node) const {
     if (!node || node->initialised) return node;
     node->initialised = true;
-    TShellObjectData& d = node->data;
+    LocationRecord& d = node->data;
     if (!node->parent) {
         d.ShownName = QString::fromUtf8(d.ItemPath);
         d.ClosedIcon = d.OpenIcon = kDriveIcon;
@@ -148,7 +148,7 @@ void LocationModel::refreshButtons() {
     if (!pending.empty()) emit buttonsSettled();
 }
 
-const TShellObjectData* LocationModel::record(const QModelIndex& index) const {
+const LocationRecord* LocationModel::record(const QModelIndex& index) const {
     Node* node = initNode(nodeOf(index));
     return node ? &node->data : nullptr;
 }
@@ -208,7 +208,7 @@ bool LocationModel::hasChildren(const QModelIndex& parent) const {
 QVariant LocationModel::data(const QModelIndex& index, int role) const {
     Node* node = initNode(nodeOf(index));
     if (!node) return {};
-    const TShellObjectData& d = node->data;
+    const LocationRecord& d = node->data;
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -332,7 +332,7 @@ void LocationModel::fetchMore(const QModelIndex& parent) {
     }
 }
 
-std::vector<std::string> LocationModel::fillpathlist() const {
+std::vector<std::string> LocationModel::CollectSelectedPaths() const {
     std::vector<std::string> paths;
     std::vector<const Node*> stack;
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
@@ -366,7 +366,7 @@ LocationDelegate::LocationDelegate(QTreeView* tree) : QStyledItemDelegate(tree),
 
 void LocationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     auto* model = qobject_cast<const LocationModel*>(index.model());
-    const TShellObjectData* rec = model ? model->record(index) : nullptr;
+    const LocationRecord* rec = model ? model->record(index) : nullptr;
     if (!rec) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -461,4 +461,4 @@ void LocationTree::paintEvent(QPaintEvent* event) {
 
 void LocationTree::setDrives(const std::vector<std::string>& roots) { model_->setDrives(roots); }
 
-std::vector<std::string> LocationTree::fillpathlist() const { return model_->fillpathlist(); }
+std::vector<std::string> LocationTree::CollectSelectedPaths() const { return model_->CollectSelectedPaths(); }

@@ -1,6 +1,6 @@
 #pragma once
 // The location tree: fixed drives and their folders with tri-state check boxes,
-// read lazily. Each node keeps one TShellObjectData record; a node is initialised
+// read lazily. Each node keeps one LocationRecord record; a node is initialised
 // the first time the view asks about it, and a folder's sub-folders are read once,
 // at its first expansion, in listing order, never re-read.
 //
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-struct TShellObjectData {
+struct LocationRecord {
     std::string ItemPath;  // bytes; drive roots keep their '/', folders have none
     QString ShownName;     // for display only: invalid UTF-8 shows replacement characters
     uint32_t ShellFlags = 0;
@@ -40,10 +40,10 @@ public:
     // One uninitialised top-level node per root, in the given order.
     void setDrives(const std::vector<std::string>& roots);
     // Ticked nodes, depth-first, each node before its descendants.
-    std::vector<std::string> fillpathlist() const;
+    std::vector<std::string> CollectSelectedPaths() const;
 
     // The node's record, initialising the node first if needed; null for the root.
-    const TShellObjectData* record(const QModelIndex& index) const;
+    const LocationRecord* record(const QModelIndex& index) const;
     bool isInitialised(const QModelIndex& index) const;
     bool childrenRead(const QModelIndex& index) const;
     const QIcon& icon(int index) const;
@@ -100,7 +100,7 @@ public:
     explicit LocationTree(QWidget* parent = nullptr);
 
     void setDrives(const std::vector<std::string>& roots);
-    std::vector<std::string> fillpathlist() const;
+    std::vector<std::string> CollectSelectedPaths() const;
     LocationModel* locationModel() const { return model_; }
 
 protected:

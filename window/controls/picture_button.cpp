@@ -38,9 +38,9 @@ namespace {
 // To a screen reader the button is a push button, named by its accessible name
 // (the word on it is only a picture), that can be pressed by the same rules as a
 // click: not while its own Enabled flag is cleared.
-class TiceBtnAccessible : public QAccessibleWidget {
+class PictureButtonAccessible : public QAccessibleWidget {
 public:
-    explicit TiceBtnAccessible(TiceBtn* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    explicit PictureButtonAccessible(PictureButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
@@ -54,23 +54,23 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    TiceBtn* Button() const { return static_cast<TiceBtn*>(widget()); }
+    PictureButton* Button() const { return static_cast<PictureButton*>(widget()); }
 };
 
 QAccessibleInterface* AccessibleFor(const QString& key, QObject* object) {
-    if (key == QLatin1String("TiceBtn") && object && object->isWidgetType())
-        return new TiceBtnAccessible(static_cast<TiceBtn*>(object));
+    if (key == QLatin1String("PictureButton") && object && object->isWidgetType())
+        return new PictureButtonAccessible(static_cast<PictureButton*>(object));
     return nullptr;
 }
 
 }  // namespace
 
-TiceBtn::TiceBtn(QWidget* parent) : QWidget(parent) {
+PictureButton::PictureButton(QWidget* parent) : QWidget(parent) {
     static const bool accessible = (QAccessible::installFactory(AccessibleFor), true);
     (void)accessible;
     fadeTimer_.setInterval(40);
     fadeTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&fadeTimer_, &QTimer::timeout, this, &TiceBtn::FadeTick);
+    connect(&fadeTimer_, &QTimer::timeout, this, &PictureButton::FadeTick);
     // Paints its whole rectangle itself and never takes focus or a native window.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -78,9 +78,9 @@ TiceBtn::TiceBtn(QWidget* parent) : QWidget(parent) {
     resize(100, 100);
 }
 
-TiceBtn::~TiceBtn() = default;
+PictureButton::~PictureButton() = default;
 
-QImage TiceBtn::normalised(const QImage& picture) const {
+QImage PictureButton::normalised(const QImage& picture) const {
     if (picture.isNull()) return QImage();
     if (picture.format() == QImage::Format_RGB888) return picture;
     if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB888);
@@ -93,16 +93,16 @@ QImage TiceBtn::normalised(const QImage& picture) const {
     return flat;
 }
 
-void TiceBtn::setPic(const QImage& picture) {
+void PictureButton::setPic(const QImage& picture) {
     pic_ = normalised(picture);
     if (!pic_.isNull()) resize(pic_.deviceIndependentSize().toSize());
     display(Shown::Rest);
 }
 
-void TiceBtn::setPicDown(const QImage& picture) { picDown_ = normalised(picture); }
-void TiceBtn::setPicUp(const QImage& picture) { picUp_ = normalised(picture); }
+void PictureButton::setPicDown(const QImage& picture) { picDown_ = normalised(picture); }
+void PictureButton::setPicUp(const QImage& picture) { picUp_ = normalised(picture); }
 
-const QImage& TiceBtn::ShownPicture() const {
+const QImage& PictureButton::ShownPicture() const {
     switch (shown_) {
     case Shown::Hover: return picUp_;
     case Shown::Down: return picDown_;
@@ -113,7 +113,7 @@ const QImage& TiceBtn::ShownPicture() const {
 }
 
 // An empty picture draws nothing: whatever was on show stays.
-void TiceBtn::display(Shown what) {
+void PictureButton::display(Shown what) {
     const QImage& img = what == Shown::Hover ? picUp_ : what == Shown::Down ? picDown_
                       : what == Shown::Frame ? fadeFrame_ : pic_;
     if (img.isNull() && what != Shown::Rest) return;
@@ -121,7 +121,7 @@ void TiceBtn::display(Shown what) {
     update();
 }
 
-void TiceBtn::paintEvent(QPaintEvent*) {
+void PictureButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QImage& img = ShownPicture();
     // Opaque widget: anything the picture leaves uncovered must be painted too.
@@ -133,7 +133,7 @@ void TiceBtn::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, img);
 }
 
-void TiceBtn::FadeTick() {
+void PictureButton::FadeTick() {
     fadeLevel_ -= fadeStep_;
     if (fadeLevel_ > 100 || fadeLevel_ < 0) {
         fadeLevel_ = std::clamp(fadeLevel_, 0, 100);
@@ -147,7 +147,7 @@ void TiceBtn::FadeTick() {
     display(Shown::Frame);
 }
 
-void TiceBtn::pointerEntered() {
+void PictureButton::pointerEntered() {
     if (!supported_ || mouseInside_) return;
     mouseInside_ = true;
     if (pressed_) {
@@ -159,7 +159,7 @@ void TiceBtn::pointerEntered() {
     emit mouseEnter();
 }
 
-void TiceBtn::pointerLeft() {
+void PictureButton::pointerLeft() {
     if (!supported_ || !mouseInside_) return;
     mouseInside_ = false;
     fadeStep_ = -10;
@@ -169,16 +169,16 @@ void TiceBtn::pointerLeft() {
 
 // A reversal mid-fade keeps the running timer's beat: restarting it would hold back
 // the next frame, and a pointer jittering on the border would stall the fade.
-void TiceBtn::startFade() {
+void PictureButton::startFade() {
     if (!fadeTimer_.isActive()) fadeTimer_.start();
 }
 
-void TiceBtn::enterEvent(QEnterEvent*) { pointerEntered(); }
-void TiceBtn::leaveEvent(QEvent*) { pointerLeft(); }
+void PictureButton::enterEvent(QEnterEvent*) { pointerEntered(); }
+void PictureButton::leaveEvent(QEvent*) { pointerLeft(); }
 
 // While the button holds the mouse after a press, crossing its border is seen here
 // rather than through enter and leave events.
-void TiceBtn::mouseMoveEvent(QMouseEvent* event) {
+void PictureButton::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton)) return;
     if (rect().contains(event->position().toPoint()))
         pointerEntered();
@@ -186,7 +186,7 @@ void TiceBtn::mouseMoveEvent(QMouseEvent* event) {
         pointerLeft();
 }
 
-void TiceBtn::mousePressEvent(QMouseEvent* event) {
+void PictureButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -202,7 +202,7 @@ void TiceBtn::mousePressEvent(QMouseEvent* event) {
     emit mouseDown(event->position().toPoint(), event->modifiers());
 }
 
-void TiceBtn::mouseReleaseEvent(QMouseEvent* event) {
+void PictureButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -211,7 +211,7 @@ void TiceBtn::mouseReleaseEvent(QMouseEvent* event) {
     clickBegun_ = false;
     if (clicking) {
         // The click may close (and so delete) the dialog the button sits on.
-        QPointer<TiceBtn> self(this);
+        QPointer<PictureButton> self(this);
         click();
         if (!self) return;
     }
@@ -221,11 +221,11 @@ void TiceBtn::mouseReleaseEvent(QMouseEvent* event) {
     emit mouseUp(event->position().toPoint(), event->modifiers());
 }
 
-void TiceBtn::Press() {
+void PictureButton::Press() {
     if (enabled_) click();
 }
 
-void TiceBtn::click() {
+void PictureButton::click() {
     if (auto* dialog = qobject_cast<QDialog*>(window())) {
         // A modal dialog ends with a nonzero result; a modeless one only records it.
         if (modalResult_ != 0 && dialog->isModal())

@@ -1,5 +1,5 @@
 #pragma once
-// TiceBtn: a frameless picture button that cross-fades from its rest picture to its
+// PictureButton: a frameless picture button that cross-fades from its rest picture to its
 // hover picture (ten frames, 40 ms apart) and shows a third picture while pressed.
 //
 // Pictures are kept as 24-bit images (QImage::Format_RGB888). Any other depth is
@@ -20,7 +20,7 @@
 // reallocation when it already has that shape.
 void BlendPictures(QImage& target, const QImage& hover, const QImage& rest, int level);
 
-class TiceBtn : public QWidget {
+class PictureButton : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int ModalResult READ ModalResult WRITE setModalResult)
     Q_PROPERTY(QImage Pic READ Pic WRITE setPic)
@@ -30,8 +30,8 @@ class TiceBtn : public QWidget {
     Q_PROPERTY(bool Enabled READ Enabled WRITE setEnabledFlag)
 
 public:
-    explicit TiceBtn(QWidget* parent = nullptr);
-    ~TiceBtn() override;
+    explicit PictureButton(QWidget* parent = nullptr);
+    ~PictureButton() override;
 
     int ModalResult() const { return modalResult_; }
     void setModalResult(int value) { modalResult_ = value; }

@@ -7,17 +7,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class Taddfilter : public QDialog {
+class AddFilterDialog : public QDialog {
 public:
     enum Result { kOk = 1, kCancel = 2 };
-    explicit Taddfilter(QWidget* parent = nullptr);
+    explicit AddFilterDialog(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLineEdit* Edit1;  // the mask
-    QLabel* Label2;
-    QLineEdit* Edit2;  // the description
-    QPushButton* Button1;  // "Ok"
-    QPushButton* Button2;  // "Cancel"
+    QLabel* maskLabel;
+    QLineEdit* maskEdit;  // the mask
+    QLabel* descriptionLabel;
+    QLineEdit* descriptionEdit;  // the description
+    QPushButton* okButton;  // "Ok"
+    QPushButton* cancelButton;  // "Cancel"
 
     // The title bar's close gives Cancel.
     void reject() override { done(kCancel); }

@@ -6,7 +6,7 @@
 
 #include "window/controls/caption_panel.h"
 
-Tprogress::Tprogress(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("progress"));
     setWindowTitle(QStringLiteral("Progress..."));
     setModal(false);
@@ -16,17 +16,17 @@ Tprogress::Tprogress(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     client->setGeometry(1, CaptionPanel::kBarHeight, 227, 76);
     client->setAutoFillBackground(true);
     client->setBackgroundRole(QPalette::Button);
-    ProgressBar = new QProgressBar(client);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setGeometry(16, 24, 193, 17);
-    ProgressBar->setMinimum(0);
-    ProgressBar->setTextVisible(false);
+    bar = new QProgressBar(client);
+    bar->setObjectName(QStringLiteral("bar"));
+    bar->setGeometry(16, 24, 193, 17);
+    bar->setMinimum(0);
+    bar->setTextVisible(false);
     // The panel's one-pixel border goes round the client area.
     setFixedSize(client->width() + 2, CaptionPanel::kBarHeight + client->height() + 1);
     title->setGeometry(rect());
 }
 
-void Tprogress::mousePressEvent(QMouseEvent* event) {
+void ProgressWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && event->position().y() < CaptionPanel::kBarHeight && windowHandle()) {
         windowHandle()->startSystemMove();
         return;
@@ -34,7 +34,7 @@ void Tprogress::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-void Tprogress::ShowOver(QWidget* owner) {
+void ProgressWindow::ShowOver(QWidget* owner) {
     // Frameless: its frame is its own rectangle, known before it is shown.
     if (owner) move(owner->window()->frameGeometry().center() - rect().center());
     show();

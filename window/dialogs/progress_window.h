@@ -11,13 +11,13 @@
 class CaptionPanel;
 class QProgressBar;
 
-class Tprogress : public QDialog {
+class ProgressWindow : public QDialog {
 public:
-    explicit Tprogress(QWidget* parent = nullptr);
+    explicit ProgressWindow(QWidget* parent = nullptr);
 
     CaptionPanel* title;  // the whole window: the title bar and the frame
     QWidget* client;      // the client area, 227 x 76, below the title bar
-    QProgressBar* ProgressBar;
+    QProgressBar* bar;
 
     // Shows the window centred over `owner`, not modally.
     void ShowOver(QWidget* owner);

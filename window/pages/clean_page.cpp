@@ -56,77 +56,77 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
         return c;
     };
 
-    Image3 = icon(0, 16);
-    fdelete = radio("fdelete", "Delete Junk files permanently", 24);
-    Label3 = label("Junk files will be deleted permanently and you can't recover them without third-party software.",
+    deleteIcon = icon(0, 16);
+    deleteRadio = radio("deleteRadio", "Delete Junk files permanently", 24);
+    deleteNote = label("Junk files will be deleted permanently and you can't recover them without third-party software.",
                    40);
-    Image4 = icon(1, 56);
-    frecycle = radio("frecycle", "Move Junk files to Recycle Bin", 64);
-    Label2 = label("Tarnwell will not delete Junk files, but send them to Recycle Bin", 80);
-    Image5 = icon(2, 96);
-    ffolder = radio("ffolder", "Move Junk files to specified folder", 104);
-    Label1 = label("If you select this option you must define folder for junk files:", 120);
-    fdelete->setChecked(true);
+    recycleIcon = icon(1, 56);
+    recycleRadio = radio("recycleRadio", "Move Junk files to Recycle Bin", 64);
+    recycleNote = label("Tarnwell will not delete Junk files, but send them to Recycle Bin", 80);
+    folderIcon = icon(2, 96);
+    folderRadio = radio("folderRadio", "Move Junk files to specified folder", 104);
+    folderNote = label("If you select this option you must define folder for junk files:", 120);
+    deleteRadio->setChecked(true);
     FitNotes();
 
-    folderpath = new QLineEdit(this);
-    folderpath->setObjectName(QStringLiteral("folderpath"));
-    folderpath->setGeometry(72, 144, 273, 21);
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setGeometry(344, 143, 23, 22);
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    SpeedButton1->setIconSize(QSize(16, 16));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    SpeedButton1->setToolTip(QStringLiteral("Choose the junk folder"));
+    junkFolderEdit = new QLineEdit(this);
+    junkFolderEdit->setObjectName(QStringLiteral("junkFolderEdit"));
+    junkFolderEdit->setGeometry(72, 144, 273, 21);
+    browseButton = new QToolButton(this);
+    browseButton->setObjectName(QStringLiteral("browseButton"));
+    browseButton->setGeometry(344, 143, 23, 22);
+    browseButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    browseButton->setIconSize(QSize(16, 16));
+    browseButton->setFocusPolicy(Qt::NoFocus);
+    browseButton->setToolTip(QStringLiteral("Choose the junk folder"));
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setGeometry(5, 192, 508, 2);
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
+    separator = new QFrame(this);
+    separator->setGeometry(5, 192, 508, 2);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
 
-    skipfiles = check("skipfiles", "Skip Read-Only and System Files", 208, 260);
-    recycle = check("recycle", "Clean Recycle Bin", 224, 290);
-    fwintempfolder = check("fwintempfolder", "Clean Windows Temporary files folder", 240, 281);
-    fwintempfolder->hide();
+    skipCheck = check("skipCheck", "Skip Read-Only and System Files", 208, 260);
+    cleanRecycleBinCheck = check("recycle", "Clean Recycle Bin", 224, 290);
+    wintempCheck = check("wintempCheck", "Clean Windows Temporary files folder", 240, 281);
+    wintempCheck->hide();
 
-    clear = new QPushButton(QStringLiteral("Clean Now!"), this);
-    clear->setObjectName(QStringLiteral("clear"));
-    clear->setGeometry(352, 208, 153, 33);
-    QFont bold = clear->font();
+    cleanNowButton = new QPushButton(QStringLiteral("Clean Now!"), this);
+    cleanNowButton->setObjectName(QStringLiteral("clear"));
+    cleanNowButton->setGeometry(352, 208, 153, 33);
+    QFont bold = cleanNowButton->font();
     bold.setBold(true);
-    clear->setFont(bold);
-    clear->setStyleSheet(
+    cleanNowButton->setFont(bold);
+    cleanNowButton->setStyleSheet(
         QStringLiteral("QPushButton { color: rgb(200, 0, 0); } QPushButton:disabled { color: rgb(150, 110, 110); }"));
 
-    setTabOrder(fdelete, frecycle);
-    setTabOrder(frecycle, ffolder);
-    setTabOrder(ffolder, fwintempfolder);
-    setTabOrder(fwintempfolder, skipfiles);
-    setTabOrder(skipfiles, folderpath);
-    setTabOrder(folderpath, clear);
-    setTabOrder(clear, recycle);
+    setTabOrder(deleteRadio, recycleRadio);
+    setTabOrder(recycleRadio, folderRadio);
+    setTabOrder(folderRadio, wintempCheck);
+    setTabOrder(wintempCheck, skipCheck);
+    setTabOrder(skipCheck, junkFolderEdit);
+    setTabOrder(junkFolderEdit, cleanNowButton);
+    setTabOrder(cleanNowButton, cleanRecycleBinCheck);
 
     // toggled, not clicked: arrow keys move the radio selection as well.
-    connect(fdelete, &QRadioButton::toggled, this, [this] { fdeleteClick(); });
-    connect(frecycle, &QRadioButton::toggled, this, [this] { frecycleClick(); });
-    connect(ffolder, &QRadioButton::toggled, this, [this] { ffolderClick(); });
-    connect(skipfiles, &QCheckBox::toggled, this, [this] { skipfilesClick(); });
-    connect(recycle, &QCheckBox::toggled, this, [this] { recycleClick(); });
-    connect(fwintempfolder, &QCheckBox::toggled, this, [this] { fwintempfolderClick(); });
-    connect(folderpath, &QLineEdit::editingFinished, this, [this] { folderpathExit(); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(clear, &QPushButton::clicked, this, [this] { clearClick(); });
+    connect(deleteRadio, &QRadioButton::toggled, this, [this] { DeleteChosen(); });
+    connect(recycleRadio, &QRadioButton::toggled, this, [this] { RecycleChosen(); });
+    connect(folderRadio, &QRadioButton::toggled, this, [this] { FolderChosen(); });
+    connect(skipCheck, &QCheckBox::toggled, this, [this] { SkipChanged(); });
+    connect(cleanRecycleBinCheck, &QCheckBox::toggled, this, [this] { CleanRecycleBinChanged(); });
+    connect(wintempCheck, &QCheckBox::toggled, this, [this] { WintempChanged(); });
+    connect(junkFolderEdit, &QLineEdit::editingFinished, this, [this] { TakeTypedJunkFolder(); });
+    connect(browseButton, &QToolButton::clicked, this, [this] { BrowseJunkFolder(); });
+    connect(cleanNowButton, &QPushButton::clicked, this, [this] { CleanNow(); });
 
     cleanFiles = tarnwell::CleanFoundFiles;
-    selectdir = [](QWidget* owner) {
+    chooseJunkFolder = [](QWidget* owner) {
         return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select the junk folder"), QString(),
                                                  QFileDialog::ShowDirsOnly);
     };
 }
 
 void CleanPage::FitNotes() {
-    for (QLabel* note : {Label1, Label2, Label3}) note->resize(kNoteWidth, note->heightForWidth(kNoteWidth));
+    for (QLabel* note : {folderNote, recycleNote, deleteNote}) note->resize(kNoteWidth, note->heightForWidth(kNoteWidth));
 }
 
 void CleanPage::changeEvent(QEvent* event) {
@@ -137,55 +137,55 @@ void CleanPage::changeEvent(QEvent* event) {
 void CleanPage::BindCleanOptions() {
     // Each step may run its handler, which writes back the value it was given.
     switch (config_.method) {
-        case tarnwell::kDeletePermanently: fdelete->setChecked(true); break;
-        case tarnwell::kMoveToRecycleBin: frecycle->setChecked(true); break;
-        case tarnwell::kMoveToFolder: ffolder->setChecked(true); break;
+        case tarnwell::kDeletePermanently: deleteRadio->setChecked(true); break;
+        case tarnwell::kMoveToRecycleBin: recycleRadio->setChecked(true); break;
+        case tarnwell::kMoveToFolder: folderRadio->setChecked(true); break;
         default: break;  // an unknown stored method keeps the layout's selection and its value
     }
-    fwintempfolder->setChecked(config_.wintemp);
-    skipfiles->setChecked(config_.skip);
-    folderpath->setText(QFile::decodeName(QByteArray::fromStdString(config_.folder)));
-    recycle->setChecked(config_.recycle);
+    wintempCheck->setChecked(config_.wintemp);
+    skipCheck->setChecked(config_.skip);
+    junkFolderEdit->setText(QFile::decodeName(QByteArray::fromStdString(config_.folder)));
+    cleanRecycleBinCheck->setChecked(config_.recycle);
 }
 
-void CleanPage::fdeleteClick() {
-    if (fdelete->isChecked()) config_.method = tarnwell::kDeletePermanently;
+void CleanPage::DeleteChosen() {
+    if (deleteRadio->isChecked()) config_.method = tarnwell::kDeletePermanently;
 }
-void CleanPage::frecycleClick() {
-    if (frecycle->isChecked()) config_.method = tarnwell::kMoveToRecycleBin;
+void CleanPage::RecycleChosen() {
+    if (recycleRadio->isChecked()) config_.method = tarnwell::kMoveToRecycleBin;
 }
-void CleanPage::ffolderClick() {
-    if (ffolder->isChecked()) config_.method = tarnwell::kMoveToFolder;
+void CleanPage::FolderChosen() {
+    if (folderRadio->isChecked()) config_.method = tarnwell::kMoveToFolder;
 }
-void CleanPage::skipfilesClick() { config_.skip = skipfiles->isChecked(); }
-void CleanPage::recycleClick() { config_.recycle = recycle->isChecked(); }
-void CleanPage::fwintempfolderClick() { config_.wintemp = fwintempfolder->isChecked(); }
+void CleanPage::SkipChanged() { config_.skip = skipCheck->isChecked(); }
+void CleanPage::CleanRecycleBinChanged() { config_.recycle = cleanRecycleBinCheck->isChecked(); }
+void CleanPage::WintempChanged() { config_.wintemp = wintempCheck->isChecked(); }
 
-void CleanPage::folderpathExit() {
-    if (!folderpath->isModified()) return;  // nothing typed since it was set
-    folderpath->setModified(false);
-    config_.folder = QFile::encodeName(folderpath->text()).toStdString();
+void CleanPage::TakeTypedJunkFolder() {
+    if (!junkFolderEdit->isModified()) return;  // nothing typed since it was set
+    junkFolderEdit->setModified(false);
+    config_.folder = QFile::encodeName(junkFolderEdit->text()).toStdString();
 }
 
-void CleanPage::SpeedButton1Click() {
-    const QString chosen = selectdir(window());
+void CleanPage::BrowseJunkFolder() {
+    const QString chosen = chooseJunkFolder(window());
     if (chosen.isEmpty()) return;
-    folderpath->setText(chosen);
+    junkFolderEdit->setText(chosen);
     config_.folder = QFile::encodeName(chosen).toStdString();
 }
 
 void CleanPage::SetCleaning(bool cleaning) {
     // The loop reads config and the list as they were at its start: the options
     // and Clean Now! wait until it ends.
-    for (QWidget* w : std::initializer_list<QWidget*>{fdelete, frecycle, ffolder, folderpath, SpeedButton1, skipfiles,
-                                                      recycle, fwintempfolder, clear})
+    for (QWidget* w : std::initializer_list<QWidget*>{deleteRadio, recycleRadio, folderRadio, junkFolderEdit, browseButton, skipCheck,
+                                                      cleanRecycleBinCheck, wintempCheck, cleanNowButton})
         w->setEnabled(!cleaning);
     if (host_) host_->SetNavigationLocked(cleaning);
 }
 
-void CleanPage::clearClick() {
+void CleanPage::CleanNow() {
     if (!host_ || Cleaning() || host_->Scanning()) return;
-    folderpathExit();  // a folder typed just now, the edit not yet left
+    TakeTypedJunkFolder();  // a folder typed just now, the edit not yet left
     if (!tarnwell::IsKnownMethod(config_.method)) {
         tarnwell::ui::ShowInformation(QString::fromStdString(tarnwell::UnknownMethodText(config_.method)));
         return;
@@ -195,11 +195,11 @@ void CleanPage::clearClick() {
 
     SetCleaning(true);
     tarnwell::RunState& run = host_->Run();
-    run.ProcessedCount = 0;
-    run.ProcessedKB = 0;
-    Tprogress& progress = host_->Progress();
-    progress.ProgressBar->setValue(0);
-    progress.ProgressBar->setMaximum(0);
+    run.processedCount = 0;
+    run.processedKB = 0;
+    ProgressWindow& progress = host_->Progress();
+    progress.bar->setValue(0);
+    progress.bar->setMaximum(0);
     progress.ShowOver(this);
 
     auto rows = std::make_shared<FoundRows>(host_->FilesList().Lend());
@@ -240,7 +240,7 @@ void CleanPage::clearClick() {
 }
 
 void CleanPage::CleanProgress(int32_t position, int32_t maximum) {
-    QProgressBar* bar = host_->Progress().ProgressBar;
+    QProgressBar* bar = host_->Progress().bar;
     bar->setMaximum(maximum);
     bar->setValue(position);
 }
@@ -253,8 +253,8 @@ void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& co
     lastMasks_.clear();
     for (const tarnwell::FilterEntry& m : host_->FilesList().masks()) lastMasks_.push_back(m.mask);
     tarnwell::RunState& run = host_->Run();
-    run.ProcessedCount = counters.processedCount;
-    run.ProcessedKB = counters.processedKB;
+    run.processedCount = counters.processedCount;
+    run.processedKB = counters.processedKB;
     host_->Progress().hide();
     SetCleaning(false);
     // A clean that broke off is not done: its rows are back in the list, the box says why.
@@ -262,7 +262,7 @@ void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& co
         tarnwell::ui::ShowError(*failure);
         return;
     }
-    run.CleanDone = true;
+    run.cleanDone = true;
 }
 
 void CleanPage::StopAndWait() {

@@ -28,17 +28,17 @@ class QRadioButton;
 class QToolButton;
 class FoundFilesModel;
 class FoundRows;
-class Tprogress;
+class ProgressWindow;
 
 // What the Clean page needs from the window.
 class CleanPageHost {
 public:
     virtual ~CleanPageHost() = default;
-    // ProcessedCount, ProcessedKB and CleanDone written.
+    // processedCount, processedKB and cleanDone written.
     virtual tarnwell::RunState& Run() = 0;
     // The files list, whose rows Clean Now! lends to its worker.
     virtual FoundFilesModel& FilesList() = 0;
-    virtual Tprogress& Progress() = 0;
+    virtual ProgressWindow& Progress() = 0;
     // Waits for a measure of the Trash under way and shows its result.
     virtual void WaitForRecycleBinMeasure() = 0;
     // The file systems whose trashes are emptied besides the home trash; all when unset.
@@ -59,18 +59,18 @@ public:
     // Sets the controls from config; config itself is left as it was.
     void BindCleanOptions();
 
-    void fdeleteClick();
-    void frecycleClick();
-    void ffolderClick();
-    void skipfilesClick();
-    void recycleClick();
-    void fwintempfolderClick();
+    void DeleteChosen();
+    void RecycleChosen();
+    void FolderChosen();
+    void SkipChanged();
+    void CleanRecycleBinChanged();
+    void WintempChanged();
     // Text typed into the folder edit becomes config.folder, as typed.
-    void folderpathExit();
-    void SpeedButton1Click();
+    void TakeTypedJunkFolder();
+    void BrowseJunkFolder();
     // Clean Now!: the Trash emptied first when asked, then every ticked row
     // disposed of on a BackgroundJob while the progress window shows how far it got.
-    void clearClick();
+    void CleanNow();
 
     // A clean is under way (from Clean Now! until its worker has ended).
     bool Cleaning() const { return clean_.Active(); }
@@ -83,28 +83,28 @@ public:
     const std::vector<std::string>& lastMasks() const { return lastMasks_; }
 
     // The folder picker; returns an empty string when cancelled. Replaceable in tests.
-    std::function<QString(QWidget*)> selectdir;
+    std::function<QString(QWidget*)> chooseJunkFolder;
     // The clean itself, run on the worker with its own copy; replaceable in tests.
     using CleanFunction = std::function<tarnwell::CleanCounters(
         tarnwell::FoundFiles& files, const tarnwell::Config& config, const tarnwell::CleanOptions& options)>;
     CleanFunction cleanFiles;
 
-    QLabel* Image3;
-    QRadioButton* fdelete;
-    QLabel* Label3;
-    QLabel* Image4;
-    QRadioButton* frecycle;
-    QLabel* Label2;
-    QLabel* Image5;
-    QRadioButton* ffolder;
-    QLabel* Label1;
-    QLineEdit* folderpath;
-    QToolButton* SpeedButton1;
-    QFrame* Bevel1;
-    QCheckBox* skipfiles;
-    QCheckBox* recycle;
-    QCheckBox* fwintempfolder;
-    QPushButton* clear;
+    QLabel* deleteIcon;
+    QRadioButton* deleteRadio;
+    QLabel* deleteNote;
+    QLabel* recycleIcon;
+    QRadioButton* recycleRadio;
+    QLabel* recycleNote;
+    QLabel* folderIcon;
+    QRadioButton* folderRadio;
+    QLabel* folderNote;
+    QLineEdit* junkFolderEdit;
+    QToolButton* browseButton;
+    QFrame* separator;
+    QCheckBox* skipCheck;
+    QCheckBox* cleanRecycleBinCheck;
+    QCheckBox* wintempCheck;
+    QPushButton* cleanNowButton;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -47,72 +47,72 @@ QString UnreachableText(const UnreachablePlace& place) {
 FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     filesModel = new FoundFilesModel(this);
     // A table keeps nothing per row beyond its model, so a million rows stay cheap.
-    files = new QTableView(this);
-    files->setObjectName(QStringLiteral("files"));
-    files->setGeometry(8, 8, 385, 249);
-    files->setModel(filesModel);
-    files->setColumnWidth(FoundFilesModel::kFileColumn, 130);
-    files->setColumnWidth(FoundFilesModel::kPathColumn, 170);
-    files->setColumnWidth(FoundFilesModel::kSizeColumn, 60);
-    files->verticalHeader()->hide();
-    files->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    files->verticalHeader()->setDefaultSectionSize(files->fontMetrics().height() + 4);
-    QHeaderView* header = files->horizontalHeader();
+    filesView = new QTableView(this);
+    filesView->setObjectName(QStringLiteral("files"));
+    filesView->setGeometry(8, 8, 385, 249);
+    filesView->setModel(filesModel);
+    filesView->setColumnWidth(FoundFilesModel::kFileColumn, 130);
+    filesView->setColumnWidth(FoundFilesModel::kPathColumn, 170);
+    filesView->setColumnWidth(FoundFilesModel::kSizeColumn, 60);
+    filesView->verticalHeader()->hide();
+    filesView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    filesView->verticalHeader()->setDefaultSectionSize(filesView->fontMetrics().height() + 4);
+    QHeaderView* header = filesView->horizontalHeader();
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    files->setShowGrid(false);
-    files->setWordWrap(false);
-    files->setSortingEnabled(false);
-    files->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    files->setSelectionBehavior(QAbstractItemView::SelectRows);
-    files->setSelectionMode(QAbstractItemView::SingleSelection);
-    files->setTabKeyNavigation(false);
-    files->setItemDelegate(new ClippedTextDelegate(files));
-    files->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(files, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = files->indexAt(at);
+    filesView->setShowGrid(false);
+    filesView->setWordWrap(false);
+    filesView->setSortingEnabled(false);
+    filesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    filesView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    filesView->setSelectionMode(QAbstractItemView::SingleSelection);
+    filesView->setTabKeyNavigation(false);
+    filesView->setItemDelegate(new ClippedTextDelegate(filesView));
+    filesView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(filesView, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = filesView->indexAt(at);
         if (!index.isValid()) return;
-        files->selectRow(index.row());
+        filesView->selectRow(index.row());
         QMenu* menu = RowMenu(index.row());
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(files->viewport()->mapToGlobal(at));
+        menu->popup(filesView->viewport()->mapToGlobal(at));
     });
     exportPath = [](QWidget* parent) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Export List"), QStringLiteral("found-files.csv"),
                                             QStringLiteral("CSV files (*.csv);;All files (*)"));
     };
 
-    FECaptionPanel2 = new CaptionPanel(QStringLiteral("Actions"), this);
-    FECaptionPanel2->setGeometry(400, 8, 113, 249);
-    checkallfiles = FECaptionPanel2->AddButton("checkallfiles", QStringLiteral("Check All"), 40);
-    uncheckallfiles = FECaptionPanel2->AddButton("uncheckallfiles", QStringLiteral("Clear All"), 72);
+    fileActions = new CaptionPanel(QStringLiteral("Actions"), this);
+    fileActions->setGeometry(400, 8, 113, 249);
+    checkAllFilesButton = fileActions->AddButton("checkAllFilesButton", QStringLiteral("Check All"), 40);
+    clearAllFilesButton = fileActions->AddButton("clearAllFilesButton", QStringLiteral("Clear All"), 72);
     // In the gap between Clear All and Scan Now!, the panel's width; narrow
     // letters keep "Older than 999 days" whole there.
-    olderthan = new QSpinBox(FECaptionPanel2);
-    olderthan->setObjectName(QStringLiteral("olderthan"));
-    olderthan->setGeometry(2, 98, 109, 21);
-    QFont narrow = olderthan->font();
+    olderThanBox = new QSpinBox(fileActions);
+    olderThanBox->setObjectName(QStringLiteral("olderThanBox"));
+    olderThanBox->setGeometry(2, 98, 109, 21);
+    QFont narrow = olderThanBox->font();
     narrow.setFamily(QStringLiteral("DejaVu Sans Condensed"));
     narrow.setStretch(QFont::Condensed);
-    olderthan->setFont(narrow);
-    olderthan->setRange(0, kOlderThanShown);
-    olderthan->setPrefix(QStringLiteral("Older than "));
-    olderthan->setSuffix(QStringLiteral(" days"));
-    olderthan->setSpecialValueText(QStringLiteral("Any age"));
-    olderthan->setToolTip(QStringLiteral("Find only files last modified at least this many days before the scan"));
-    scan = FECaptionPanel2->AddButton("scan", QStringLiteral("Scan Now!"), 120);
-    stop = FECaptionPanel2->AddButton("stop", QStringLiteral("Stop"), 152);
-    QFont bold = scan->font();
+    olderThanBox->setFont(narrow);
+    olderThanBox->setRange(0, kOlderThanShown);
+    olderThanBox->setPrefix(QStringLiteral("Older than "));
+    olderThanBox->setSuffix(QStringLiteral(" days"));
+    olderThanBox->setSpecialValueText(QStringLiteral("Any age"));
+    olderThanBox->setToolTip(QStringLiteral("Find only files last modified at least this many days before the scan"));
+    scanButton = fileActions->AddButton("scan", QStringLiteral("Scan Now!"), 120);
+    stopButton = fileActions->AddButton("stop", QStringLiteral("Stop"), 152);
+    QFont bold = scanButton->font();
     bold.setBold(true);
-    scan->setFont(bold);
-    scan->setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 0, 0); }"));
-    connect(checkallfiles, &QPushButton::clicked, this, [this] { checkallfilesClick(); });
-    connect(uncheckallfiles, &QPushButton::clicked, this, [this] { uncheckallfilesClick(); });
-    connect(olderthan, &QSpinBox::valueChanged, this, [this] { olderthanChange(); });
-    connect(scan, &QPushButton::clicked, this, [this] { scanClick(); });
-    connect(stop, &QPushButton::clicked, this, [this] { stopClick(); });
+    scanButton->setFont(bold);
+    scanButton->setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 0, 0); }"));
+    connect(checkAllFilesButton, &QPushButton::clicked, this, [this] { CheckAllFiles(); });
+    connect(clearAllFilesButton, &QPushButton::clicked, this, [this] { ClearAllFiles(); });
+    connect(olderThanBox, &QSpinBox::valueChanged, this, [this] { OlderThanChanged(); });
+    connect(scanButton, &QPushButton::clicked, this, [this] { ScanNow(); });
+    connect(stopButton, &QPushButton::clicked, this, [this] { StopScan(); });
 }
 
 void FilesPage::ClearFiles() {
@@ -125,19 +125,19 @@ void FilesPage::ClearFiles() {
 void FilesPage::BindOlderThan() {
     if (!host_) return;
     const uint32_t days = host_->OlderThanDays();
-    const QSignalBlocker quiet(olderthan);
-    olderthan->setMaximum(static_cast<int>(std::clamp<uint32_t>(days, kOlderThanShown, INT_MAX)));
-    olderthan->setValue(static_cast<int>(std::min<uint32_t>(days, INT_MAX)));
-    olderthan->setSuffix(days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+    const QSignalBlocker quiet(olderThanBox);
+    olderThanBox->setMaximum(static_cast<int>(std::clamp<uint32_t>(days, kOlderThanShown, INT_MAX)));
+    olderThanBox->setValue(static_cast<int>(std::min<uint32_t>(days, INT_MAX)));
+    olderThanBox->setSuffix(days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
 }
 
-void FilesPage::olderthanChange() {
-    olderthan->setSuffix(olderthan->value() == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
-    if (host_) host_->SetOlderThanDays(static_cast<uint32_t>(olderthan->value()));
+void FilesPage::OlderThanChanged() {
+    olderThanBox->setSuffix(olderThanBox->value() == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+    if (host_) host_->SetOlderThanDays(static_cast<uint32_t>(olderThanBox->value()));
 }
 
-void FilesPage::checkallfilesClick() { filesModel->SetAllTicked(true); }
-void FilesPage::uncheckallfilesClick() { filesModel->SetAllTicked(false); }
+void FilesPage::CheckAllFiles() { filesModel->SetAllTicked(true); }
+void FilesPage::ClearAllFiles() { filesModel->SetAllTicked(false); }
 
 bool FilesPage::RowFile(int row, std::string& path, std::string& folder) const {
     const FoundRows& rows = filesModel->rows();
@@ -217,13 +217,13 @@ void FilesPage::ExportList() {
 }
 
 void FilesPage::SetWalking(bool walking) {
-    checkallfiles->setEnabled(!walking);
-    uncheckallfiles->setEnabled(!walking);
-    olderthan->setEnabled(!walking);  // the walk keeps the limit it started with
+    checkAllFilesButton->setEnabled(!walking);
+    clearAllFilesButton->setEnabled(!walking);
+    olderThanBox->setEnabled(!walking);  // the walk keeps the limit it started with
     if (host_) host_->SetNavigationLocked(walking);
 }
 
-void FilesPage::scanClick() {
+void FilesPage::ScanNow() {
     // One walk at a time, and none while a clean works through the list.
     if (!host_ || Scanning() || filesModel->lent() || host_->Cleaning()) return;
     RunState& run = host_->Run();
@@ -232,14 +232,14 @@ void FilesPage::scanClick() {
     for (const FilterEntry& f : filters) masks.push_back(f.mask);
 
     SetWalking(true);
-    run.FilesFound = 0;
-    run.FoundBytes = 0;
+    run.filesFound = 0;
+    run.foundBytes = 0;
     filesModel->Clear();
     filesModel->SetMasks(std::move(filters));
     unreachable_.clear();
     host_->Status().folder->setToolTip({});
 
-    walk_.Start([this, places = run.SelectedPaths, masks = std::move(masks), keepOut = host_->KeepOut(),
+    walk_.Start([this, places = run.selectedPaths, masks = std::move(masks), keepOut = host_->KeepOut(),
                  cutOff = AgeCutOff(host_->OlderThanDays())](BackgroundJob::Channel& channel)
                     -> BackgroundJob::Delivery {
         ScanResult result;
@@ -280,8 +280,8 @@ void FilesPage::scanClick() {
 
 void FilesPage::ShowCounters(uint32_t filesFound, uint64_t foundBytes) {
     RunState& run = host_->Run();
-    run.FilesFound = static_cast<int32_t>(filesFound);
-    run.FoundBytes = static_cast<int64_t>(foundBytes);
+    run.filesFound = static_cast<int32_t>(filesFound);
+    run.foundBytes = static_cast<int64_t>(foundBytes);
     const QLocale locale;
     const FilesPageHost::StatusStrip status = host_->Status();
     ShowInCell(status.found, QString::fromStdString(FilesFoundText(filesFound)));
@@ -313,22 +313,22 @@ void FilesPage::ScanFinished(const ScanResult& result) {
     }
     ShowInCell(host_->Status().folder, done, Qt::ElideRight, reasons.join(QLatin1Char('\n')));
     SetWalking(false);
-    host_->Run().ScanDone = true;
+    host_->Run().scanDone = true;
 }
 
-void FilesPage::stopClick() {
+void FilesPage::StopScan() {
     walk_.RequestStop();
     // A running walk winds down at its next folder; its end re-enables the page.
     if (Scanning() || !host_) return;
     SetWalking(false);
-    host_->Run().ScanDone = true;
+    host_->Run().scanDone = true;
 }
 
 void FilesPage::StopAndWait() {
     const bool walking = Scanning();
     walk_.Stop();  // what the worker had queued is dropped
     if (!walking) return;
-    checkallfiles->setEnabled(true);
-    uncheckallfiles->setEnabled(true);
-    olderthan->setEnabled(true);
+    checkAllFilesButton->setEnabled(true);
+    clearAllFilesButton->setEnabled(true);
+    olderThanBox->setEnabled(true);
 }

@@ -33,7 +33,7 @@ public:
     };
 
     virtual ~FilesPageHost() = default;
-    // SelectedPaths read; the counters and ScanDone written.
+    // selectedPaths read; the counters and scanDone written.
     virtual tarnwell::RunState& Run() = 0;
     // The ticked rows of the filters list, in list order.
     virtual std::vector<tarnwell::FilterEntry> TickedFilters() const = 0;
@@ -63,11 +63,11 @@ public:
     void BindOlderThan();
 
     // Every change of the spin box goes to the setting at once.
-    void olderthanChange();
-    void scanClick();
-    void stopClick();
-    void checkallfilesClick();
-    void uncheckallfilesClick();
+    void OlderThanChanged();
+    void ScanNow();
+    void StopScan();
+    void CheckAllFiles();
+    void ClearAllFiles();
 
     // The files list's context menu for row `row`: Open, Open Containing Folder,
     // Copy Path, ticks for the row's folder and mask, Export List…. The caller owns it.
@@ -88,14 +88,14 @@ public:
     // Stops a running walk and waits for its worker; what it still sent is dropped.
     void StopAndWait();
 
-    QTableView* files;
+    QTableView* filesView;
     FoundFilesModel* filesModel;
-    CaptionPanel* FECaptionPanel2;
-    QPushButton* checkallfiles;
-    QPushButton* uncheckallfiles;
-    QSpinBox* olderthan;
-    QPushButton* scan;
-    QPushButton* stop;
+    CaptionPanel* fileActions;
+    QPushButton* checkAllFilesButton;
+    QPushButton* clearAllFilesButton;
+    QSpinBox* olderThanBox;
+    QPushButton* scanButton;
+    QPushButton* stopButton;
 
 private:
     void ScanBatch(tarnwell::FoundFiles& rows, const tarnwell::ScanStatus& status);

@@ -27,42 +27,42 @@ std::string Bytes(const QTreeWidgetItem* item, int column, int role) {
 }
 }  // namespace
 
-FiltersPage::FiltersPage(Taddfilter* addfilter, QWidget* parent) : QWidget(parent), addfilter_(addfilter) {
-    filters = new QTreeWidget(this);
-    filters->setObjectName(QStringLiteral("filters"));
-    filters->setGeometry(8, 8, 385, 249);
-    filters->setColumnCount(2);
-    filters->setHeaderLabels({QStringLiteral("Mask"), QStringLiteral("Description")});
-    filters->setColumnWidth(0, 80);
-    filters->setColumnWidth(1, 280);
-    filters->setRootIsDecorated(false);
-    filters->setItemsExpandable(false);
-    filters->setUniformRowHeights(true);
-    filters->setSortingEnabled(false);
-    filters->header()->setSectionsClickable(false);
-    filters->header()->setStretchLastSection(false);
-    filters->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    filters->setSelectionBehavior(QAbstractItemView::SelectRows);
-    filters->setSelectionMode(QAbstractItemView::SingleSelection);
-    filters->setAllColumnsShowFocus(true);
-    filters->setItemDelegate(new ClippedTextDelegate(filters));
-    filters->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(filters, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+FiltersPage::FiltersPage(AddFilterDialog* addfilter, QWidget* parent) : QWidget(parent), addFilterDialog_(addfilter) {
+    filterList = new QTreeWidget(this);
+    filterList->setObjectName(QStringLiteral("filters"));
+    filterList->setGeometry(8, 8, 385, 249);
+    filterList->setColumnCount(2);
+    filterList->setHeaderLabels({QStringLiteral("Mask"), QStringLiteral("Description")});
+    filterList->setColumnWidth(0, 80);
+    filterList->setColumnWidth(1, 280);
+    filterList->setRootIsDecorated(false);
+    filterList->setItemsExpandable(false);
+    filterList->setUniformRowHeights(true);
+    filterList->setSortingEnabled(false);
+    filterList->header()->setSectionsClickable(false);
+    filterList->header()->setStretchLastSection(false);
+    filterList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    filterList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    filterList->setSelectionMode(QAbstractItemView::SingleSelection);
+    filterList->setAllColumnsShowFocus(true);
+    filterList->setItemDelegate(new ClippedTextDelegate(filterList));
+    filterList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(filterList, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu* menu = ListMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(filters->viewport()->mapToGlobal(at));
+        menu->popup(filterList->viewport()->mapToGlobal(at));
     });
 
-    FECaptionPanel1 = new CaptionPanel(QStringLiteral("Actions"), this);
-    FECaptionPanel1->setGeometry(400, 8, 113, 249);
-    addfil = FECaptionPanel1->AddButton("addfil", QStringLiteral("Add filter"), 40);
-    delfilter = FECaptionPanel1->AddButton("delfilter", QStringLiteral("Delete filter"), 72);
-    checkall = FECaptionPanel1->AddButton("checkall", QStringLiteral("Check All"), 120);
-    clearall = FECaptionPanel1->AddButton("clearall", QStringLiteral("Clear All"), 152);
-    connect(addfil, &QPushButton::clicked, this, [this] { addfilClick(); });
-    connect(delfilter, &QPushButton::clicked, this, [this] { delfilterClick(); });
-    connect(checkall, &QPushButton::clicked, this, [this] { checkallClick(); });
-    connect(clearall, &QPushButton::clicked, this, [this] { clearallClick(); });
+    filterActions = new CaptionPanel(QStringLiteral("Actions"), this);
+    filterActions->setGeometry(400, 8, 113, 249);
+    addFilterButton = filterActions->AddButton("addFilterButton", QStringLiteral("Add filter"), 40);
+    deleteFilterButton = filterActions->AddButton("deleteFilterButton", QStringLiteral("Delete filter"), 72);
+    checkAllButton = filterActions->AddButton("checkAllButton", QStringLiteral("Check All"), 120);
+    clearAllButton = filterActions->AddButton("clearAllButton", QStringLiteral("Clear All"), 152);
+    connect(addFilterButton, &QPushButton::clicked, this, [this] { AddFilter(); });
+    connect(deleteFilterButton, &QPushButton::clicked, this, [this] { DeleteFilter(); });
+    connect(checkAllButton, &QPushButton::clicked, this, [this] { CheckAll(); });
+    connect(clearAllButton, &QPushButton::clicked, this, [this] { ClearAll(); });
 }
 
 void FiltersPage::AppendRow(const std::string& mask, const std::string& description, bool ticked) {
@@ -73,19 +73,19 @@ void FiltersPage::AppendRow(const std::string& mask, const std::string& descript
     item->setData(1, kDescriptionBytes, QByteArray::fromStdString(description));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
     item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
-    filters->addTopLevelItem(item);
+    filterList->addTopLevelItem(item);
 }
 
 void FiltersPage::SetEntries(const std::vector<tarnwell::FilterEntry>& entries) {
-    filters->clear();
+    filterList->clear();
     for (const auto& e : entries) AppendRow(e.mask, e.description, e.ticked);
 }
 
 std::vector<tarnwell::FilterEntry> FiltersPage::Entries() const {
     std::vector<tarnwell::FilterEntry> out;
-    out.reserve(filters->topLevelItemCount());
-    for (int i = 0; i < filters->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = filters->topLevelItem(i);
+    out.reserve(filterList->topLevelItemCount());
+    for (int i = 0; i < filterList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = filterList->topLevelItem(i);
         out.push_back({Bytes(item, 0, kMaskBytes), Bytes(item, 1, kDescriptionBytes),
                        item->checkState(0) == Qt::Checked});
     }
@@ -93,35 +93,35 @@ std::vector<tarnwell::FilterEntry> FiltersPage::Entries() const {
 }
 
 bool FiltersPage::AnyTicked() const {
-    for (int i = 0; i < filters->topLevelItemCount(); ++i)
-        if (filters->topLevelItem(i)->checkState(0) == Qt::Checked) return true;
+    for (int i = 0; i < filterList->topLevelItemCount(); ++i)
+        if (filterList->topLevelItem(i)->checkState(0) == Qt::Checked) return true;
     return false;
 }
 
-void FiltersPage::addfilClick() {
-    if (addfilter_->exec() != Taddfilter::kOk) return;
+void FiltersPage::AddFilter() {
+    if (addFilterDialog_->exec() != AddFilterDialog::kOk) return;
     // Taken as typed: an empty or repeated mask is the user's choice.
-    const std::string description = addfilter_->Edit2->text().toStdString();
-    const std::string mask = addfilter_->Edit1->text().toStdString();
+    const std::string description = addFilterDialog_->descriptionEdit->text().toStdString();
+    const std::string mask = addFilterDialog_->maskEdit->text().toStdString();
     AppendRow(mask, description, true);
 }
 
-void FiltersPage::delfilterClick() {
-    const auto selected = filters->selectedItems();
+void FiltersPage::DeleteFilter() {
+    const auto selected = filterList->selectedItems();
     if (selected.isEmpty()) return;
     delete selected.first();
     // The view would select the next row: a second press must not take it too.
-    filters->clearSelection();
+    filterList->clearSelection();
 }
 
 QMenu* FiltersPage::ListMenu() {
     auto* menu = new QMenu(this);
     QAction* junk = menu->addAction(QStringLiteral("Add Common Linux Junk Masks"));
     junk->setObjectName(QStringLiteral("addLinuxJunk"));
-    connect(junk, &QAction::triggered, this, [this] { addLinuxJunkClick(); });
+    connect(junk, &QAction::triggered, this, [this] { AddLinuxJunk(); });
     QAction* defaults = menu->addAction(QStringLiteral("Restore Default Masks"));
     defaults->setObjectName(QStringLiteral("restoreDefaults"));
-    connect(defaults, &QAction::triggered, this, [this] { restoreDefaultsClick(); });
+    connect(defaults, &QAction::triggered, this, [this] { RestoreDefaults(); });
     return menu;
 }
 
@@ -129,13 +129,13 @@ void FiltersPage::AddMissing(const std::vector<tarnwell::FilterEntry>& wanted) {
     for (const auto& row : tarnwell::MissingFilters(Entries(), wanted)) AppendRow(row.mask, row.description, true);
 }
 
-void FiltersPage::addLinuxJunkClick() { AddMissing(tarnwell::LinuxJunkFilters()); }
-void FiltersPage::restoreDefaultsClick() { AddMissing(tarnwell::DefaultFilters()); }
+void FiltersPage::AddLinuxJunk() { AddMissing(tarnwell::LinuxJunkFilters()); }
+void FiltersPage::RestoreDefaults() { AddMissing(tarnwell::DefaultFilters()); }
 
 void FiltersPage::TickAll(bool ticked) {
-    for (int i = 0; i < filters->topLevelItemCount(); ++i)
-        filters->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < filterList->topLevelItemCount(); ++i)
+        filterList->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-void FiltersPage::checkallClick() { TickAll(true); }
-void FiltersPage::clearallClick() { TickAll(false); }
+void FiltersPage::CheckAll() { TickAll(true); }
+void FiltersPage::ClearAll() { TickAll(false); }

@@ -14,39 +14,39 @@ class CaptionPanel;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
-class Taddfilter;
+class AddFilterDialog;
 
 class FiltersPage : public QWidget {
 public:
-    FiltersPage(Taddfilter* addfilter, QWidget* parent = nullptr);
+    FiltersPage(AddFilterDialog* addfilter, QWidget* parent = nullptr);
 
     void SetEntries(const std::vector<tarnwell::FilterEntry>& entries);
     // The rows in list order, with their ticks.
     std::vector<tarnwell::FilterEntry> Entries() const;
     bool AnyTicked() const;
-    void setAddFilterDialog(Taddfilter* dialog) { addfilter_ = dialog; }
+    void setAddFilterDialog(AddFilterDialog* dialog) { addFilterDialog_ = dialog; }
 
-    void addfilClick();
-    void delfilterClick();
-    void checkallClick();
-    void clearallClick();
+    void AddFilter();
+    void DeleteFilter();
+    void CheckAll();
+    void ClearAll();
     // The list's context menu; the caller owns it.
     QMenu* ListMenu();
     // Both append, ticked, only the rows whose masks the list lacks, asking nothing;
     // Delete filter takes each back.
-    void addLinuxJunkClick();
-    void restoreDefaultsClick();
+    void AddLinuxJunk();
+    void RestoreDefaults();
 
-    QTreeWidget* filters;
-    CaptionPanel* FECaptionPanel1;
-    QPushButton* addfil;
-    QPushButton* delfilter;
-    QPushButton* checkall;
-    QPushButton* clearall;
+    QTreeWidget* filterList;
+    CaptionPanel* filterActions;
+    QPushButton* addFilterButton;
+    QPushButton* deleteFilterButton;
+    QPushButton* checkAllButton;
+    QPushButton* clearAllButton;
 
 private:
     void AppendRow(const std::string& mask, const std::string& description, bool ticked);
     void TickAll(bool ticked);
     void AddMissing(const std::vector<tarnwell::FilterEntry>& wanted);
-    Taddfilter* addfilter_;
+    AddFilterDialog* addFilterDialog_;
 };

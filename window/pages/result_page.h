@@ -17,13 +17,13 @@ public:
     // Adds `text` at the end of the memo, on lines of its own.
     void AppendToReport(const QString& text);
     // Writes the memo's text, as it stands, to a file the user picks.
-    void saveReportClick();
+    void SaveReport();
     // The file picker of Save Report…; returns an empty string when cancelled.
     // Replaceable in tests.
     std::function<QString(QWidget*)> reportPath;
 
-    CaptionPanel* panel2;
-    QPlainTextEdit* Memo1;
-    QPushButton* undo;  // "Undo this clean"; off until a clean can be undone
-    QPushButton* saveReport;
+    CaptionPanel* reportPanel;
+    QPlainTextEdit* reportText;
+    QPushButton* undoButton;  // "Undo this clean"; off until a clean can be undone
+    QPushButton* saveReportButton;
 };
