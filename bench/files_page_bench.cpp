@@ -16,13 +16,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "window/pages/files_page.h"
+#include "bench/memory.h"
+#include "window/controls/picture_button.h"
 #include "window/found_files_model.h"
 #include "window/main_window.h"
 #include "window/message_box.h"
-#include "window/controls/picture_button.h"
+#include "window/pages/files_page.h"
 #include "window/pages/filters_page.h"
-#include "bench/memory.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
         if (!page->Scanning()) app.quit();
     });
     // Follow the end of the list, as a user watching rows arrive would.
-    QObject::connect(page->filesModel, &QAbstractItemModel::rowsInserted, page->filesView,
-                     [&] { page->filesView->scrollToBottom(); });
+    QObject::connect(page->filesModel(), &QAbstractItemModel::rowsInserted, page->filesView(),
+                     [&] { page->filesView()->scrollToBottom(); });
 
     clock.start();
     sinceTick.start();
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     const qint64 scanMs = clock.elapsed();
     ping.stop();
 
-    const FoundRows& rows = page->filesModel->rows();
+    const FoundRows& rows = page->filesModel()->rows();
     const long heap1 = HeapInUse(), rss1 = RssKiB();
     double nameBytes = 0;
     for (size_t i = 0; i < rows.size(); ++i) nameBytes += static_cast<double>(rows[i].name.size());
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     // Ticks on a million rows, as Check All / Clear All do them.
     QElapsedTimer tick;
     tick.start();
-    page->clearAllFilesButton->click();
-    page->checkAllFilesButton->click();
+    page->clearAllFilesButton()->click();
+    page->checkAllFilesButton()->click();
     app.processEvents();
     const qint64 tickMs = tick.elapsed();
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/error.h"
 #include "window/background_job.h"
 #include "window/message_box.h"
-#include "platform/error.h"
 
 namespace {
 

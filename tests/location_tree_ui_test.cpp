@@ -12,12 +12,12 @@
 
 #include <cstdlib>
 
-#include "window/pictures.h"
-#include "window/controls/picture_button.h"
-#include "window/controls/location_tree.h"
 #include "locations/shell_attributes.h"
 #include "platform/paths.h"
 #include "support/fixture.h"
+#include "window/controls/location_tree.h"
+#include "window/controls/picture_button.h"
+#include "window/pictures.h"
 
 using namespace tarnwell;
 using test::TempDir;

@@ -28,19 +28,19 @@
 #include <cstdlib>
 #include <memory>
 
-#include "window/pages/clean_page.h"
-#include "window/pages/files_page.h"
+#include "platform/paths.h"
+#include "support/ui_driver.h"
+#include "window/controls/caption_panel.h"
+#include "window/controls/picture_button.h"
+#include "window/dialogs/add_filter_dialog.h"
+#include "window/dialogs/progress_window.h"
 #include "window/found_files_model.h"
 #include "window/main_window.h"
 #include "window/message_box.h"
-#include "window/pictures.h"
-#include "window/dialogs/progress_window.h"
-#include "window/controls/caption_panel.h"
-#include "window/controls/picture_button.h"
-#include "platform/paths.h"
-#include "window/dialogs/add_filter_dialog.h"
+#include "window/pages/clean_page.h"
+#include "window/pages/files_page.h"
 #include "window/pages/filters_page.h"
-#include "support/ui_driver.h"
+#include "window/pictures.h"
 
 using namespace tarnwell;
 using tarnwell::test::Click;
@@ -71,8 +71,8 @@ class MainWindowTest : public QObject {
     }
     void RunModal(AddFilterDialog* dialog, const QString& mask, const QString& description, QPushButton* press) {
         QTimer::singleShot(0, dialog, [=] {
-            if (!mask.isNull()) dialog->maskEdit->setText(mask);
-            if (!description.isNull()) dialog->descriptionEdit->setText(description);
+            if (!mask.isNull()) dialog->maskEdit()->setText(mask);
+            if (!description.isNull()) dialog->descriptionEdit()->setText(description);
             press ? press->click() : (void)dialog->close();
         });
     }
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(form->addFilterDialog->windowTitle(), QString("Add filter"));
         QCOMPARE(form->progressWindow->windowTitle(), QString("Progress..."));
         QCOMPARE(form->palette().color(QPalette::Window), QColor(127, 151, 178));
-        QCOMPARE(form->filtersPage->filterList->topLevelItemCount(), 49);
+        QCOMPARE(form->filtersPage->filterList()->topLevelItemCount(), 49);
         QVERIFY(boxes.empty());
         QVERIFY(QFile::exists(DataFile()));
     }
@@ -226,7 +226,8 @@ private slots:
         const QFont font = ui::WindowFont();
         AddFilterDialog* dialog = form->addFilterDialog;
         CleanPage* page = form->cleanPage;
-        for (QLabel* label : {page->folderNote, page->recycleNote, page->deleteNote, dialog->maskLabel, dialog->descriptionLabel}) {
+        for (QLabel* label : {page->folderNote(), page->recycleNote(), page->deleteNote(), dialog->maskLabel(),
+                              dialog->descriptionLabel()}) {
             QVERIFY2(label->font().family() == font.family(), qPrintable(label->text()));
             QCOMPARE(label->font().pixelSize(), font.pixelSize());
             QVERIFY(!label->font().italic());
@@ -234,14 +235,15 @@ private slots:
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
             QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
         }
-        QCOMPARE(page->deleteNote->pos(), QPoint(72, 40));
+        QCOMPARE(page->deleteNote()->pos(), QPoint(72, 40));
         QCOMPARE(dialog->size(), QSize(300, 142));
-        const QWidget* controls[] = {dialog->maskLabel, dialog->maskEdit, dialog->descriptionLabel, dialog->descriptionEdit, dialog->okButton};
+        const QWidget* controls[] = {dialog->maskLabel(), dialog->maskEdit(), dialog->descriptionLabel(),
+                                     dialog->descriptionEdit(), dialog->okButton()};
         for (size_t i = 0; i + 1 < std::size(controls); ++i)
             QVERIFY2(controls[i]->geometry().bottom() < controls[i + 1]->geometry().top(),
                      qPrintable(controls[i + 1]->objectName()));
-        QCOMPARE(dialog->okButton->geometry().top(), dialog->cancelButton->geometry().top());
-        QVERIFY(dialog->rect().contains(dialog->cancelButton->geometry()));
+        QCOMPARE(dialog->okButton()->geometry().top(), dialog->cancelButton()->geometry().top());
+        QVERIFY(dialog->rect().contains(dialog->cancelButton()->geometry()));
     }
 
     // A mask its column cuts shows whole in a tooltip; one that fits shows none.
@@ -249,7 +251,7 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         form->pages->setCurrentIndex(kFiltersPage);
-        QTreeWidget* list = form->filtersPage->filterList;
+        QTreeWidget* list = form->filtersPage->filterList();
         const auto tip = [&](int row, int column) {
             const QRect cell = list->visualRect(list->model()->index(row, column));
             QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
@@ -308,10 +310,10 @@ private slots:
         // Next on Filters empties the files list even when it then goes on.
         FoundFiles one(1);
         one[0].name = "a.tmp";
-        form->filesPage->filesModel->Append(one);
+        form->filesPage->filesModel()->Append(one);
         Click(form->nextButton);
         QCOMPARE(form->pages->currentIndex(), 2);
-        QCOMPARE(form->filesPage->filesModel->rowCount(), 0);
+        QCOMPARE(form->filesPage->filesModel()->rowCount(), 0);
 
         // Back from Files leaves FINISH ignoring presses: the window stays open.
         Click(form->backButton);
@@ -513,11 +515,10 @@ private slots:
         QVERIFY2(boxes.empty(), qPrintable(Texts().join("; ")));
         CleanPage* page = form->cleanPage;
         QVERIFY(page->findChild<QRadioButton*>(selected)->isChecked());
-        QVERIFY(!page->skipCheck->isChecked());
-        QVERIFY(page->cleanRecycleBinCheck->isChecked());
-        QVERIFY(page->wintempCheck->isChecked());
-        QVERIFY(page->wintempCheck->isHidden());
-        QCOMPARE(page->junkFolderEdit->text(), QString("/srv/junk yard"));
+        QVERIFY(!page->skipCheck()->isChecked());
+        QVERIFY(page->cleanRecycleBinCheck()->isChecked());
+        QCOMPARE(form->config.wintemp, true);  // no control shows it; kept as read
+        QCOMPARE(page->junkFolderEdit()->text(), QString("/srv/junk yard"));
         QCOMPARE(form->config.method, method);
         QCOMPARE(form->config.skip, false);
         QCOMPARE(form->config.folder, stored.folder);
@@ -535,34 +536,34 @@ private slots:
         QVERIFY(Open(*form));
         CleanPage* page = form->cleanPage;
         QCOMPARE(form->config.method, int(kMoveToRecycleBin));  // first start
-        QVERIFY(page->recycleRadio->isChecked());
-        QVERIFY(page->skipCheck->isChecked());
-        QVERIFY(page->cleanRecycleBinCheck->isChecked());
+        QVERIFY(page->recycleRadio()->isChecked());
+        QVERIFY(page->skipCheck()->isChecked());
+        QVERIFY(page->cleanRecycleBinCheck()->isChecked());
         const std::string defaultFolder = form->config.folder;
         QCOMPARE(defaultFolder, JoinPath(form->config.path, "save"));
 
-        page->folderRadio->click();
+        page->folderRadio()->click();
         QCOMPARE(form->config.method, int(kMoveToFolder));
-        page->skipCheck->click();
-        page->cleanRecycleBinCheck->click();
+        page->skipCheck()->click();
+        page->cleanRecycleBinCheck()->click();
         QCOMPARE(form->config.skip, false);
         QCOMPARE(form->config.recycle, false);
 
         page->chooseJunkFolder = [](QWidget*) { return QString(); };  // cancelled
-        page->browseButton->click();
+        page->browseButton()->click();
         QCOMPARE(form->config.folder, defaultFolder);
         page->chooseJunkFolder = [](QWidget*) { return QString("/media/old stuff"); };
-        page->browseButton->click();
-        QCOMPARE(page->junkFolderEdit->text(), QString("/media/old stuff"));
+        page->browseButton()->click();
+        QCOMPARE(page->junkFolderEdit()->text(), QString("/media/old stuff"));
         QCOMPARE(form->config.folder, std::string("/media/old stuff"));
         form->close();
 
         auto again = std::make_unique<Form>();
         QVERIFY(Open(*again));
-        QVERIFY(again->cleanPage->folderRadio->isChecked());
-        QVERIFY(!again->cleanPage->skipCheck->isChecked());
-        QVERIFY(!again->cleanPage->cleanRecycleBinCheck->isChecked());
-        QCOMPARE(again->cleanPage->junkFolderEdit->text(), QString("/media/old stuff"));
+        QVERIFY(again->cleanPage->folderRadio()->isChecked());
+        QVERIFY(!again->cleanPage->skipCheck()->isChecked());
+        QVERIFY(!again->cleanPage->cleanRecycleBinCheck()->isChecked());
+        QCOMPARE(again->cleanPage->junkFolderEdit()->text(), QString("/media/old stuff"));
     }
 
     // The age limit sits between Clear All and Scan Now! without moving the
@@ -574,12 +575,13 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         FilesPage* page = form->filesPage;
-        QCOMPARE(page->filesView->geometry(), QRect(8, 8, 385, 249));
-        QCOMPARE(page->fileActions->geometry(), QRect(400, 8, 113, 249));
+        QCOMPARE(page->filesView()->geometry(), QRect(8, 8, 385, 249));
+        QCOMPARE(page->fileActions()->geometry(), QRect(400, 8, 113, 249));
         const QRect buttons[] = {{22, 40, 75, 25}, {22, 72, 75, 25}, {22, 120, 75, 25}, {22, 152, 75, 25}};
-        QPushButton* specified[] = {page->checkAllFilesButton, page->clearAllFilesButton, page->scanButton, page->stopButton};
-        const QRect spin = page->olderThanBox->geometry();
-        QCOMPARE(page->olderThanBox->parentWidget(), page->fileActions);
+        QPushButton* specified[] = {page->checkAllFilesButton(), page->clearAllFilesButton(), page->scanButton(),
+                                    page->stopButton()};
+        const QRect spin = page->olderThanBox()->geometry();
+        QCOMPARE(page->olderThanBox()->parentWidget(), page->fileActions());
         QVERIFY(QRect(0, CaptionPanel::kBarHeight, 113, 249 - CaptionPanel::kBarHeight).contains(spin));
         for (size_t i = 0; i < std::size(specified); ++i) {
             QCOMPARE(specified[i]->geometry(), buttons[i]);
@@ -587,21 +589,21 @@ private slots:
         }
         QVERIFY(spin.bottom() < buttons[2].top() && spin.top() > buttons[1].bottom());
         // A limit beyond what the box shows by default is shown as stored, and kept.
-        QCOMPARE(page->olderThanBox->text(), QString("Older than 5000 days"));
+        QCOMPARE(page->olderThanBox()->text(), QString("Older than 5000 days"));
         QCOMPARE(form->config.minage, 5000u);
 
-        page->olderThanBox->setFocus();
-        page->olderThanBox->selectAll();
-        QTest::keyClicks(page->olderThanBox, "12");
+        page->olderThanBox()->setFocus();
+        page->olderThanBox()->selectAll();
+        QTest::keyClicks(page->olderThanBox(), "12");
         QCOMPARE(form->config.minage, 12u);
-        QCOMPARE(page->olderThanBox->text(), QString("Older than 12 days"));
-        page->olderThanBox->setValue(1);
-        QCOMPARE(page->olderThanBox->text(), QString("Older than 1 day"));
-        QTest::keyClick(page->olderThanBox, Qt::Key_Down);
+        QCOMPARE(page->olderThanBox()->text(), QString("Older than 12 days"));
+        page->olderThanBox()->setValue(1);
+        QCOMPARE(page->olderThanBox()->text(), QString("Older than 1 day"));
+        QTest::keyClick(page->olderThanBox(), Qt::Key_Down);
         QCOMPARE(form->config.minage, 0u);
-        QCOMPARE(page->olderThanBox->text(), QString("Any age"));
-        QTest::keyClick(page->olderThanBox, Qt::Key_Up);
-        QTest::keyClick(page->olderThanBox, Qt::Key_Up);
+        QCOMPARE(page->olderThanBox()->text(), QString("Any age"));
+        QTest::keyClick(page->olderThanBox(), Qt::Key_Up);
+        QTest::keyClick(page->olderThanBox(), Qt::Key_Up);
         QCOMPARE(form->config.minage, 2u);
         form->close();
         Config back;
@@ -627,12 +629,12 @@ private slots:
         form->pages->setCurrentIndex(kCleanPage);
         CleanPage* page = form->cleanPage;
         const std::string before = form->config.folder;
-        page->junkFolderEdit->setFocus();
-        QTest::keyClick(page->junkFolderEdit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(page->junkFolderEdit, "/srv/junk yard");
+        page->junkFolderEdit()->setFocus();
+        QTest::keyClick(page->junkFolderEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(page->junkFolderEdit(), "/srv/junk yard");
         QCOMPARE(form->config.folder, before);  // still being typed
-        if (end == "enter") QTest::keyClick(page->junkFolderEdit, Qt::Key_Return);
-        if (end == "leave") page->skipCheck->setFocus();
+        if (end == "enter") QTest::keyClick(page->junkFolderEdit(), Qt::Key_Return);
+        if (end == "leave") page->skipCheck()->setFocus();
         if (end != "close") QCOMPARE(form->config.folder, std::string("/srv/junk yard"));
         form->close();
         Config saved;
@@ -644,37 +646,37 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         CleanPage* p = form->cleanPage;
-        QWidget* order[] = {p->deleteRadio, p->recycleRadio, p->folderRadio, p->wintempCheck,
-                            p->skipCheck, p->junkFolderEdit, p->cleanNowButton, p->cleanRecycleBinCheck};
+        QWidget* order[] = {p->deleteRadio(),    p->recycleRadio(),   p->folderRadio(),         p->skipCheck(),
+                            p->junkFolderEdit(), p->cleanNowButton(), p->cleanRecycleBinCheck()};
         auto nextTabStop = [](QWidget* w) {
             do w = w->nextInFocusChain();
             while (!(w->focusPolicy() & Qt::TabFocus));
             return w;
         };
         for (size_t i = 0; i + 1 < std::size(order); ++i) QCOMPARE(nextTabStop(order[i]), order[i + 1]);
-        QCOMPARE(p->browseButton->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(p->browseButton()->focusPolicy(), Qt::NoFocus);
     }
 
     void filtersPageEditsAndKeepsRows() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         FiltersPage* page = form->filtersPage;
-        QTreeWidget* list = page->filterList;
+        QTreeWidget* list = page->filterList();
         QCOMPARE(list->topLevelItem(0)->text(0), QString("*.tmp"));
         QCOMPARE(list->topLevelItem(48)->text(1), QString("Dump files (potential junk files)"));
         QVERIFY(page->AnyTicked());
 
         // Cancel adds nothing; the texts stay for the next opening.
-        RunModal(form->addFilterDialog, "*.junk", "Junk files", form->addFilterDialog->cancelButton);
-        page->addFilterButton->click();
+        RunModal(form->addFilterDialog, "*.junk", "Junk files", form->addFilterDialog->cancelButton());
+        page->addFilterButton()->click();
         QCOMPARE(list->topLevelItemCount(), 49);
         RunModal(form->addFilterDialog, QString(), QString(), nullptr);  // title-bar close
-        page->addFilterButton->click();
+        page->addFilterButton()->click();
         QCOMPARE(list->topLevelItemCount(), 49);
-        RunModal(form->addFilterDialog, QString(), QString(), form->addFilterDialog->okButton);
-        page->addFilterButton->click();
-        RunModal(form->addFilterDialog, QString(), QString(), form->addFilterDialog->okButton);
-        page->addFilterButton->click();
+        RunModal(form->addFilterDialog, QString(), QString(), form->addFilterDialog->okButton());
+        page->addFilterButton()->click();
+        RunModal(form->addFilterDialog, QString(), QString(), form->addFilterDialog->okButton());
+        page->addFilterButton()->click();
         QCOMPARE(list->topLevelItemCount(), 51);
         QCOMPARE(list->topLevelItem(50)->text(0), QString("*.junk"));
         QCOMPARE(list->topLevelItem(50)->text(1), QString("Junk files"));
@@ -682,18 +684,18 @@ private slots:
 
         // Delete with nothing selected does nothing; with a row selected removes it.
         list->clearSelection();
-        page->deleteFilterButton->click();
+        page->deleteFilterButton()->click();
         QCOMPARE(list->topLevelItemCount(), 51);
         list->setCurrentItem(list->topLevelItem(0));
-        page->deleteFilterButton->click();
+        page->deleteFilterButton()->click();
         QCOMPARE(list->topLevelItemCount(), 50);
         QCOMPARE(list->topLevelItem(0)->text(0), QString("*.~*"));
-        page->deleteFilterButton->click();  // a second press takes no neighbour along
+        page->deleteFilterButton()->click();  // a second press takes no neighbour along
         QCOMPARE(list->topLevelItemCount(), 50);
 
-        page->clearAllButton->click();
+        page->clearAllButton()->click();
         QVERIFY(!page->AnyTicked());
-        page->checkAllButton->click();
+        page->checkAllButton()->click();
         for (int i = 0; i < list->topLevelItemCount(); ++i) QCOMPARE(list->topLevelItem(i)->checkState(0), Qt::Checked);
         list->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
         form->close();
@@ -701,7 +703,7 @@ private slots:
         // The rows come back as they were at the close, every one ticked.
         auto again = std::make_unique<Form>();
         QVERIFY(Open(*again));
-        QTreeWidget* list2 = again->filtersPage->filterList;
+        QTreeWidget* list2 = again->filtersPage->filterList();
         QCOMPARE(list2->topLevelItemCount(), 49);  // the two equal rows are one line
         QCOMPARE(list2->topLevelItem(0)->text(0), QString("*.~*"));
         QCOMPARE(list2->topLevelItem(48)->text(0), QString("*.junk"));
@@ -715,7 +717,7 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         FiltersPage* page = form->filtersPage;
-        QTreeWidget* list = page->filterList;
+        QTreeWidget* list = page->filterList();
         const auto masks = [&] {
             QStringList out;
             for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
@@ -728,7 +730,7 @@ private slots:
         };
         for (const char* gone : {"*.tmp", "optlog.txt", "*.dmp"}) {
             list->setCurrentItem(list->findItems(gone, Qt::MatchExactly, 0).value(0));
-            page->deleteFilterButton->click();
+            page->deleteFilterButton()->click();
         }
         QCOMPARE(list->topLevelItemCount(), 46);
         list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
@@ -746,7 +748,7 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 46 + int(LinuxJunkFilters().size()));
 
         list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
-        page->deleteFilterButton->click();  // Delete filter takes an added row back
+        page->deleteFilterButton()->click();  // Delete filter takes an added row back
         const QStringList before = masks();
         const QStringList restored = before + QStringList{"*.tmp", "optlog.txt", "*.dmp"};
         run("restoreDefaults");
@@ -765,7 +767,7 @@ private slots:
     void filtersListIsReadOnlyAndUnsorted() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
-        QTreeWidget* list = form->filtersPage->filterList;
+        QTreeWidget* list = form->filtersPage->filterList();
         QCOMPARE(list->columnWidth(0), 80);
         QCOMPARE(list->columnWidth(1), 280);
         QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -787,18 +789,18 @@ private slots:
                 press->setFocus(Qt::MouseFocusReason);  // pressed with the mouse, it keeps the focus
                 press->click();
             });
-            form->filtersPage->addFilterButton->click();
+            form->filtersPage->addFilterButton()->click();
         };
-        dialog->maskEdit->setText("*.old");
-        open(dialog->cancelButton);
-        QCOMPARE(focused, dialog->maskEdit);
-        dialog->cancelButton->setFocus(Qt::MouseFocusReason);  // where a window system leaves it
-        open(dialog->okButton);
-        QCOMPARE(focused, dialog->maskEdit);
-        dialog->okButton->setFocus(Qt::MouseFocusReason);
-        open(dialog->cancelButton);
-        QCOMPARE(focused, dialog->maskEdit);
-        QCOMPARE(dialog->maskEdit->text(), QString("*.old"));
+        dialog->maskEdit()->setText("*.old");
+        open(dialog->cancelButton());
+        QCOMPARE(focused, dialog->maskEdit());
+        dialog->cancelButton()->setFocus(Qt::MouseFocusReason);  // where a window system leaves it
+        open(dialog->okButton());
+        QCOMPARE(focused, dialog->maskEdit());
+        dialog->okButton()->setFocus(Qt::MouseFocusReason);
+        open(dialog->cancelButton());
+        QCOMPARE(focused, dialog->maskEdit());
+        QCOMPARE(dialog->maskEdit()->text(), QString("*.old"));
     }
 
     // Enter and Esc press neither button; the title bar's close is Cancel.
@@ -809,7 +811,7 @@ private slots:
         QSignalSpy finished(dialog, &QDialog::finished);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        for (QWidget* target : {static_cast<QWidget*>(dialog->maskEdit), static_cast<QWidget*>(dialog->okButton)}) {
+        for (QWidget* target : {static_cast<QWidget*>(dialog->maskEdit()), static_cast<QWidget*>(dialog->okButton())}) {
             target->setFocus();
             for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(target, Qt::Key(key));
         }
@@ -832,7 +834,7 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         QVERIFY(boxes.empty());
-        QTreeWidget* list = form->filtersPage->filterList;
+        QTreeWidget* list = form->filtersPage->filterList();
         QCOMPARE(list->topLevelItemCount(), 1);
         QCOMPARE(list->topLevelItem(0)->text(0), QString::fromUtf8("*.\xEF\xBF\xBDt\xEF\xBF\xBD"));
         QCOMPARE(list->topLevelItem(0)->text(1), QString::fromUtf8("caf\xEF\xBF\xBD"));
@@ -859,7 +861,7 @@ private slots:
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QVERIFY(boxes[0].text.endsWith('.'));
-        QCOMPARE(form->filtersPage->filterList->topLevelItemCount(), 49);  // the defaults, to work with
+        QCOMPARE(form->filtersPage->filterList()->topLevelItemCount(), 49);  // the defaults, to work with
         form->close();
         form->close();  // a second close writes nothing twice
         QFile kept(DataFile() + ".bad");
@@ -869,7 +871,7 @@ private slots:
         auto again = std::make_unique<Form>();
         QVERIFY(Open(*again));
         QCOMPARE(boxes.size(), size_t(1));
-        QCOMPARE(again->filtersPage->filterList->topLevelItemCount(), 49);
+        QCOMPARE(again->filtersPage->filterList()->topLevelItemCount(), 49);
     }
 };
 

@@ -32,25 +32,26 @@
 #include <memory>
 #include <set>
 
-#include "window/pages/clean_page.h"
-#include "window/pages/files_page.h"
-#include "window/found_files_model.h"
-#include "window/main_window.h"
-#include "window/message_box.h"
-#include "window/pages/result_page.h"
 #include "clean/cleaner.h"
-#include "window/dialogs/progress_window.h"
-#include "window/controls/caption_panel.h"
-#include "window/controls/clipped_text.h"
-#include "window/controls/picture_button.h"
-#include "window/controls/location_tree.h"
 #include "platform/paths.h"
 #include "scan/found_export.h"
 #include "settings/filter_catalogue.h"
-#include "window/pages/filters_page.h"
 #include "settings/settings.h"
 #include "support/fixture.h"
 #include "support/ui_driver.h"
+#include "window/controls/caption_panel.h"
+#include "window/controls/clipped_text.h"
+#include "window/controls/location_tree.h"
+#include "window/controls/picture_button.h"
+#include "window/dialogs/progress_window.h"
+#include "window/found_files_model.h"
+#include "window/main_window.h"
+#include "window/message_box.h"
+#include "window/pages/clean_page.h"
+#include "window/pages/drives_page.h"
+#include "window/pages/files_page.h"
+#include "window/pages/filters_page.h"
+#include "window/pages/result_page.h"
 
 using namespace tarnwell;
 using tarnwell::test::Click;
@@ -128,11 +129,11 @@ class RunTest : public QObject {
     }
     // Both return whether the work ended in time, for the caller's QVERIFY.
     [[nodiscard]] static bool Scan(Form& form) {
-        form.filesPage->scanButton->click();
+        form.filesPage->scanButton()->click();
         return QTest::qWaitFor([&] { return !form.filesPage->Scanning(); }, 5000);
     }
     [[nodiscard]] static bool Clean(Form& form) {
-        form.cleanPage->cleanNowButton->click();
+        form.cleanPage->cleanNowButton()->click();
         return QTest::qWaitFor([&] { return !form.cleanPage->Cleaning(); }, 20000);
     }
     static int FindRow(const FoundFilesModel* m, const QString& file) {
@@ -162,20 +163,20 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp", "~*.*"}));
         FilesPage* page = form->filesPage;
 
-        page->scanButton->click();
+        page->scanButton()->click();
         // Until the worker's end arrives the walk is on: buttons off, navigation ignored.
         QVERIFY(page->Scanning());
-        QVERIFY(!page->checkAllFilesButton->isEnabled());
-        QVERIFY(!page->clearAllFilesButton->isEnabled());
+        QVERIFY(!page->checkAllFilesButton()->isEnabled());
+        QVERIFY(!page->clearAllFilesButton()->isEnabled());
         QVERIFY(!form->nextButton->Enabled());
         QVERIFY(!form->backButton->Enabled());
-        QVERIFY(page->scanButton->isEnabled() && page->stopButton->isEnabled());
+        QVERIFY(page->scanButton()->isEnabled() && page->stopButton()->isEnabled());
         Click(form->nextButton);
-        page->scanButton->click();  // a second Scan Now! during the walk is refused
+        page->scanButton()->click();  // a second Scan Now! during the walk is refused
         QTRY_VERIFY(!page->Scanning());
         QCOMPARE(form->pages->currentIndex(), int(kFilesPage));
 
-        const FoundFilesModel* m = page->filesModel;
+        const FoundFilesModel* m = page->filesModel();
         QCOMPARE(m->rowCount(), 5);
         const QString top = Q(tree.path());
         // The folder's own files first, grouped by mask; listing order within a mask.
@@ -199,16 +200,16 @@ private slots:
         QCOMPARE(form->run.filesFound, 5);
         QCOMPARE(form->run.foundBytes, int64_t(1023 + 2 * 2047 + 1536000));
         QVERIFY(form->run.scanDone);
-        QVERIFY(page->checkAllFilesButton->isEnabled() && page->clearAllFilesButton->isEnabled());
+        QVERIFY(page->checkAllFilesButton()->isEnabled() && page->clearAllFilesButton()->isEnabled());
         QVERIFY(form->nextButton->Enabled() && form->backButton->Enabled());
 
         // Ticks: one row by its box, then all of them.
-        auto* model = page->filesModel;
+        auto* model = page->filesModel();
         QVERIFY(model->setData(model->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
         QCOMPARE(RowAt(m, 1).check, Qt::Unchecked);
-        page->clearAllFilesButton->click();
+        page->clearAllFilesButton()->click();
         for (int r = 0; r < 5; ++r) QCOMPARE(RowAt(m, r).check, Qt::Unchecked);
-        page->checkAllFilesButton->click();
+        page->checkAllFilesButton()->click();
         for (int r = 0; r < 5; ++r) QCOMPARE(RowAt(m, r).check, Qt::Checked);
 
         // A second walk starts from an empty list and zero counters.
@@ -226,7 +227,7 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {gone, tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
-        QCOMPARE(form->filesPage->filesModel->rowCount(), 1);
+        QCOMPARE(form->filesPage->filesModel()->rowCount(), 1);
         // Too long for its cell: cut there, whole in the tooltip above the reason.
         const QString finished = "Finished! Cannot open: " + Q(gone);
         QVERIFY(form->statusFolder->text().startsWith("Finished! Cannot open: "));
@@ -239,9 +240,9 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {"/nonexistent-place"}, {"*.tmp"}));
         QVERIFY(!form->run.scanDone);
-        form->filesPage->stopButton->click();
+        form->filesPage->stopButton()->click();
         QVERIFY(form->run.scanDone);
-        QCOMPARE(form->filesPage->filesModel->rowCount(), 0);
+        QCOMPARE(form->filesPage->filesModel()->rowCount(), 0);
         Click(form->nextButton);
         QCOMPARE(form->pages->currentIndex(), int(kCleanPage));
         QVERIFY(boxes.empty());
@@ -256,15 +257,15 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         FilesPage* page = form->filesPage;
-        page->scanButton->click();
-        page->stopButton->click();
+        page->scanButton()->click();
+        page->stopButton()->click();
         QTRY_VERIFY(!page->Scanning());
         QVERIFY(form->run.scanDone);
         QCOMPARE(form->statusFolder->text(), QString("Finished!"));
-        QVERIFY(page->checkAllFilesButton->isEnabled());
+        QVERIFY(page->checkAllFilesButton()->isEnabled());
         QVERIFY(form->nextButton->Enabled() && form->backButton->Enabled());
-        const int rows = page->filesModel->rowCount();
-        QVERIFY(FindRow(page->filesModel, "first.tmp") == 0);
+        const int rows = page->filesModel()->rowCount();
+        QVERIFY(FindRow(page->filesModel(), "first.tmp") == 0);
         QVERIFY2(rows < 3001, qPrintable(QString("%1 rows: the walk was not stopped").arg(rows)));
         QCOMPARE(form->run.filesFound, rows);
     }
@@ -335,33 +336,36 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
-        FoundFilesModel* m = form->filesPage->filesModel;
+        FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 3);
         m->setData(m->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);  // sub/c.tmp
         Click(form->nextButton);
         QCOMPARE(form->pages->currentIndex(), int(kCleanPage));
         CleanPage* page = form->cleanPage;
-        (method == kDeletePermanently ? page->deleteRadio : method == kMoveToRecycleBin ? page->recycleRadio : page->folderRadio)
+        (method == kDeletePermanently  ? page->deleteRadio()
+         : method == kMoveToRecycleBin ? page->recycleRadio()
+                                       : page->folderRadio())
             ->click();
         form->config.folder = junk;
-        page->skipCheck->setChecked(false);  // the test's files belong to whoever runs it, maybe root
-        page->cleanRecycleBinCheck->setChecked(false);
+        page->skipCheck()->setChecked(false);  // the test's files belong to whoever runs it, maybe root
+        page->cleanRecycleBinCheck()->setChecked(false);
 
-        page->cleanNowButton->click();
+        page->cleanNowButton()->click();
         QVERIFY(page->Cleaning());
         ProgressWindow* progress = form->progressWindow;
         QVERIFY(progress->isVisible());
         QCOMPARE(progress->windowTitle(), QString("Progress..."));
-        QCOMPARE(progress->client->size(), QSize(227, 76));
-        QCOMPARE(progress->title->caption(), QString("Progress..."));
+        QCOMPARE(progress->client()->size(), QSize(227, 76));
+        QCOMPARE(progress->title()->caption(), QString("Progress..."));
         // No window manager frames it, so none can put buttons on its title.
         QVERIFY(progress->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(!(progress->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
         QVERIFY((progress->frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <= 2);
         QVERIFY(!progress->isModal());
         // Refused until the clean ends: options, Clean Now!, navigation, ticks, Scan Now!.
-        for (QWidget* w : std::initializer_list<QWidget*>{page->cleanNowButton, page->deleteRadio, page->recycleRadio, page->folderRadio,
-                                                          page->cleanRecycleBinCheck, page->skipCheck, page->junkFolderEdit})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 page->cleanNowButton(), page->deleteRadio(), page->recycleRadio(), page->folderRadio(),
+                 page->cleanRecycleBinCheck(), page->skipCheck(), page->junkFolderEdit()})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         QVERIFY(!form->nextButton->Enabled() && !form->backButton->Enabled());
         QVERIFY(!m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
@@ -376,9 +380,9 @@ private slots:
         QTRY_VERIFY(!page->Cleaning());
         QVERIFY(form->run.cleanDone);
         QVERIFY(progress->isHidden());
-        QCOMPARE(progress->bar->maximum(), 2);
-        QCOMPARE(progress->bar->value(), 2);
-        QVERIFY(page->cleanNowButton->isEnabled() && page->deleteRadio->isEnabled());
+        QCOMPARE(progress->bar()->maximum(), 2);
+        QCOMPARE(progress->bar()->value(), 2);
+        QVERIFY(page->cleanNowButton()->isEnabled() && page->deleteRadio()->isEnabled());
         QVERIFY(form->nextButton->Enabled());
         QVERIFY(Exists(tree / "sub/c.tmp"));
 
@@ -416,7 +420,7 @@ private slots:
                     : method == kMoveToRecycleBin ? "All Junk files moved to Recycle Bin\n"
                                                   : "All Junk files moved to " + Q(junk) + "\n";
         if (ok) expected += "By mask:\n  *.tmp: 2 files, 3 KB\n";
-        QCOMPARE(form->resultPage->reportText->toPlainText(), expected);
+        QCOMPARE(form->resultPage->reportText()->toPlainText(), expected);
         QVERIFY(boxes.empty());
     }
 
@@ -429,35 +433,35 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         CleanPage* page = form->cleanPage;
-        QCOMPARE(page->cleanRecycleBinCheck->text(), QString("Clean Recycle Bin"));
+        QCOMPARE(page->cleanRecycleBinCheck()->text(), QString("Clean Recycle Bin"));
         QVERIFY(Scan(*form));
         Click(form->nextButton);
-        QTRY_COMPARE(page->cleanRecycleBinCheck->text(), QString("Clean Recycle Bin : 5 KBytes"));
+        QTRY_COMPARE(page->cleanRecycleBinCheck()->text(), QString("Clean Recycle Bin : 5 KBytes"));
         QCOMPARE(form->run.recycleBinText, std::string("5 KBytes"));
-        page->recycleRadio->click();
-        page->cleanRecycleBinCheck->setChecked(true);
-        page->skipCheck->setChecked(false);
+        page->recycleRadio()->click();
+        page->cleanRecycleBinCheck()->setChecked(true);
+        page->skipCheck()->setChecked(false);
         QVERIFY(Clean(*form));
         QVERIFY(!Exists(HomeTrash() + "/files/old.bin"));
         QVERIFY(Exists(HomeTrash() + "/files/a.tmp"));
 
         Click(form->nextButton);
-        QVERIFY(form->resultPage->reportText->toPlainText().endsWith(
+        QVERIFY(form->resultPage->reportText()->toPlainText().endsWith(
             "All Junk files moved to Recycle Bin\nRecycle Bin cleared: 5 KBytes\nBy mask:\n  *.tmp: 1 file, 3 KB\n"));
         // Written anew on each arrival: what the user typed is gone, the options now hold.
-        form->resultPage->reportText->setPlainText("typed");
+        form->resultPage->reportText()->setPlainText("typed");
         Click(form->backButton);
-        page->cleanRecycleBinCheck->setChecked(false);
+        page->cleanRecycleBinCheck()->setChecked(false);
         Click(form->nextButton);
-        QVERIFY(form->resultPage->reportText->toPlainText().startsWith("Report for folders: \n"));
-        QVERIFY(form->resultPage->reportText->toPlainText().endsWith(
+        QVERIFY(form->resultPage->reportText()->toPlainText().startsWith("Report for folders: \n"));
+        QVERIFY(form->resultPage->reportText()->toPlainText().endsWith(
             "All Junk files moved to Recycle Bin\nBy mask:\n  *.tmp: 1 file, 3 KB\n"));
 
         // Measured again on the next pass: now this run's file is in the Trash.
         Click(form->backButton);
         Click(form->backButton);
         Click(form->nextButton);
-        QTRY_COMPARE(page->cleanRecycleBinCheck->text(), QString("Clean Recycle Bin : 3 KBytes"));
+        QTRY_COMPARE(page->cleanRecycleBinCheck()->text(), QString("Clean Recycle Bin : 3 KBytes"));
     }
 
     // A stored method that is none of the three is refused with a message before
@@ -473,19 +477,19 @@ private slots:
         QVERIFY(Scan(*form));
         Click(form->nextButton);
         form->config.method = 7;
-        page->cleanNowButton->click();
+        page->cleanNowButton()->click();
         QCOMPARE(boxes, std::vector<QString>{"Unknown cleaning method 7: choose one on the Clean page"});
         QVERIFY(!page->Cleaning());
         QVERIFY(!form->run.cleanDone);
         QVERIFY(Exists(tree / "a.tmp"));
 
-        page->recycleRadio->click();
-        page->deleteRadio->click();
-        page->skipCheck->setChecked(true);
+        page->recycleRadio()->click();
+        page->deleteRadio()->click();
+        page->skipCheck()->setChecked(true);
         QVERIFY(Clean(*form));
         QVERIFY(!Exists(tree / "a.tmp"));
         QVERIFY(Exists(tree / "ro.tmp"));
-        const FoundFilesModel* m = form->filesPage->filesModel;
+        const FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 1);
         // Marked: greyed, a padlock, the reason first in the tooltip.
         QCOMPARE(RowAt(m, 0).check, Qt::Checked);
@@ -497,7 +501,7 @@ private slots:
         QVERIFY(!m->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         QVERIFY(!m->index(0, 1).data(Qt::DecorationRole).isValid());
         Click(form->nextButton);
-        QVERIFY(form->resultPage->reportText->toPlainText().contains(
+        QVERIFY(form->resultPage->reportText()->toPlainText().contains(
             "Junk files size total: 1 KB\nJunk files skipped: 1\nAll Junk files permanently deleted\n"));
     }
 
@@ -513,15 +517,15 @@ private slots:
         QVERIFY(holder.pid() > 0);
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
-        form->filesPage->olderThanBox->setValue(7);
+        form->filesPage->olderThanBox()->setValue(7);
         QVERIFY(Scan(*form));
-        const FoundFilesModel* m = form->filesPage->filesModel;
+        const FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(FindRow(m, "new.tmp"), -1);
 
         Click(form->nextButton);
-        form->cleanPage->deleteRadio->click();
-        form->cleanPage->skipCheck->setChecked(false);
+        form->cleanPage->deleteRadio()->click();
+        form->cleanPage->skipCheck()->setChecked(false);
         QVERIFY(Clean(*form));
         QVERIFY(!Exists(tree / "old.tmp"));
         QVERIFY(Exists(tree / "held.tmp"));
@@ -531,7 +535,7 @@ private slots:
         QCOMPARE(m->index(0, 0).data(Qt::ToolTipRole).toString().section('\n', 0, 0),
                  QString("In use by holder (pid %1)").arg(holder.pid()));
         Click(form->nextButton);
-        QVERIFY(form->resultPage->reportText->toPlainText().contains(
+        QVERIFY(form->resultPage->reportText()->toPlainText().contains(
             "Junk files size total: 1 KB\nJunk files skipped: 1\nAll Junk files permanently deleted\n"));
     }
 
@@ -544,7 +548,7 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
         Click(form->nextButton);
-        form->cleanPage->cleanRecycleBinCheck->setChecked(true);
+        form->cleanPage->cleanRecycleBinCheck()->setChecked(true);
         form->cleanPage->cleanFiles = [](FoundFiles&, const Config&, const CleanOptions&) {
             CleanCounters counters;
             counters.trashEmptied = true;
@@ -553,7 +557,7 @@ private slots:
         };
         QVERIFY(Clean(*form));
         Click(form->nextButton);
-        const QString report = form->resultPage->reportText->toPlainText();
+        const QString report = form->resultPage->reportText()->toPlainText();
         QVERIFY2(report.endsWith("Recycle Bin not fully emptied: 3 items left\n"), qPrintable(report));
         QVERIFY(!report.contains("Recycle Bin cleared"));
     }
@@ -568,8 +572,8 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
-        QTableView* view = form->filesPage->filesView;
-        FoundFilesModel* m = form->filesPage->filesModel;
+        QTableView* view = form->filesPage->filesView();
+        FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 1);
         const auto tip = [&](int column) {
             const QRect cell = view->visualRect(m->index(0, column));
@@ -620,8 +624,8 @@ private slots:
         QCOMPARE(boxes, std::vector<QString>{"The disk went away."});
         QVERIFY(!form->run.cleanDone);
         QVERIFY(form->progressWindow->isHidden());
-        QVERIFY(page->cleanNowButton->isEnabled() && form->nextButton->Enabled() && form->backButton->Enabled());
-        const FoundFilesModel* m = form->filesPage->filesModel;
+        QVERIFY(page->cleanNowButton()->isEnabled() && form->nextButton->Enabled() && form->backButton->Enabled());
+        const FoundFilesModel* m = form->filesPage->filesModel();
         QVERIFY(!m->lent());
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(RowAt(m, 0).check, Qt::Unchecked);
@@ -651,12 +655,12 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         if (clean) {
             QVERIFY(Scan(*form));
-            QCOMPARE(form->filesPage->filesModel->rowCount(), 2000);
+            QCOMPARE(form->filesPage->filesModel()->rowCount(), 2000);
             Click(form->nextButton);
-            form->cleanPage->cleanNowButton->click();
+            form->cleanPage->cleanNowButton()->click();
             QVERIFY(form->cleanPage->Cleaning());
         } else {
-            form->filesPage->scanButton->click();
+            form->filesPage->scanButton()->click();
             QVERIFY(form->filesPage->Scanning());
         }
         if (destroy) {
@@ -669,12 +673,12 @@ private slots:
         QVERIFY(!form->cleanPage->Cleaning());
         QVERIFY(form->progressWindow->isHidden());
         QVERIFY(Exists(SettingsStorePath()));  // the close sequence ran
-        const int rows = form->filesPage->filesModel->rowCount();
+        const int rows = form->filesPage->filesModel()->rowCount();
         QTest::qWait(50);
-        QCOMPARE(form->filesPage->filesModel->rowCount(), rows);
+        QCOMPARE(form->filesPage->filesModel()->rowCount(), rows);
         if (clean) {
             // The rows not reached came back to the list; every file still there has one.
-            QVERIFY(!form->filesPage->filesModel->lent());
+            QVERIFY(!form->filesPage->filesModel()->lent());
             int present = 0;
             for (int i = 0; i < 2000; ++i)
                 present += Exists(tree / ("d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".tmp"));
@@ -707,25 +711,27 @@ private slots:
         QVERIFY(Scan(*form));
         Click(form->nextButton);
         CleanPage* page = form->cleanPage;
-        (method == kDeletePermanently ? page->deleteRadio : method == kMoveToRecycleBin ? page->recycleRadio : page->folderRadio)
+        (method == kDeletePermanently  ? page->deleteRadio()
+         : method == kMoveToRecycleBin ? page->recycleRadio()
+                                       : page->folderRadio())
             ->click();
         form->config.folder = junk;
-        page->skipCheck->setChecked(false);
-        page->cleanRecycleBinCheck->setChecked(false);
+        page->skipCheck()->setChecked(false);
+        page->cleanRecycleBinCheck()->setChecked(false);
         ResultPage* result = form->resultPage;
-        QPushButton* undo = result->undoButton;
+        QPushButton* undo = result->undoButton();
         QVERIFY(!undo->isEnabled());
         QVERIFY(Clean(*form));
         Click(form->nextButton);
         QCOMPARE(form->pages->currentIndex(), int(kResultPage));
 
         QCOMPARE(undo->text(), QString("Undo this clean"));
-        QCOMPARE(undo->parentWidget(), static_cast<QWidget*>(result->reportPanel));
+        QCOMPARE(undo->parentWidget(), static_cast<QWidget*>(result->reportPanel()));
         QVERIFY(undo->geometry().top() >= 0 && undo->geometry().bottom() < CaptionPanel::kBarHeight - 1);
-        QVERIFY(undo->geometry().right() < result->reportPanel->width());
-        QCOMPARE(result->reportPanel->geometry(), QRect(8, 8, 505, 249));
-        QCOMPARE(result->reportText->geometry(), QRect(1, 23, 503, 225));
-        const QString report = result->reportText->toPlainText();
+        QVERIFY(undo->geometry().right() < result->reportPanel()->width());
+        QCOMPARE(result->reportPanel()->geometry(), QRect(8, 8, 505, 249));
+        QCOMPARE(result->reportText()->geometry(), QRect(1, 23, 503, 225));
+        const QString report = result->reportText()->toPlainText();
         if (method == kDeletePermanently) {
             QVERIFY(!undo->isEnabled());
             return;
@@ -733,18 +739,18 @@ private slots:
         QVERIFY(undo->isEnabled());
         if (nameTaken) WriteFile(tree / "a.tmp", "new");
         QTest::mouseClick(undo, Qt::LeftButton);
-        QTRY_VERIFY(!form->Undoing());
+        QTRY_VERIFY(!form->resultPage->Undoing());
         QVERIFY(form->backButton->Enabled());
         QCOMPARE(test::ReadFile(tree / "sub/b.tmp"), std::string(10, 'j'));
         if (nameTaken) {
             QCOMPARE(test::ReadFile(tree / "a.tmp"), std::string("new"));
-            QCOMPARE(result->reportText->toPlainText(),
+            QCOMPARE(result->reportText()->toPlainText(),
                      report + "Restored: 1\nNot restored: 1\n" + Q(tree / "a.tmp") +
                          ": a file of that name is there now; it stays in the Trash\n");
             QVERIFY(undo->isEnabled());
         } else {
             QCOMPARE(test::ReadFile(tree / "a.tmp"), std::string(2048, 'j'));
-            QCOMPARE(result->reportText->toPlainText(), report + "Restored: 2\n");
+            QCOMPARE(result->reportText()->toPlainText(), report + "Restored: 2\n");
             QVERIFY(!undo->isEnabled());
         }
         // The report written anew for the same clean: the button as the undo left it.
@@ -766,7 +772,7 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp", "*.bak"}));
         QVERIFY(Scan(*form));
         FilesPage* page = form->filesPage;
-        FoundFilesModel* m = page->filesModel;
+        FoundFilesModel* m = page->filesModel();
         QCOMPARE(m->rowCount(), 6);
         const int y = FindRow(m, "y.tmp"), z = FindRow(m, "z.bak");
         const auto ticked = [&] {
@@ -813,29 +819,29 @@ private slots:
 
         Click(form->nextButton);
         CleanPage* clean = form->cleanPage;
-        clean->deleteRadio->click();
-        clean->skipCheck->setChecked(false);
-        clean->cleanRecycleBinCheck->setChecked(false);
+        clean->deleteRadio()->click();
+        clean->skipCheck()->setChecked(false);
+        clean->cleanRecycleBinCheck()->setChecked(false);
         QVERIFY(Clean(*form));
         QCOMPARE(form->run.processedCount, 5);
         QVERIFY(Exists(tree / "b/y.tmp"));
         Click(form->nextButton);
-        const QString report = form->resultPage->reportText->toPlainText();
+        const QString report = form->resultPage->reportText()->toPlainText();
         QVERIFY2(report.endsWith("All Junk files permanently deleted\nBy mask:\n  *.bak: 2 files, 4 KB\n"
                                  "  *.tmp: 3 files, 3 KB\n"),
                  qPrintable(report));
 
-        form->resultPage->reportText->appendPlainText("Checked by hand.");
+        form->resultPage->reportText()->appendPlainText("Checked by hand.");
         const std::string saved = out / "report.txt";
         form->resultPage->reportPath = [&](QWidget*) { return Q(saved); };
-        form->resultPage->saveReportButton->click();
-        QCOMPARE(Q(ReadFile(saved)), form->resultPage->reportText->toPlainText());
+        form->resultPage->saveReportButton()->click();
+        QCOMPARE(Q(ReadFile(saved)), form->resultPage->reportText()->toPlainText());
         form->resultPage->reportPath = [&](QWidget*) { return Q(out / "missing/report.txt"); };
-        form->resultPage->saveReportButton->click();
+        form->resultPage->saveReportButton()->click();
         QCOMPARE(boxes, std::vector<QString>{"Unable to write to " + Q(out / "missing/report.txt") + "."});
         boxes.clear();
         form->resultPage->reportPath = [](QWidget*) { return QString(); };  // cancelled
-        form->resultPage->saveReportButton->click();
+        form->resultPage->saveReportButton()->click();
         QVERIFY(boxes.empty());
     }
 
@@ -854,7 +860,7 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
         FilesPage* page = form->filesPage;
-        const FoundFilesModel* m = page->filesModel;
+        const FoundFilesModel* m = page->filesModel();
         const int x = FindRow(m, "x.tmp"), bad = FindRow(m, "bad\uFFFD.tmp");
         QVERIFY(x >= 0 && bad >= 0);
         QVERIFY(Trigger(page->RowMenu(x), "open"));
@@ -885,10 +891,10 @@ private slots:
         form->trashMounts.emplace();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->locationTree->setDrives({AddSlash(drive.path())});
-        LocationModel* tree = form->locationTree->locationModel();
+        form->drivesPage->locationTree()->setDrives({AddSlash(drive.path())});
+        LocationModel* tree = form->drivesPage->locationTree()->locationModel();
         const QModelIndex root = tree->index(0, 0);
-        form->locationTree->expand(root);
+        form->drivesPage->locationTree()->expand(root);
         QTRY_VERIFY(tree->childrenRead(root));
         QModelIndex junkNode;
         for (int r = 0; r < tree->rowCount(root); ++r)
@@ -903,21 +909,21 @@ private slots:
         Click(form->nextButton);  // refused before a scan
         QCOMPARE(boxes, std::vector<QString>{"Please click \"Scan Now!\" button to search junk files."});
         boxes.clear();
-        QTest::mouseClick(form->filesPage->scanButton, Qt::LeftButton);
+        QTest::mouseClick(form->filesPage->scanButton(), Qt::LeftButton);
         QTRY_VERIFY(form->run.scanDone);
-        const FoundFilesModel* m = form->filesPage->filesModel;
+        const FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(FindRow(m, "x.tmp") >= 0 && FindRow(m, "y.bak") >= 0, true);
 
         Click(form->nextButton);
         QCOMPARE(form->pages->currentIndex(), int(kCleanPage));
-        QTRY_VERIFY(form->cleanPage->cleanRecycleBinCheck->text().startsWith("Clean Recycle Bin : "));
-        QTest::mouseClick(form->cleanPage->deleteRadio, Qt::LeftButton, {}, QPoint(5, 9));
+        QTRY_VERIFY(form->cleanPage->cleanRecycleBinCheck()->text().startsWith("Clean Recycle Bin : "));
+        QTest::mouseClick(form->cleanPage->deleteRadio(), Qt::LeftButton, {}, QPoint(5, 9));
         QCOMPARE(form->config.method, int(kDeletePermanently));
-        if (form->cleanPage->skipCheck->isChecked())  // root owns the files: they would count as the system's
-            QTest::mouseClick(form->cleanPage->skipCheck, Qt::LeftButton, {}, QPoint(5, 8));
+        if (form->cleanPage->skipCheck()->isChecked())  // root owns the files: they would count as the system's
+            QTest::mouseClick(form->cleanPage->skipCheck(), Qt::LeftButton, {}, QPoint(5, 8));
         QVERIFY(!form->config.skip);
-        QTest::mouseClick(form->cleanPage->cleanNowButton, Qt::LeftButton);
+        QTest::mouseClick(form->cleanPage->cleanNowButton(), Qt::LeftButton);
         QTRY_VERIFY(form->run.cleanDone);
         QCOMPARE(m->rowCount(), 0);
         QVERIFY(!Exists(drive / "junk/x.tmp") && !Exists(drive / "junk/y.bak"));
@@ -925,7 +931,7 @@ private slots:
 
         Click(form->nextButton);
         QCOMPARE(form->pages->currentIndex(), int(kResultPage));
-        QCOMPARE(form->resultPage->reportText->toPlainText(),
+        QCOMPARE(form->resultPage->reportText()->toPlainText(),
                  "Report for folders: \n*********************\n" + Q(drive / "junk") +
                      "\n*********************\nJunk files processed total: 2\nJunk files size total: 1 KB\n"
                      "All Junk files permanently deleted\nRecycle Bin cleared: 0 KBytes\n"

@@ -8,8 +8,8 @@
 #include <QProcess>
 #include <QStringList>
 
-#include "window/message_box.h"
 #include "platform/error.h"
+#include "window/message_box.h"
 
 namespace tarnwell::ui {
 

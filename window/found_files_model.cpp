@@ -8,10 +8,10 @@
 
 #include <climits>
 
-#include "window/pictures.h"
 #include "clean/cleaner.h"
 #include "platform/users.h"
 #include "scan/found_export.h"
+#include "window/pictures.h"
 
 using tarnwell::FoundFileEntry;
 using tarnwell::FoundFiles;

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "about/program_help.h"
 #include "window/main_window.h"
 #include "window/pictures.h"
-#include "about/program_help.h"
 
 namespace {
 

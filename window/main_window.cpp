@@ -1,36 +1,30 @@
 #include "window/main_window.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 
+#include "clean/cleaner.h"
+#include "clean/trash.h"
+#include "locations/drives.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "window/controls/picture_button.h"
 #include "window/desktop_open.h"
+#include "window/dialogs/add_filter_dialog.h"
+#include "window/dialogs/progress_window.h"
 #include "window/found_files_model.h"
 #include "window/help_file.h"
 #include "window/message_box.h"
-#include "window/pictures.h"
-#include "window/pages/result_page.h"
-#include "clean/cleaner.h"
-#include "window/dialogs/progress_window.h"
-#include "clean/report.h"
-#include "clean/trash.h"
-#include "window/controls/picture_button.h"
-#include "locations/drives.h"
-#include "window/controls/location_tree.h"
-#include "platform/error.h"
-#include "platform/paths.h"
-#include "window/dialogs/add_filter_dialog.h"
+#include "window/pages/drives_page.h"
 #include "window/pages/filters_page.h"
+#include "window/pictures.h"
 
 namespace tarnwell::ui {
 
@@ -144,9 +138,9 @@ void MainWindow::StopWork() {
     // both end here, before anything they touch is released.
     filesPage->StopAndWait();
     cleanPage->StopAndWait();
+    resultPage->StopAndWait();
     if (progressWindow) progressWindow->hide();
     measure_.Stop();
-    undo_.Stop();  // the files not reached stay in the journal for a later undo
 }
 
 void MainWindow::BuildLayout() {
@@ -176,11 +170,8 @@ void MainWindow::BuildLayout() {
     pages->setObjectName(QStringLiteral("pages"));
     pages->setGeometry(0, 75, 521, 259);
 
-    auto* drives = new QWidget;
-    drives->setObjectName(QStringLiteral("Drives"));
-    locationTree = new LocationTree(drives);
-    locationTree->setObjectName(QStringLiteral("locationTree"));
-    locationTree->setGeometry(8, 8, 505, 249);
+    drivesPage = new DrivesPage;
+    drivesPage->setObjectName(QStringLiteral("Drives"));
     filtersPage = new FiltersPage(nullptr);
     filtersPage->setObjectName(QStringLiteral("Filters"));
     filesPage = new FilesPage;
@@ -190,9 +181,11 @@ void MainWindow::BuildLayout() {
     cleanPage->Attach(this);
     cleanPage->setObjectName(QStringLiteral("Clean"));
     resultPage = new ResultPage;
+    resultPage->Attach(this);
     resultPage->setObjectName(QStringLiteral("Result"));
-    for (QWidget* page : {drives, static_cast<QWidget*>(filtersPage), static_cast<QWidget*>(filesPage),
-                          static_cast<QWidget*>(cleanPage), static_cast<QWidget*>(resultPage)})
+    for (QWidget* page :
+         {static_cast<QWidget*>(drivesPage), static_cast<QWidget*>(filtersPage), static_cast<QWidget*>(filesPage),
+          static_cast<QWidget*>(cleanPage), static_cast<QWidget*>(resultPage)})
         pages->addWidget(page);
 
     backButton = NavButton(this, "back", QStringLiteral("BACK"), QStringLiteral("Back"),
@@ -214,7 +207,6 @@ void MainWindow::BuildLayout() {
     connect(backButton, &PictureButton::clicked, this, [this] { GoBack(); });
     connect(finishButton, &PictureButton::clicked, this, [this] { Finish(); });
     connect(helpButton, &PictureButton::clicked, this, [this] { OpenHelp(); });
-    connect(resultPage->undoButton, &QPushButton::clicked, this, [this] { UndoClean(); });
 
     // Alt+B, Alt+N and Alt+F press BACK, NEXT and FINISH by a click's rules: a
     // hidden button takes no key either.
@@ -285,7 +277,7 @@ void MainWindow::StartUp() {
     step([this] { wizard_.Start(*this); });
     step([this] {
         run.fixedDrives = EnumerateFixedDrives();
-        locationTree->setDrives(run.fixedDrives);
+        drivesPage->SetDrives(run.fixedDrives);
     });
 }
 
@@ -330,7 +322,7 @@ void MainWindow::OpenHelp() {
     Guarded([this] { OpenHelpFile(HelpFilePath(platform::ExecutableFolder()), this); });
 }
 
-void MainWindow::CollectSelectedPaths() { run.selectedPaths = locationTree->CollectSelectedPaths(); }
+void MainWindow::CollectSelectedPaths() { run.selectedPaths = drivesPage->CollectSelectedPaths(); }
 
 bool MainWindow::AnyFilterTicked() const { return filtersPage->AnyTicked(); }
 
@@ -350,7 +342,13 @@ bool MainWindow::Cleaning() const { return cleanPage && cleanPage->Cleaning(); }
 
 void MainWindow::SetNavigationLocked(bool locked) { wizard_.SetScanning(locked, *this); }
 
-FoundFilesModel& MainWindow::FilesList() { return *filesPage->filesModel; }
+FoundFilesModel& MainWindow::FilesList() { return *filesPage->filesModel(); }
+
+ProgressDisplay& MainWindow::Progress() { return *progressWindow; }
+
+const CleanCounters& MainWindow::LastCleanCounters() const { return cleanPage->lastCounters(); }
+
+const std::vector<std::string>& MainWindow::LastCleanMasks() const { return cleanPage->lastMasks(); }
 
 void MainWindow::Inform(const std::string& text) { ShowInformation(QString::fromStdString(text)); }
 
@@ -382,60 +380,9 @@ void MainWindow::MeasureRecycleBin() {
 void MainWindow::RecycleBinMeasured(const std::string& text) {
     if (text.empty()) return;
     run.recycleBinText = text;
-    cleanPage->cleanRecycleBinCheck->setText(QStringLiteral("Clean Recycle Bin : ") + QString::fromStdString(text));
+    cleanPage->ShowRecycleBinSize(text);
 }
 
 void MainWindow::WaitForRecycleBinMeasure() { measure_.Wait(); }
 
-void MainWindow::WriteReport() {
-    ReportInput input;
-    input.selectedPaths = run.selectedPaths;
-    input.processedCount = run.processedCount;
-    input.processedKB = run.processedKB;
-    input.notProcessed = cleanPage->lastCounters().notProcessed;
-    input.recycleBinText = run.recycleBinText;
-    input.skipped = cleanPage->lastCounters().skipped;
-    input.trashLeft = cleanPage->lastCounters().trashLeft;
-    input.masks = cleanPage->lastMasks();
-    input.byMask = cleanPage->lastCounters().byMask;
-    const std::string text = ReportText(tarnwell::WriteReport(input, config));
-    resultPage->reportText->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-
-    // A new clean since the last report: its files are the ones to put back.
-    const JournalInfo& journal = cleanPage->lastCounters().journal;
-    if (journal.started != undoClean_) {
-        undoClean_ = journal.started;
-        undoLeft_ = journal.records;
-    }
-    resultPage->undoButton->setEnabled(undoLeft_ > 0 && !Undoing());
-    if (journal.err != 0)
-        resultPage->AppendToReport(QStringLiteral("This clean cannot be undone in full: its journal could not be written (") +
-                                   QString::fromLocal8Bit(std::strerror(journal.err)) + QStringLiteral(")\n"));
-}
-
-void MainWindow::UndoClean() {
-    if (Undoing() || undoLeft_ <= 0) return;
-    resultPage->undoButton->setEnabled(false);
-    SetNavigationLocked(true);
-    undo_.Start([this, clean = undoClean_](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
-        UndoOutcome outcome;
-        try {
-            outcome = UndoLastClean({.running = &channel.running(), .clean = clean});
-        } catch (const std::exception& e) {
-            outcome.problem = e.what();
-            outcome.left = -1;  // unknown: the button stays for another try
-        }
-        return [this, outcome] { UndoFinished(outcome); };
-    });
-}
-
-void MainWindow::UndoFinished(const UndoOutcome& outcome) {
-    SetNavigationLocked(false);
-    if (outcome.otherClean) undoLeft_ = 0;
-    else if (outcome.left >= 0) undoLeft_ = outcome.left;
-    resultPage->undoButton->setEnabled(undoLeft_ > 0);
-    std::string text;
-    for (const auto& line : UndoAnswer(outcome)) text += line + '\n';
-    for (const auto& n : outcome.notRestored) text += n.path + ": " + n.reason + '\n';
-    resultPage->AppendToReport(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-}
+void MainWindow::WriteReport() { resultPage->WriteReport(); }

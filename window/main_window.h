@@ -1,7 +1,8 @@
 #pragma once
-// MainWindow: the wizard window. It owns the run (RunState, config, the catalogue
-// rows), lays out the header, the step caption, the five pages, the navigation
-// buttons and the status strip, and runs the start-up and close sequences.
+// The wizard window. It owns the run (RunState, config, the catalogue rows), lays
+// out the header, the step caption, the five pages, the navigation buttons and the
+// status strip, and runs the start-up and close sequences. Each page owns its
+// widgets; the window reaches a page only through the page's own functions.
 #include <QLabel>
 #include <QPoint>
 #include <QRect>
@@ -13,20 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "window/background_job.h"
-#include "window/pages/clean_page.h"
-#include "window/pages/files_page.h"
-#include "window/run_state.h"
-#include "window/wizard.h"
-#include "clean/undo.h"
 #include "platform/mounts.h"
 #include "settings/filter_catalogue.h"
 #include "settings/settings.h"
+#include "window/background_job.h"
+#include "window/pages/clean_page.h"
+#include "window/pages/files_page.h"
+#include "window/pages/result_page.h"
+#include "window/run_state.h"
+#include "window/wizard.h"
 
+class DrivesPage;
 class FiltersPage;
-class LocationTree;
 class QProcess;
-class ResultPage;
 class AddFilterDialog;
 class PictureButton;
 class ProgressWindow;
@@ -55,7 +55,11 @@ QProcess* OpenHelpFile(const std::string& path, QObject* owner);
 }  // namespace tarnwell::ui
 
 // The pages reach the window only through their hosts: no page knows another.
-class MainWindow : public QWidget, public tarnwell::WizardHost, public FilesPageHost, public CleanPageHost {
+class MainWindow : public QWidget,
+                   public tarnwell::WizardHost,
+                   public FilesPageHost,
+                   public CleanPageHost,
+                   public ResultPageHost {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -77,7 +81,7 @@ public:
     QLabel* statusCount;
     QLabel* statusSize;
 
-    LocationTree* locationTree;
+    DrivesPage* drivesPage;
     FiltersPage* filtersPage;
     FilesPage* filesPage;
     CleanPage* cleanPage;
@@ -90,22 +94,19 @@ public:
     void GoBack();
     void Finish();
     void OpenHelp();
-    // Undo this clean: its files go back on a worker; the answer is added to the report.
-    void UndoClean();
-    bool Undoing() const { return undo_.Active(); }
 
     // WizardHost
     void CollectSelectedPaths() override;
     bool AnyFilterTicked() const override;
     void ClearFoundFiles() override;
-    // Measures the Trash on a worker; recycleBinText and the caption of `recycle`
-    // follow as soon as it answers.
+    // Measures the Trash on a worker; recycleBinText and the caption of Clean
+    // Recycle Bin follow as soon as it answers.
     void MeasureRecycleBin() override;
     void WriteReport() override;
     void Inform(const std::string& text) override;
     void ShowStep(int page, const std::string& caption, const tarnwell::NavButtons& buttons) override;
 
-    // FilesPageHost and CleanPageHost
+    // FilesPageHost, CleanPageHost and ResultPageHost
     tarnwell::RunState& Run() override { return run; }
     std::vector<tarnwell::FilterEntry> TickedFilters() const override;
     std::vector<std::string> KeepOut() const override;
@@ -116,9 +117,12 @@ public:
     void SetNavigationLocked(bool locked) override;
     StatusStrip Status() override { return {statusFolder, statusCount, statusSize}; }
     FoundFilesModel& FilesList() override;
-    ProgressWindow& Progress() override { return *progressWindow; }
+    ProgressDisplay& Progress() override;
     std::optional<std::vector<tarnwell::platform::MountInfo>> TrashMounts() const override { return trashMounts; }
     void WaitForRecycleBinMeasure() override;
+    const tarnwell::Config& Options() const override { return config; }
+    const tarnwell::CleanCounters& LastCleanCounters() const override;
+    const std::vector<std::string>& LastCleanMasks() const override;
 
     // The file systems whose trashes are measured and emptied besides the home
     // trash; every mounted one when unset.
@@ -137,7 +141,6 @@ private:
     void CloseDown();
     void StopWork();
     void RecycleBinMeasured(const std::string& text);
-    void UndoFinished(const tarnwell::UndoOutcome& outcome);
 
     tarnwell::Wizard wizard_{run};
     tarnwell::FilterCatalogueFile catalogueFile_;  // writable only once loaded
@@ -146,9 +149,4 @@ private:
     bool framed_ = false;  // placed once with the window manager's frame
     std::vector<QString> startupErrors_;
     BackgroundJob measure_{this};
-    // The clean the Undo button works on (its journal's start) and how many of its
-    // files may still go back.
-    int64_t undoClean_ = 0;
-    int32_t undoLeft_ = 0;
-    BackgroundJob undo_{this};
 };

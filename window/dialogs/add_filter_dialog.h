@@ -12,18 +12,30 @@ public:
     enum Result { kOk = 1, kCancel = 2 };
     explicit AddFilterDialog(QWidget* parent = nullptr);
 
-    QLabel* maskLabel;
-    QLineEdit* maskEdit;  // the mask
-    QLabel* descriptionLabel;
-    QLineEdit* descriptionEdit;  // the description
-    QPushButton* okButton;  // "Ok"
-    QPushButton* cancelButton;  // "Cancel"
+    // The texts as typed.
+    QString Mask() const;
+    QString Description() const;
 
     // The title bar's close gives Cancel.
     void reject() override { done(kCancel); }
 
+    /// \internal The dialog's widgets, for tests only.
+    QLabel* maskLabel() const { return maskLabel_; }
+    QLineEdit* maskEdit() const { return maskEdit_; }
+    QLabel* descriptionLabel() const { return descriptionLabel_; }
+    QLineEdit* descriptionEdit() const { return descriptionEdit_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+
 private:
     void Arrange();
+
+    QLabel* maskLabel_;
+    QLineEdit* maskEdit_;
+    QLabel* descriptionLabel_;
+    QLineEdit* descriptionEdit_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -10,20 +10,20 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
     setObjectName(QStringLiteral("progress"));
     setWindowTitle(QStringLiteral("Progress..."));
     setModal(false);
-    title = new CaptionPanel(windowTitle(), this);
-    client = new QWidget(title);
-    client->setObjectName(QStringLiteral("client"));
-    client->setGeometry(1, CaptionPanel::kBarHeight, 227, 76);
-    client->setAutoFillBackground(true);
-    client->setBackgroundRole(QPalette::Button);
-    bar = new QProgressBar(client);
-    bar->setObjectName(QStringLiteral("bar"));
-    bar->setGeometry(16, 24, 193, 17);
-    bar->setMinimum(0);
-    bar->setTextVisible(false);
+    title_ = new CaptionPanel(windowTitle(), this);
+    client_ = new QWidget(title_);
+    client_->setObjectName(QStringLiteral("client"));
+    client_->setGeometry(1, CaptionPanel::kBarHeight, 227, 76);
+    client_->setAutoFillBackground(true);
+    client_->setBackgroundRole(QPalette::Button);
+    bar_ = new QProgressBar(client_);
+    bar_->setObjectName(QStringLiteral("bar"));
+    bar_->setGeometry(16, 24, 193, 17);
+    bar_->setMinimum(0);
+    bar_->setTextVisible(false);
     // The panel's one-pixel border goes round the client area.
-    setFixedSize(client->width() + 2, CaptionPanel::kBarHeight + client->height() + 1);
-    title->setGeometry(rect());
+    setFixedSize(client_->width() + 2, CaptionPanel::kBarHeight + client_->height() + 1);
+    title_->setGeometry(rect());
 }
 
 void ProgressWindow::mousePressEvent(QMouseEvent* event) {
@@ -34,9 +34,16 @@ void ProgressWindow::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-void ProgressWindow::ShowOver(QWidget* owner) {
+void ProgressWindow::Begin(QWidget* page) {
+    bar_->setValue(0);
+    bar_->setMaximum(0);
     // Frameless: its frame is its own rectangle, known before it is shown.
-    if (owner) move(owner->window()->frameGeometry().center() - rect().center());
+    if (page) move(page->window()->frameGeometry().center() - rect().center());
     show();
     raise();
+}
+
+void ProgressWindow::Step(int32_t position, int32_t maximum) {
+    bar_->setMaximum(maximum);
+    bar_->setValue(position);
 }

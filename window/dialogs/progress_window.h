@@ -8,19 +8,24 @@
 // own: the caption panel's bar as its title, which moves the window when dragged.
 #include <QDialog>
 
+#include "window/pages/progress_display.h"
+
 class CaptionPanel;
 class QProgressBar;
 
-class ProgressWindow : public QDialog {
+class ProgressWindow : public QDialog, public ProgressDisplay {
 public:
     explicit ProgressWindow(QWidget* parent = nullptr);
 
-    CaptionPanel* title;  // the whole window: the title bar and the frame
-    QWidget* client;      // the client area, 227 x 76, below the title bar
-    QProgressBar* bar;
+    // ProgressDisplay: shown centred over the page, not modally.
+    void Begin(QWidget* page) override;
+    void Step(int32_t position, int32_t maximum) override;
+    void End() override { hide(); }
 
-    // Shows the window centred over `owner`, not modally.
-    void ShowOver(QWidget* owner);
+    /// \internal The window's parts, for tests only.
+    CaptionPanel* title() const { return title_; }
+    QWidget* client() const { return client_; }
+    QProgressBar* bar() const { return bar_; }
 
     // Escape or a window-manager close must not hide it while the clean it reports
     // on is still running.
@@ -28,4 +33,9 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    CaptionPanel* title_;  // the whole window: the title bar and the frame
+    QWidget* client_;      // the client area, 227 x 76, below the title bar
+    QProgressBar* bar_;
 };

@@ -14,10 +14,8 @@
 
 #include "window/found_files_model.h"
 #include "window/message_box.h"
+#include "window/pages/progress_display.h"
 #include "window/pictures.h"
-#include "window/dialogs/progress_window.h"
-
-#include <QProgressBar>
 
 #include <chrono>
 #include <memory>
@@ -56,67 +54,63 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
         return c;
     };
 
-    deleteIcon = icon(0, 16);
-    deleteRadio = radio("deleteRadio", "Delete Junk files permanently", 24);
-    deleteNote = label("Junk files will be deleted permanently and you can't recover them without third-party software.",
-                   40);
-    recycleIcon = icon(1, 56);
-    recycleRadio = radio("recycleRadio", "Move Junk files to Recycle Bin", 64);
-    recycleNote = label("Tarnwell will not delete Junk files, but send them to Recycle Bin", 80);
-    folderIcon = icon(2, 96);
-    folderRadio = radio("folderRadio", "Move Junk files to specified folder", 104);
-    folderNote = label("If you select this option you must define folder for junk files:", 120);
-    deleteRadio->setChecked(true);
+    deleteIcon_ = icon(0, 16);
+    deleteRadio_ = radio("deleteRadio", "Delete Junk files permanently", 24);
+    deleteNote_ =
+        label("Junk files will be deleted permanently and you can't recover them without third-party software.", 40);
+    recycleIcon_ = icon(1, 56);
+    recycleRadio_ = radio("recycleRadio", "Move Junk files to Recycle Bin", 64);
+    recycleNote_ = label("Tarnwell will not delete Junk files, but send them to Recycle Bin", 80);
+    folderIcon_ = icon(2, 96);
+    folderRadio_ = radio("folderRadio", "Move Junk files to specified folder", 104);
+    folderNote_ = label("If you select this option you must define folder for junk files:", 120);
+    deleteRadio_->setChecked(true);
     FitNotes();
 
-    junkFolderEdit = new QLineEdit(this);
-    junkFolderEdit->setObjectName(QStringLiteral("junkFolderEdit"));
-    junkFolderEdit->setGeometry(72, 144, 273, 21);
-    browseButton = new QToolButton(this);
-    browseButton->setObjectName(QStringLiteral("browseButton"));
-    browseButton->setGeometry(344, 143, 23, 22);
-    browseButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    browseButton->setIconSize(QSize(16, 16));
-    browseButton->setFocusPolicy(Qt::NoFocus);
-    browseButton->setToolTip(QStringLiteral("Choose the junk folder"));
+    junkFolderEdit_ = new QLineEdit(this);
+    junkFolderEdit_->setObjectName(QStringLiteral("junkFolderEdit"));
+    junkFolderEdit_->setGeometry(72, 144, 273, 21);
+    browseButton_ = new QToolButton(this);
+    browseButton_->setObjectName(QStringLiteral("browseButton"));
+    browseButton_->setGeometry(344, 143, 23, 22);
+    browseButton_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    browseButton_->setIconSize(QSize(16, 16));
+    browseButton_->setFocusPolicy(Qt::NoFocus);
+    browseButton_->setToolTip(QStringLiteral("Choose the junk folder"));
 
-    separator = new QFrame(this);
-    separator->setGeometry(5, 192, 508, 2);
-    separator->setFrameShape(QFrame::HLine);
-    separator->setFrameShadow(QFrame::Sunken);
+    separator_ = new QFrame(this);
+    separator_->setGeometry(5, 192, 508, 2);
+    separator_->setFrameShape(QFrame::HLine);
+    separator_->setFrameShadow(QFrame::Sunken);
 
-    skipCheck = check("skipCheck", "Skip Read-Only and System Files", 208, 260);
-    cleanRecycleBinCheck = check("recycle", "Clean Recycle Bin", 224, 290);
-    wintempCheck = check("wintempCheck", "Clean Windows Temporary files folder", 240, 281);
-    wintempCheck->hide();
+    skipCheck_ = check("skipCheck", "Skip Read-Only and System Files", 208, 260);
+    cleanRecycleBinCheck_ = check("recycle", "Clean Recycle Bin", 224, 290);
 
-    cleanNowButton = new QPushButton(QStringLiteral("Clean Now!"), this);
-    cleanNowButton->setObjectName(QStringLiteral("clear"));
-    cleanNowButton->setGeometry(352, 208, 153, 33);
-    QFont bold = cleanNowButton->font();
+    cleanNowButton_ = new QPushButton(QStringLiteral("Clean Now!"), this);
+    cleanNowButton_->setObjectName(QStringLiteral("clear"));
+    cleanNowButton_->setGeometry(352, 208, 153, 33);
+    QFont bold = cleanNowButton_->font();
     bold.setBold(true);
-    cleanNowButton->setFont(bold);
-    cleanNowButton->setStyleSheet(
+    cleanNowButton_->setFont(bold);
+    cleanNowButton_->setStyleSheet(
         QStringLiteral("QPushButton { color: rgb(200, 0, 0); } QPushButton:disabled { color: rgb(150, 110, 110); }"));
 
-    setTabOrder(deleteRadio, recycleRadio);
-    setTabOrder(recycleRadio, folderRadio);
-    setTabOrder(folderRadio, wintempCheck);
-    setTabOrder(wintempCheck, skipCheck);
-    setTabOrder(skipCheck, junkFolderEdit);
-    setTabOrder(junkFolderEdit, cleanNowButton);
-    setTabOrder(cleanNowButton, cleanRecycleBinCheck);
+    setTabOrder(deleteRadio_, recycleRadio_);
+    setTabOrder(recycleRadio_, folderRadio_);
+    setTabOrder(folderRadio_, skipCheck_);
+    setTabOrder(skipCheck_, junkFolderEdit_);
+    setTabOrder(junkFolderEdit_, cleanNowButton_);
+    setTabOrder(cleanNowButton_, cleanRecycleBinCheck_);
 
     // toggled, not clicked: arrow keys move the radio selection as well.
-    connect(deleteRadio, &QRadioButton::toggled, this, [this] { DeleteChosen(); });
-    connect(recycleRadio, &QRadioButton::toggled, this, [this] { RecycleChosen(); });
-    connect(folderRadio, &QRadioButton::toggled, this, [this] { FolderChosen(); });
-    connect(skipCheck, &QCheckBox::toggled, this, [this] { SkipChanged(); });
-    connect(cleanRecycleBinCheck, &QCheckBox::toggled, this, [this] { CleanRecycleBinChanged(); });
-    connect(wintempCheck, &QCheckBox::toggled, this, [this] { WintempChanged(); });
-    connect(junkFolderEdit, &QLineEdit::editingFinished, this, [this] { TakeTypedJunkFolder(); });
-    connect(browseButton, &QToolButton::clicked, this, [this] { BrowseJunkFolder(); });
-    connect(cleanNowButton, &QPushButton::clicked, this, [this] { CleanNow(); });
+    connect(deleteRadio_, &QRadioButton::toggled, this, [this] { DeleteChosen(); });
+    connect(recycleRadio_, &QRadioButton::toggled, this, [this] { RecycleChosen(); });
+    connect(folderRadio_, &QRadioButton::toggled, this, [this] { FolderChosen(); });
+    connect(skipCheck_, &QCheckBox::toggled, this, [this] { SkipChanged(); });
+    connect(cleanRecycleBinCheck_, &QCheckBox::toggled, this, [this] { CleanRecycleBinChanged(); });
+    connect(junkFolderEdit_, &QLineEdit::editingFinished, this, [this] { TakeTypedJunkFolder(); });
+    connect(browseButton_, &QToolButton::clicked, this, [this] { BrowseJunkFolder(); });
+    connect(cleanNowButton_, &QPushButton::clicked, this, [this] { CleanNow(); });
 
     cleanFiles = tarnwell::CleanFoundFiles;
     chooseJunkFolder = [](QWidget* owner) {
@@ -126,7 +120,8 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
 }
 
 void CleanPage::FitNotes() {
-    for (QLabel* note : {folderNote, recycleNote, deleteNote}) note->resize(kNoteWidth, note->heightForWidth(kNoteWidth));
+    for (QLabel* note : {folderNote_, recycleNote_, deleteNote_})
+        note->resize(kNoteWidth, note->heightForWidth(kNoteWidth));
 }
 
 void CleanPage::changeEvent(QEvent* event) {
@@ -137,48 +132,53 @@ void CleanPage::changeEvent(QEvent* event) {
 void CleanPage::BindCleanOptions() {
     // Each step may run its handler, which writes back the value it was given.
     switch (config_.method) {
-        case tarnwell::kDeletePermanently: deleteRadio->setChecked(true); break;
-        case tarnwell::kMoveToRecycleBin: recycleRadio->setChecked(true); break;
-        case tarnwell::kMoveToFolder: folderRadio->setChecked(true); break;
+        case tarnwell::kDeletePermanently:
+            deleteRadio_->setChecked(true);
+            break;
+        case tarnwell::kMoveToRecycleBin:
+            recycleRadio_->setChecked(true);
+            break;
+        case tarnwell::kMoveToFolder:
+            folderRadio_->setChecked(true);
+            break;
         default: break;  // an unknown stored method keeps the layout's selection and its value
     }
-    wintempCheck->setChecked(config_.wintemp);
-    skipCheck->setChecked(config_.skip);
-    junkFolderEdit->setText(QFile::decodeName(QByteArray::fromStdString(config_.folder)));
-    cleanRecycleBinCheck->setChecked(config_.recycle);
+    skipCheck_->setChecked(config_.skip);
+    junkFolderEdit_->setText(QFile::decodeName(QByteArray::fromStdString(config_.folder)));
+    cleanRecycleBinCheck_->setChecked(config_.recycle);
 }
 
 void CleanPage::DeleteChosen() {
-    if (deleteRadio->isChecked()) config_.method = tarnwell::kDeletePermanently;
+    if (deleteRadio_->isChecked()) config_.method = tarnwell::kDeletePermanently;
 }
 void CleanPage::RecycleChosen() {
-    if (recycleRadio->isChecked()) config_.method = tarnwell::kMoveToRecycleBin;
+    if (recycleRadio_->isChecked()) config_.method = tarnwell::kMoveToRecycleBin;
 }
 void CleanPage::FolderChosen() {
-    if (folderRadio->isChecked()) config_.method = tarnwell::kMoveToFolder;
+    if (folderRadio_->isChecked()) config_.method = tarnwell::kMoveToFolder;
 }
-void CleanPage::SkipChanged() { config_.skip = skipCheck->isChecked(); }
-void CleanPage::CleanRecycleBinChanged() { config_.recycle = cleanRecycleBinCheck->isChecked(); }
-void CleanPage::WintempChanged() { config_.wintemp = wintempCheck->isChecked(); }
+void CleanPage::SkipChanged() { config_.skip = skipCheck_->isChecked(); }
+void CleanPage::CleanRecycleBinChanged() { config_.recycle = cleanRecycleBinCheck_->isChecked(); }
 
 void CleanPage::TakeTypedJunkFolder() {
-    if (!junkFolderEdit->isModified()) return;  // nothing typed since it was set
-    junkFolderEdit->setModified(false);
-    config_.folder = QFile::encodeName(junkFolderEdit->text()).toStdString();
+    if (!junkFolderEdit_->isModified()) return;  // nothing typed since it was set
+    junkFolderEdit_->setModified(false);
+    config_.folder = QFile::encodeName(junkFolderEdit_->text()).toStdString();
 }
 
 void CleanPage::BrowseJunkFolder() {
     const QString chosen = chooseJunkFolder(window());
     if (chosen.isEmpty()) return;
-    junkFolderEdit->setText(chosen);
+    junkFolderEdit_->setText(chosen);
     config_.folder = QFile::encodeName(chosen).toStdString();
 }
 
 void CleanPage::SetCleaning(bool cleaning) {
     // The loop reads config and the list as they were at its start: the options
     // and Clean Now! wait until it ends.
-    for (QWidget* w : std::initializer_list<QWidget*>{deleteRadio, recycleRadio, folderRadio, junkFolderEdit, browseButton, skipCheck,
-                                                      cleanRecycleBinCheck, wintempCheck, cleanNowButton})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{deleteRadio_, recycleRadio_, folderRadio_, junkFolderEdit_, browseButton_,
+                                         skipCheck_, cleanRecycleBinCheck_, cleanNowButton_})
         w->setEnabled(!cleaning);
     if (host_) host_->SetNavigationLocked(cleaning);
 }
@@ -197,10 +197,7 @@ void CleanPage::CleanNow() {
     tarnwell::RunState& run = host_->Run();
     run.processedCount = 0;
     run.processedKB = 0;
-    ProgressWindow& progress = host_->Progress();
-    progress.bar->setValue(0);
-    progress.bar->setMaximum(0);
-    progress.ShowOver(this);
+    host_->Progress().Begin(this);
 
     auto rows = std::make_shared<FoundRows>(host_->FilesList().Lend());
     lent_ = rows;
@@ -223,7 +220,8 @@ void CleanPage::CleanNow() {
                                           now - last < std::chrono::milliseconds(30))
                                           return;
                                       last = now;
-                                      channel.Post([this, position, maximum] { CleanProgress(position, maximum); });
+                                      channel.Post(
+                                          [this, position, maximum] { host_->Progress().Step(position, maximum); });
                                   },
                               .trashMounts = mounts ? &*mounts : nullptr,
                               .running = &channel.running()});
@@ -239,12 +237,6 @@ void CleanPage::CleanNow() {
     });
 }
 
-void CleanPage::CleanProgress(int32_t position, int32_t maximum) {
-    QProgressBar* bar = host_->Progress().bar;
-    bar->setMaximum(maximum);
-    bar->setValue(position);
-}
-
 void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
                               const std::optional<std::string>& failure) {
     lent_.reset();
@@ -255,7 +247,7 @@ void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& co
     tarnwell::RunState& run = host_->Run();
     run.processedCount = counters.processedCount;
     run.processedKB = counters.processedKB;
-    host_->Progress().hide();
+    host_->Progress().End();
     SetCleaning(false);
     // A clean that broke off is not done: its rows are back in the list, the box says why.
     if (failure) {
@@ -272,4 +264,8 @@ void CleanPage::StopAndWait() {
     // go back to the list, which stays consistent for whatever runs next.
     if (host_) host_->FilesList().Restore(std::move(*lent_));
     lent_.reset();
+}
+
+void CleanPage::ShowRecycleBinSize(const std::string& size) {
+    cleanRecycleBinCheck_->setText(QStringLiteral("Clean Recycle Bin : ") + QString::fromStdString(size));
 }

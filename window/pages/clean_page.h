@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "window/background_job.h"
-#include "window/run_state.h"
 #include "clean/cleaner.h"
 #include "platform/mounts.h"
 #include "settings/settings.h"
+#include "window/background_job.h"
+#include "window/run_state.h"
 
 class QCheckBox;
 class QFrame;
@@ -28,7 +28,7 @@ class QRadioButton;
 class QToolButton;
 class FoundFilesModel;
 class FoundRows;
-class ProgressWindow;
+class ProgressDisplay;
 
 // What the Clean page needs from the window.
 class CleanPageHost {
@@ -38,7 +38,7 @@ public:
     virtual tarnwell::RunState& Run() = 0;
     // The files list, whose rows Clean Now! lends to its worker.
     virtual FoundFilesModel& FilesList() = 0;
-    virtual ProgressWindow& Progress() = 0;
+    virtual ProgressDisplay& Progress() = 0;
     // Waits for a measure of the Trash under way and shows its result.
     virtual void WaitForRecycleBinMeasure() = 0;
     // The file systems whose trashes are emptied besides the home trash; all when unset.
@@ -64,7 +64,6 @@ public:
     void FolderChosen();
     void SkipChanged();
     void CleanRecycleBinChanged();
-    void WintempChanged();
     // Text typed into the folder edit becomes config.folder, as typed.
     void TakeTypedJunkFolder();
     void BrowseJunkFolder();
@@ -76,6 +75,8 @@ public:
     bool Cleaning() const { return clean_.Active(); }
     // Stops a running clean after the file in hand and waits for it.
     void StopAndWait();
+    // The Trash's size as measured, in the caption of Clean Recycle Bin.
+    void ShowRecycleBinSize(const std::string& size);
     // Counts of the last finished Clean Now!.
     const tarnwell::CleanCounters& lastCounters() const { return last_; }
     // The masks of the scan whose rows the last Clean Now! took: its counters'
@@ -89,22 +90,18 @@ public:
         tarnwell::FoundFiles& files, const tarnwell::Config& config, const tarnwell::CleanOptions& options)>;
     CleanFunction cleanFiles;
 
-    QLabel* deleteIcon;
-    QRadioButton* deleteRadio;
-    QLabel* deleteNote;
-    QLabel* recycleIcon;
-    QRadioButton* recycleRadio;
-    QLabel* recycleNote;
-    QLabel* folderIcon;
-    QRadioButton* folderRadio;
-    QLabel* folderNote;
-    QLineEdit* junkFolderEdit;
-    QToolButton* browseButton;
-    QFrame* separator;
-    QCheckBox* skipCheck;
-    QCheckBox* cleanRecycleBinCheck;
-    QCheckBox* wintempCheck;
-    QPushButton* cleanNowButton;
+    /// \internal The page's widgets, for tests only.
+    QRadioButton* deleteRadio() const { return deleteRadio_; }
+    QRadioButton* recycleRadio() const { return recycleRadio_; }
+    QRadioButton* folderRadio() const { return folderRadio_; }
+    QLabel* deleteNote() const { return deleteNote_; }
+    QLabel* recycleNote() const { return recycleNote_; }
+    QLabel* folderNote() const { return folderNote_; }
+    QLineEdit* junkFolderEdit() const { return junkFolderEdit_; }
+    QToolButton* browseButton() const { return browseButton_; }
+    QCheckBox* skipCheck() const { return skipCheck_; }
+    QCheckBox* cleanRecycleBinCheck() const { return cleanRecycleBinCheck_; }
+    QPushButton* cleanNowButton() const { return cleanNowButton_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -114,9 +111,24 @@ private:
     // The notes take the lines their text needs at the page's font.
     void FitNotes();
     void SetCleaning(bool cleaning);
-    void CleanProgress(int32_t position, int32_t maximum);
     void CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
                        const std::optional<std::string>& failure);
+
+    QLabel* deleteIcon_;
+    QRadioButton* deleteRadio_;
+    QLabel* deleteNote_;
+    QLabel* recycleIcon_;
+    QRadioButton* recycleRadio_;
+    QLabel* recycleNote_;
+    QLabel* folderIcon_;
+    QRadioButton* folderRadio_;
+    QLabel* folderNote_;
+    QLineEdit* junkFolderEdit_;
+    QToolButton* browseButton_;
+    QFrame* separator_;
+    QCheckBox* skipCheck_;
+    QCheckBox* cleanRecycleBinCheck_;
+    QPushButton* cleanNowButton_;
 
     tarnwell::Config& config_;
     CleanPageHost* host_ = nullptr;

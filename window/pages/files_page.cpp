@@ -19,14 +19,14 @@
 #include <memory>
 #include <new>
 
-#include "window/desktop_open.h"
-#include "window/found_files_model.h"
-#include "window/message_box.h"
-#include "window/controls/caption_panel.h"
-#include "window/controls/clipped_text.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "scan/status_text.h"
+#include "window/controls/caption_panel.h"
+#include "window/controls/clipped_text.h"
+#include "window/desktop_open.h"
+#include "window/found_files_model.h"
+#include "window/message_box.h"
 
 using namespace tarnwell;
 
@@ -45,103 +45,103 @@ QString UnreachableText(const UnreachablePlace& place) {
 }  // namespace
 
 FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
-    filesModel = new FoundFilesModel(this);
+    filesModel_ = new FoundFilesModel(this);
     // A table keeps nothing per row beyond its model, so a million rows stay cheap.
-    filesView = new QTableView(this);
-    filesView->setObjectName(QStringLiteral("files"));
-    filesView->setGeometry(8, 8, 385, 249);
-    filesView->setModel(filesModel);
-    filesView->setColumnWidth(FoundFilesModel::kFileColumn, 130);
-    filesView->setColumnWidth(FoundFilesModel::kPathColumn, 170);
-    filesView->setColumnWidth(FoundFilesModel::kSizeColumn, 60);
-    filesView->verticalHeader()->hide();
-    filesView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    filesView->verticalHeader()->setDefaultSectionSize(filesView->fontMetrics().height() + 4);
-    QHeaderView* header = filesView->horizontalHeader();
+    filesView_ = new QTableView(this);
+    filesView_->setObjectName(QStringLiteral("files"));
+    filesView_->setGeometry(8, 8, 385, 249);
+    filesView_->setModel(filesModel_);
+    filesView_->setColumnWidth(FoundFilesModel::kFileColumn, 130);
+    filesView_->setColumnWidth(FoundFilesModel::kPathColumn, 170);
+    filesView_->setColumnWidth(FoundFilesModel::kSizeColumn, 60);
+    filesView_->verticalHeader()->hide();
+    filesView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    filesView_->verticalHeader()->setDefaultSectionSize(filesView_->fontMetrics().height() + 4);
+    QHeaderView* header = filesView_->horizontalHeader();
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    filesView->setShowGrid(false);
-    filesView->setWordWrap(false);
-    filesView->setSortingEnabled(false);
-    filesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    filesView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    filesView->setSelectionMode(QAbstractItemView::SingleSelection);
-    filesView->setTabKeyNavigation(false);
-    filesView->setItemDelegate(new ClippedTextDelegate(filesView));
-    filesView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(filesView, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = filesView->indexAt(at);
+    filesView_->setShowGrid(false);
+    filesView_->setWordWrap(false);
+    filesView_->setSortingEnabled(false);
+    filesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    filesView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    filesView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    filesView_->setTabKeyNavigation(false);
+    filesView_->setItemDelegate(new ClippedTextDelegate(filesView_));
+    filesView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(filesView_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = filesView_->indexAt(at);
         if (!index.isValid()) return;
-        filesView->selectRow(index.row());
+        filesView_->selectRow(index.row());
         QMenu* menu = RowMenu(index.row());
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(filesView->viewport()->mapToGlobal(at));
+        menu->popup(filesView_->viewport()->mapToGlobal(at));
     });
     exportPath = [](QWidget* parent) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Export List"), QStringLiteral("found-files.csv"),
                                             QStringLiteral("CSV files (*.csv);;All files (*)"));
     };
 
-    fileActions = new CaptionPanel(QStringLiteral("Actions"), this);
-    fileActions->setGeometry(400, 8, 113, 249);
-    checkAllFilesButton = fileActions->AddButton("checkAllFilesButton", QStringLiteral("Check All"), 40);
-    clearAllFilesButton = fileActions->AddButton("clearAllFilesButton", QStringLiteral("Clear All"), 72);
+    fileActions_ = new CaptionPanel(QStringLiteral("Actions"), this);
+    fileActions_->setGeometry(400, 8, 113, 249);
+    checkAllFilesButton_ = fileActions_->AddButton("checkAllFilesButton", QStringLiteral("Check All"), 40);
+    clearAllFilesButton_ = fileActions_->AddButton("clearAllFilesButton", QStringLiteral("Clear All"), 72);
     // In the gap between Clear All and Scan Now!, the panel's width; narrow
     // letters keep "Older than 999 days" whole there.
-    olderThanBox = new QSpinBox(fileActions);
-    olderThanBox->setObjectName(QStringLiteral("olderThanBox"));
-    olderThanBox->setGeometry(2, 98, 109, 21);
-    QFont narrow = olderThanBox->font();
+    olderThanBox_ = new QSpinBox(fileActions_);
+    olderThanBox_->setObjectName(QStringLiteral("olderThanBox"));
+    olderThanBox_->setGeometry(2, 98, 109, 21);
+    QFont narrow = olderThanBox_->font();
     narrow.setFamily(QStringLiteral("DejaVu Sans Condensed"));
     narrow.setStretch(QFont::Condensed);
-    olderThanBox->setFont(narrow);
-    olderThanBox->setRange(0, kOlderThanShown);
-    olderThanBox->setPrefix(QStringLiteral("Older than "));
-    olderThanBox->setSuffix(QStringLiteral(" days"));
-    olderThanBox->setSpecialValueText(QStringLiteral("Any age"));
-    olderThanBox->setToolTip(QStringLiteral("Find only files last modified at least this many days before the scan"));
-    scanButton = fileActions->AddButton("scan", QStringLiteral("Scan Now!"), 120);
-    stopButton = fileActions->AddButton("stop", QStringLiteral("Stop"), 152);
-    QFont bold = scanButton->font();
+    olderThanBox_->setFont(narrow);
+    olderThanBox_->setRange(0, kOlderThanShown);
+    olderThanBox_->setPrefix(QStringLiteral("Older than "));
+    olderThanBox_->setSuffix(QStringLiteral(" days"));
+    olderThanBox_->setSpecialValueText(QStringLiteral("Any age"));
+    olderThanBox_->setToolTip(QStringLiteral("Find only files last modified at least this many days before the scan"));
+    scanButton_ = fileActions_->AddButton("scan", QStringLiteral("Scan Now!"), 120);
+    stopButton_ = fileActions_->AddButton("stop", QStringLiteral("Stop"), 152);
+    QFont bold = scanButton_->font();
     bold.setBold(true);
-    scanButton->setFont(bold);
-    scanButton->setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 0, 0); }"));
-    connect(checkAllFilesButton, &QPushButton::clicked, this, [this] { CheckAllFiles(); });
-    connect(clearAllFilesButton, &QPushButton::clicked, this, [this] { ClearAllFiles(); });
-    connect(olderThanBox, &QSpinBox::valueChanged, this, [this] { OlderThanChanged(); });
-    connect(scanButton, &QPushButton::clicked, this, [this] { ScanNow(); });
-    connect(stopButton, &QPushButton::clicked, this, [this] { StopScan(); });
+    scanButton_->setFont(bold);
+    scanButton_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 0, 0); }"));
+    connect(checkAllFilesButton_, &QPushButton::clicked, this, [this] { CheckAllFiles(); });
+    connect(clearAllFilesButton_, &QPushButton::clicked, this, [this] { ClearAllFiles(); });
+    connect(olderThanBox_, &QSpinBox::valueChanged, this, [this] { OlderThanChanged(); });
+    connect(scanButton_, &QPushButton::clicked, this, [this] { ScanNow(); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { StopScan(); });
 }
 
 void FilesPage::ClearFiles() {
     const bool walking = Scanning();
     StopAndWait();
     if (walking) SetWalking(false);
-    filesModel->Clear();
+    filesModel_->Clear();
 }
 
 void FilesPage::BindOlderThan() {
     if (!host_) return;
     const uint32_t days = host_->OlderThanDays();
-    const QSignalBlocker quiet(olderThanBox);
-    olderThanBox->setMaximum(static_cast<int>(std::clamp<uint32_t>(days, kOlderThanShown, INT_MAX)));
-    olderThanBox->setValue(static_cast<int>(std::min<uint32_t>(days, INT_MAX)));
-    olderThanBox->setSuffix(days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+    const QSignalBlocker quiet(olderThanBox_);
+    olderThanBox_->setMaximum(static_cast<int>(std::clamp<uint32_t>(days, kOlderThanShown, INT_MAX)));
+    olderThanBox_->setValue(static_cast<int>(std::min<uint32_t>(days, INT_MAX)));
+    olderThanBox_->setSuffix(days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
 }
 
 void FilesPage::OlderThanChanged() {
-    olderThanBox->setSuffix(olderThanBox->value() == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
-    if (host_) host_->SetOlderThanDays(static_cast<uint32_t>(olderThanBox->value()));
+    olderThanBox_->setSuffix(olderThanBox_->value() == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+    if (host_) host_->SetOlderThanDays(static_cast<uint32_t>(olderThanBox_->value()));
 }
 
-void FilesPage::CheckAllFiles() { filesModel->SetAllTicked(true); }
-void FilesPage::ClearAllFiles() { filesModel->SetAllTicked(false); }
+void FilesPage::CheckAllFiles() { filesModel_->SetAllTicked(true); }
+void FilesPage::ClearAllFiles() { filesModel_->SetAllTicked(false); }
 
 bool FilesPage::RowFile(int row, std::string& path, std::string& folder) const {
-    const FoundRows& rows = filesModel->rows();
-    if (filesModel->lent() || row < 0 || static_cast<size_t>(row) >= rows.size()) return false;
+    const FoundRows& rows = filesModel_->rows();
+    if (filesModel_->lent() || row < 0 || static_cast<size_t>(row) >= rows.size()) return false;
     path = rows[static_cast<size_t>(row)].fullPath();
     folder = rows[static_cast<size_t>(row)].folderPath();
     return true;
@@ -151,7 +151,7 @@ QMenu* FilesPage::RowMenu(int row) {
     auto* menu = new QMenu(this);
     // Ticks and the export wait for the walk, as Check All and Clear All do; nothing
     // is offered while a clean has the rows.
-    const bool present = !filesModel->lent() && row >= 0 && static_cast<size_t>(row) < filesModel->rows().size();
+    const bool present = !filesModel_->lent() && row >= 0 && static_cast<size_t>(row) < filesModel_->rows().size();
     const bool still = present && !Scanning();
     auto add = [&](const char* name, const QString& text, bool enabled, auto&& handler) {
         QAction* action = menu->addAction(text);
@@ -192,15 +192,15 @@ void FilesPage::CopyRowPath(int row) {
 }
 
 void FilesPage::TickFolder(int row, bool ticked) {
-    if (!Scanning()) filesModel->SetFolderTicked(row, ticked);
+    if (!Scanning()) filesModel_->SetFolderTicked(row, ticked);
 }
 
 void FilesPage::TickMask(int row, bool ticked) {
-    if (!Scanning()) filesModel->SetMaskTicked(row, ticked);
+    if (!Scanning()) filesModel_->SetMaskTicked(row, ticked);
 }
 
 void FilesPage::ExportList() {
-    if (Scanning() || filesModel->lent() || !exportPath) return;
+    if (Scanning() || filesModel_->lent() || !exportPath) return;
     const QString chosen = exportPath(this);
     if (chosen.isEmpty()) return;
     const std::string path = QFile::encodeName(chosen).toStdString();
@@ -208,7 +208,7 @@ void FilesPage::ExportList() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool written = false;
     try {
-        written = platform::WriteFileAtomically(path, filesModel->Csv());
+        written = platform::WriteFileAtomically(path, filesModel_->Csv());
     } catch (const std::bad_alloc&) {
         // The list's text did not fit in memory: not written, said like any other failure.
     }
@@ -217,15 +217,15 @@ void FilesPage::ExportList() {
 }
 
 void FilesPage::SetWalking(bool walking) {
-    checkAllFilesButton->setEnabled(!walking);
-    clearAllFilesButton->setEnabled(!walking);
-    olderThanBox->setEnabled(!walking);  // the walk keeps the limit it started with
+    checkAllFilesButton_->setEnabled(!walking);
+    clearAllFilesButton_->setEnabled(!walking);
+    olderThanBox_->setEnabled(!walking);  // the walk keeps the limit it started with
     if (host_) host_->SetNavigationLocked(walking);
 }
 
 void FilesPage::ScanNow() {
     // One walk at a time, and none while a clean works through the list.
-    if (!host_ || Scanning() || filesModel->lent() || host_->Cleaning()) return;
+    if (!host_ || Scanning() || filesModel_->lent() || host_->Cleaning()) return;
     RunState& run = host_->Run();
     std::vector<FilterEntry> filters = host_->TickedFilters();
     std::vector<std::string> masks;
@@ -234,8 +234,8 @@ void FilesPage::ScanNow() {
     SetWalking(true);
     run.filesFound = 0;
     run.foundBytes = 0;
-    filesModel->Clear();
-    filesModel->SetMasks(std::move(filters));
+    filesModel_->Clear();
+    filesModel_->SetMasks(std::move(filters));
     unreachable_.clear();
     host_->Status().folder->setToolTip({});
 
@@ -290,7 +290,7 @@ void FilesPage::ShowCounters(uint32_t filesFound, uint64_t foundBytes) {
 }
 
 void FilesPage::ScanBatch(FoundFiles& rows, const ScanStatus& status) {
-    filesModel->Append(rows);
+    filesModel_->Append(rows);
     // A deep folder is cut in the middle: its start says where, its end what.
     ShowInCell(host_->Status().folder, Shown(status.folder), Qt::ElideMiddle);
     ShowCounters(status.filesFound, status.foundBytes);
@@ -328,7 +328,7 @@ void FilesPage::StopAndWait() {
     const bool walking = Scanning();
     walk_.Stop();  // what the worker had queued is dropped
     if (!walking) return;
-    checkAllFilesButton->setEnabled(true);
-    clearAllFilesButton->setEnabled(true);
-    olderThanBox->setEnabled(true);
+    checkAllFilesButton_->setEnabled(true);
+    clearAllFilesButton_->setEnabled(true);
+    olderThanBox_->setEnabled(true);
 }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "window/background_job.h"
-#include "window/run_state.h"
 #include "scan/scanner.h"
 #include "settings/filter_catalogue.h"
+#include "window/background_job.h"
+#include "window/run_state.h"
 
 class CaptionPanel;
 class FoundFilesModel;
@@ -88,14 +88,17 @@ public:
     // Stops a running walk and waits for its worker; what it still sent is dropped.
     void StopAndWait();
 
-    QTableView* filesView;
-    FoundFilesModel* filesModel;
-    CaptionPanel* fileActions;
-    QPushButton* checkAllFilesButton;
-    QPushButton* clearAllFilesButton;
-    QSpinBox* olderThanBox;
-    QPushButton* scanButton;
-    QPushButton* stopButton;
+    // The files found, in the order the walk found them.
+    FoundFilesModel* filesModel() const { return filesModel_; }
+
+    /// \internal The page's widgets, for tests only.
+    QTableView* filesView() const { return filesView_; }
+    CaptionPanel* fileActions() const { return fileActions_; }
+    QPushButton* checkAllFilesButton() const { return checkAllFilesButton_; }
+    QPushButton* clearAllFilesButton() const { return clearAllFilesButton_; }
+    QSpinBox* olderThanBox() const { return olderThanBox_; }
+    QPushButton* scanButton() const { return scanButton_; }
+    QPushButton* stopButton() const { return stopButton_; }
 
 private:
     void ScanBatch(tarnwell::FoundFiles& rows, const tarnwell::ScanStatus& status);
@@ -106,6 +109,14 @@ private:
     // The row's file, whole, for the desktop; false when there is no such row now.
     bool RowFile(int row, std::string& path, std::string& folder) const;
 
+    QTableView* filesView_;
+    FoundFilesModel* filesModel_;
+    CaptionPanel* fileActions_;
+    QPushButton* checkAllFilesButton_;
+    QPushButton* clearAllFilesButton_;
+    QSpinBox* olderThanBox_;
+    QPushButton* scanButton_;
+    QPushButton* stopButton_;
     FilesPageHost* host_ = nullptr;
     std::vector<tarnwell::UnreachablePlace> unreachable_;
     BackgroundJob walk_{this};

@@ -27,42 +27,43 @@ std::string Bytes(const QTreeWidgetItem* item, int column, int role) {
 }
 }  // namespace
 
-FiltersPage::FiltersPage(AddFilterDialog* addfilter, QWidget* parent) : QWidget(parent), addFilterDialog_(addfilter) {
-    filterList = new QTreeWidget(this);
-    filterList->setObjectName(QStringLiteral("filters"));
-    filterList->setGeometry(8, 8, 385, 249);
-    filterList->setColumnCount(2);
-    filterList->setHeaderLabels({QStringLiteral("Mask"), QStringLiteral("Description")});
-    filterList->setColumnWidth(0, 80);
-    filterList->setColumnWidth(1, 280);
-    filterList->setRootIsDecorated(false);
-    filterList->setItemsExpandable(false);
-    filterList->setUniformRowHeights(true);
-    filterList->setSortingEnabled(false);
-    filterList->header()->setSectionsClickable(false);
-    filterList->header()->setStretchLastSection(false);
-    filterList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    filterList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    filterList->setSelectionMode(QAbstractItemView::SingleSelection);
-    filterList->setAllColumnsShowFocus(true);
-    filterList->setItemDelegate(new ClippedTextDelegate(filterList));
-    filterList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(filterList, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+FiltersPage::FiltersPage(AddFilterDialog* addFilterDialog, QWidget* parent)
+    : QWidget(parent), addFilterDialog_(addFilterDialog) {
+    filterList_ = new QTreeWidget(this);
+    filterList_->setObjectName(QStringLiteral("filters"));
+    filterList_->setGeometry(8, 8, 385, 249);
+    filterList_->setColumnCount(2);
+    filterList_->setHeaderLabels({QStringLiteral("Mask"), QStringLiteral("Description")});
+    filterList_->setColumnWidth(0, 80);
+    filterList_->setColumnWidth(1, 280);
+    filterList_->setRootIsDecorated(false);
+    filterList_->setItemsExpandable(false);
+    filterList_->setUniformRowHeights(true);
+    filterList_->setSortingEnabled(false);
+    filterList_->header()->setSectionsClickable(false);
+    filterList_->header()->setStretchLastSection(false);
+    filterList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    filterList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    filterList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    filterList_->setAllColumnsShowFocus(true);
+    filterList_->setItemDelegate(new ClippedTextDelegate(filterList_));
+    filterList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(filterList_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu* menu = ListMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(filterList->viewport()->mapToGlobal(at));
+        menu->popup(filterList_->viewport()->mapToGlobal(at));
     });
 
-    filterActions = new CaptionPanel(QStringLiteral("Actions"), this);
-    filterActions->setGeometry(400, 8, 113, 249);
-    addFilterButton = filterActions->AddButton("addFilterButton", QStringLiteral("Add filter"), 40);
-    deleteFilterButton = filterActions->AddButton("deleteFilterButton", QStringLiteral("Delete filter"), 72);
-    checkAllButton = filterActions->AddButton("checkAllButton", QStringLiteral("Check All"), 120);
-    clearAllButton = filterActions->AddButton("clearAllButton", QStringLiteral("Clear All"), 152);
-    connect(addFilterButton, &QPushButton::clicked, this, [this] { AddFilter(); });
-    connect(deleteFilterButton, &QPushButton::clicked, this, [this] { DeleteFilter(); });
-    connect(checkAllButton, &QPushButton::clicked, this, [this] { CheckAll(); });
-    connect(clearAllButton, &QPushButton::clicked, this, [this] { ClearAll(); });
+    filterActions_ = new CaptionPanel(QStringLiteral("Actions"), this);
+    filterActions_->setGeometry(400, 8, 113, 249);
+    addFilterButton_ = filterActions_->AddButton("addFilterButton", QStringLiteral("Add filter"), 40);
+    deleteFilterButton_ = filterActions_->AddButton("deleteFilterButton", QStringLiteral("Delete filter"), 72);
+    checkAllButton_ = filterActions_->AddButton("checkAllButton", QStringLiteral("Check All"), 120);
+    clearAllButton_ = filterActions_->AddButton("clearAllButton", QStringLiteral("Clear All"), 152);
+    connect(addFilterButton_, &QPushButton::clicked, this, [this] { AddFilter(); });
+    connect(deleteFilterButton_, &QPushButton::clicked, this, [this] { DeleteFilter(); });
+    connect(checkAllButton_, &QPushButton::clicked, this, [this] { CheckAll(); });
+    connect(clearAllButton_, &QPushButton::clicked, this, [this] { ClearAll(); });
 }
 
 void FiltersPage::AppendRow(const std::string& mask, const std::string& description, bool ticked) {
@@ -73,19 +74,19 @@ void FiltersPage::AppendRow(const std::string& mask, const std::string& descript
     item->setData(1, kDescriptionBytes, QByteArray::fromStdString(description));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
     item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
-    filterList->addTopLevelItem(item);
+    filterList_->addTopLevelItem(item);
 }
 
 void FiltersPage::SetEntries(const std::vector<tarnwell::FilterEntry>& entries) {
-    filterList->clear();
+    filterList_->clear();
     for (const auto& e : entries) AppendRow(e.mask, e.description, e.ticked);
 }
 
 std::vector<tarnwell::FilterEntry> FiltersPage::Entries() const {
     std::vector<tarnwell::FilterEntry> out;
-    out.reserve(filterList->topLevelItemCount());
-    for (int i = 0; i < filterList->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = filterList->topLevelItem(i);
+    out.reserve(filterList_->topLevelItemCount());
+    for (int i = 0; i < filterList_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = filterList_->topLevelItem(i);
         out.push_back({Bytes(item, 0, kMaskBytes), Bytes(item, 1, kDescriptionBytes),
                        item->checkState(0) == Qt::Checked});
     }
@@ -93,25 +94,25 @@ std::vector<tarnwell::FilterEntry> FiltersPage::Entries() const {
 }
 
 bool FiltersPage::AnyTicked() const {
-    for (int i = 0; i < filterList->topLevelItemCount(); ++i)
-        if (filterList->topLevelItem(i)->checkState(0) == Qt::Checked) return true;
+    for (int i = 0; i < filterList_->topLevelItemCount(); ++i)
+        if (filterList_->topLevelItem(i)->checkState(0) == Qt::Checked) return true;
     return false;
 }
 
 void FiltersPage::AddFilter() {
     if (addFilterDialog_->exec() != AddFilterDialog::kOk) return;
     // Taken as typed: an empty or repeated mask is the user's choice.
-    const std::string description = addFilterDialog_->descriptionEdit->text().toStdString();
-    const std::string mask = addFilterDialog_->maskEdit->text().toStdString();
+    const std::string description = addFilterDialog_->Description().toStdString();
+    const std::string mask = addFilterDialog_->Mask().toStdString();
     AppendRow(mask, description, true);
 }
 
 void FiltersPage::DeleteFilter() {
-    const auto selected = filterList->selectedItems();
+    const auto selected = filterList_->selectedItems();
     if (selected.isEmpty()) return;
     delete selected.first();
     // The view would select the next row: a second press must not take it too.
-    filterList->clearSelection();
+    filterList_->clearSelection();
 }
 
 QMenu* FiltersPage::ListMenu() {
@@ -133,8 +134,8 @@ void FiltersPage::AddLinuxJunk() { AddMissing(tarnwell::LinuxJunkFilters()); }
 void FiltersPage::RestoreDefaults() { AddMissing(tarnwell::DefaultFilters()); }
 
 void FiltersPage::TickAll(bool ticked) {
-    for (int i = 0; i < filterList->topLevelItemCount(); ++i)
-        filterList->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < filterList_->topLevelItemCount(); ++i)
+        filterList_->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 void FiltersPage::CheckAll() { TickAll(true); }

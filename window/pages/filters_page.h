@@ -18,7 +18,7 @@ class AddFilterDialog;
 
 class FiltersPage : public QWidget {
 public:
-    FiltersPage(AddFilterDialog* addfilter, QWidget* parent = nullptr);
+    FiltersPage(AddFilterDialog* addFilterDialog, QWidget* parent = nullptr);
 
     void SetEntries(const std::vector<tarnwell::FilterEntry>& entries);
     // The rows in list order, with their ticks.
@@ -37,16 +37,23 @@ public:
     void AddLinuxJunk();
     void RestoreDefaults();
 
-    QTreeWidget* filterList;
-    CaptionPanel* filterActions;
-    QPushButton* addFilterButton;
-    QPushButton* deleteFilterButton;
-    QPushButton* checkAllButton;
-    QPushButton* clearAllButton;
+    /// \internal The page's widgets, for tests only.
+    QTreeWidget* filterList() const { return filterList_; }
+    QPushButton* addFilterButton() const { return addFilterButton_; }
+    QPushButton* deleteFilterButton() const { return deleteFilterButton_; }
+    QPushButton* checkAllButton() const { return checkAllButton_; }
+    QPushButton* clearAllButton() const { return clearAllButton_; }
 
 private:
     void AppendRow(const std::string& mask, const std::string& description, bool ticked);
     void TickAll(bool ticked);
     void AddMissing(const std::vector<tarnwell::FilterEntry>& wanted);
+
+    QTreeWidget* filterList_;
+    CaptionPanel* filterActions_;
+    QPushButton* addFilterButton_;
+    QPushButton* deleteFilterButton_;
+    QPushButton* checkAllButton_;
+    QPushButton* clearAllButton_;
     AddFilterDialog* addFilterDialog_;
 };
