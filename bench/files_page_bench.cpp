@@ -16,21 +16,21 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/files_page_ui.h"
-#include "app/found_files_model_ui.h"
-#include "app/main_window_ui.h"
-#include "app/message_box_ui.h"
-#include "controls/ice_button_ui.h"
-#include "settings/filters_page_ui.h"
 #include "bench/memory.h"
+#include "window/controls/picture_button.h"
+#include "window/found_files_model.h"
+#include "window/main_window.h"
+#include "window/message_box.h"
+#include "window/pages/files_page.h"
+#include "window/pages/filters_page.h"
 
 namespace {
 
 
-class Form : public Tmainform {
+class Form : public MainWindow {
 public:
     std::vector<std::string> places;
-    void fillpathlist() override { run.SelectedPaths = places; }
+    void CollectSelectedPaths() override { run.selectedPaths = places; }
 };
 
 }  // namespace
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     if (masks.empty()) masks.push_back({"*", "bench", true});
     form.filtersPage->SetEntries(masks);
     form.show();
-    form.nextClick();
-    form.nextClick();
+    form.GoNext();
+    form.GoNext();
     app.processEvents();
 
     FilesPage* page = form.filesPage;
@@ -78,18 +78,18 @@ int main(int argc, char** argv) {
         if (!page->Scanning()) app.quit();
     });
     // Follow the end of the list, as a user watching rows arrive would.
-    QObject::connect(page->filesModel, &QAbstractItemModel::rowsInserted, page->files,
-                     [&] { page->files->scrollToBottom(); });
+    QObject::connect(page->filesModel(), &QAbstractItemModel::rowsInserted, page->filesView(),
+                     [&] { page->filesView()->scrollToBottom(); });
 
     clock.start();
     sinceTick.start();
     ping.start();
-    page->scanClick();
+    page->ScanNow();
     app.exec();
     const qint64 scanMs = clock.elapsed();
     ping.stop();
 
-    const FoundRows& rows = page->filesModel->rows();
+    const FoundRows& rows = page->filesModel()->rows();
     const long heap1 = HeapInUse(), rss1 = RssKiB();
     double nameBytes = 0;
     for (size_t i = 0; i < rows.size(); ++i) nameBytes += static_cast<double>(rows[i].name.size());
@@ -100,13 +100,13 @@ int main(int argc, char** argv) {
     // Ticks on a million rows, as Check All / Clear All do them.
     QElapsedTimer tick;
     tick.start();
-    page->uncheckallfiles->click();
-    page->checkallfiles->click();
+    page->clearAllFilesButton()->click();
+    page->checkAllFilesButton()->click();
     app.processEvents();
     const qint64 tickMs = tick.elapsed();
 
     std::printf("rows %zu  scan %lld ms  %s\n", rows.size(), static_cast<long long>(scanMs),
-                qPrintable(form.Panels1->text() + "  " + form.Panels2->text()));
+                qPrintable(form.statusCount->text() + "  " + form.statusSize->text()));
     std::printf("window thread: longest gap %.1f ms (at %lld ms), p99 %.1f ms, %lld gaps over 50 ms, %lld pings\n",
                 worst / 1000.0, static_cast<long long>(worstAt), p99 / 1000.0, static_cast<long long>(over50),
                 static_cast<long long>(ticks));

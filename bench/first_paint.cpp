@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/main_window_ui.h"
+#include "window/main_window.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
     sinceMain.start();
     QApplication app(argc, argv);
     tarnwell::ui::SetUpApplication();
-    Tmainform mainform;
+    MainWindow window;
     FirstPaint probe(sinceMain);
-    mainform.installEventFilter(&probe);
-    mainform.show();
+    window.installEventFilter(&probe);
+    window.show();
     return app.exec();
 }

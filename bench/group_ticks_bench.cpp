@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/files_page_ui.h"
-#include "app/found_files_model_ui.h"
+#include "window/found_files_model.h"
+#include "window/pages/files_page.h"
 
 namespace {
 
@@ -61,13 +61,13 @@ int main(int argc, char** argv) {
         row.mask = static_cast<uint32_t>(i % 49);
         rows.push_back(std::move(row));
     }
-    page.filesModel->Append(rows);
-    page.filesModel->SetMasks(masks);
+    page.filesModel()->Append(rows);
+    page.filesModel()->SetMasks(masks);
     app.processEvents();
-    const int n = page.filesModel->rowCount();
+    const int n = page.filesModel()->rowCount();
     // A row in the middle of the list, shown as a user scrolled there would see it.
     const int middle = n / 2;
-    page.files->scrollTo(page.filesModel->index(middle, 0));
+    page.filesView()->scrollTo(page.filesModel()->index(middle, 0));
     app.processEvents();
 
     std::printf("rows %d, %d folders, 49 masks; slowest of %d runs, repaint included\n", n, (n + 999) / 1000, kRounds);
@@ -77,11 +77,11 @@ int main(int argc, char** argv) {
     line("Tick all files in this folder", Slowest(app, [&](int i) { page.TickFolder(middle + i * 1000, true); }));
     line("Untick all files found by this mask", Slowest(app, [&](int i) { page.TickMask(middle + i, false); }));
     line("Tick all files found by this mask", Slowest(app, [&](int i) { page.TickMask(middle + i, true); }));
-    line("Clear All", Slowest(app, [&](int) { page.uncheckallfilesClick(); }));
-    line("Check All", Slowest(app, [&](int) { page.checkallfilesClick(); }));
+    line("Clear All", Slowest(app, [&](int) { page.ClearAllFiles(); }));
+    line("Check All", Slowest(app, [&](int) { page.CheckAllFiles(); }));
     QElapsedTimer t;
     t.start();
-    const std::string csv = page.filesModel->Csv();
+    const std::string csv = page.filesModel()->Csv();
     std::printf("  %-36s %8.2f ms (%zu bytes)\n", "Export List: the CSV text", t.nsecsElapsed() / 1e6, csv.size());
     return 0;
 }

@@ -7,8 +7,8 @@
 #include <malloc.h>
 #include <string>
 
-#include "scan/scanner.h"
 #include "bench/memory.h"
+#include "scan/scanner.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "locations/location_tree_ui.h"
 #include "platform/paths.h"
+#include "window/controls/location_tree.h"
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -10,7 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
-#include "platform/text.h"
+#include "formats/text.h"
 #include "platform/trash_folders.h"
 #include "settings/settings.h"
 

@@ -9,7 +9,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
-#include "platform/text.h"
+#include "formats/text.h"
 #include "platform/trash_folders.h"
 
 namespace tarnwell {

@@ -1,5 +1,5 @@
 // tarnwell-cli: the junk-file engine without a window.
-#include "app/program_help.h"
+#include "about/program_help.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 

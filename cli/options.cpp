@@ -2,7 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "platform/text.h"
+#include "formats/text.h"
 #include "scan/scanner.h"
 #include "settings/filter_catalogue.h"
 

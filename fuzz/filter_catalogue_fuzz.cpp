@@ -1,7 +1,7 @@
 // Catalogue keys from arbitrary bytes: every mask survives being stored as a key of
 // one INI line, and a key is either taken as it stands or is exactly what the writer
 // makes of the mask it reads as.
-#include "platform/text.h"
+#include "formats/text.h"
 #include "settings/filter_catalogue.h"
 
 #include <cstdint>

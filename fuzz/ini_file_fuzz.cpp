@@ -1,7 +1,7 @@
 // Any bytes parse; the parsed sections and keys survive a rewrite of the file and a
 // rebuild through Write (one by one or all at once), and erasing a section leaves none of its keys.
-#include "platform/ini_file.h"
-#include "platform/text.h"
+#include "formats/ini_file.h"
+#include "formats/text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any bytes either parse or are refused; what parses survives a rewrite unchanged,
 // and the rewrite is stable.
-#include "platform/reg_store.h"
+#include "formats/reg_store.h"
 
 #include <cstdint>
 #include <cstdlib>

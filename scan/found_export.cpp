@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace tarnwell {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/case_fold.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace tarnwell {
 

@@ -2,10 +2,10 @@
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
-#include "platform/ini_file.h"
+#include "formats/ini_file.h"
 #include "platform/paths.h"
 #include "platform/set_aside.h"
-#include "platform/text.h"
+#include "formats/text.h"
 #include "scan/mask_set.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "platform/reg_store.h"
+#include "formats/reg_store.h"
 #include "platform/set_aside.h"
 
 #include <cerrno>

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/background_job_ui.h"
-#include "app/message_box_ui.h"
 #include "platform/error.h"
+#include "window/background_job.h"
+#include "window/message_box.h"
 
 namespace {
 

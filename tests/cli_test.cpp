@@ -1,4 +1,4 @@
-#include "app/build_info.h"
+#include "about/build_info.h"
 #include "settings/filter_catalogue.h"
 #include "support/fixture.h"
 

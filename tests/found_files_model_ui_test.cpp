@@ -9,8 +9,8 @@
 #include <ctime>
 #include <memory>
 
-#include "app/found_files_model_ui.h"
 #include "clean/cleaner.h"
+#include "window/found_files_model.h"
 
 using namespace tarnwell;
 

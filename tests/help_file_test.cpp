@@ -1,6 +1,6 @@
-#include "app/help_file.h"
+#include "window/help_file.h"
 
-#include "app/build_info.h"
+#include "about/build_info.h"
 #include "platform/folder.h"
 #include "platform/paths.h"
 #include "support/fixture.h"

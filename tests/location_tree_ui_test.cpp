@@ -12,12 +12,12 @@
 
 #include <cstdlib>
 
-#include "app/pictures_ui.h"
-#include "controls/ice_button_ui.h"
-#include "locations/location_tree_ui.h"
 #include "locations/shell_attributes.h"
 #include "platform/paths.h"
 #include "support/fixture.h"
+#include "window/controls/location_tree.h"
+#include "window/controls/picture_button.h"
+#include "window/pictures.h"
 
 using namespace tarnwell;
 using test::TempDir;
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(!tree.header()->sectionsClickable());
         QVERIFY(!m->isInitialised(m->index(1, 0)));
         for (int r = 0; r < 2; ++r) {
-            const TShellObjectData* d = m->record(m->index(r, 0));
+            const LocationRecord* d = m->record(m->index(r, 0));
             QCOMPARE(d->ItemPath, roots[r]);
             QCOMPARE(d->ShownName, QString::fromStdString(roots[r]));
             QVERIFY(QString::fromStdString(d->CapacityText).contains(QRegularExpression("^\\d+ [MG]b$")));
@@ -137,11 +137,11 @@ private slots:
         // An empty drive has no button; a drive with only files has one.
         QVERIFY(!m->hasChildren(m->index(0, 0)));
         QVERIFY(m->hasChildren(m->index(1, 0)));
-        QVERIFY(tree.fillpathlist().empty());
+        QVERIFY(tree.CollectSelectedPaths().empty());
 
         tree.setDrives({});
         QCOMPARE(m->rowCount(), 0);
-        QVERIFY(tree.fillpathlist().empty());
+        QVERIFY(tree.CollectSelectedPaths().empty());
     }
 
     void childrenFollowTheListing() {
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(f.model->record(link)->ShellFlags & kLink);
         QVERIFY(!f.model->hasChildren(link));
         QVERIFY(!f.model->canFetchMore(link));
-        const TShellObjectData* zeta = f.model->record(Child(f.model, top, "zeta"));
+        const LocationRecord* zeta = f.model->record(Child(f.model, top, "zeta"));
         QCOMPARE(zeta->ItemPath, f.path("zeta"));
         QVERIFY(zeta->ShellFlags & kHasSubFolder);
         QVERIFY(!(zeta->ShellFlags & kLink));
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(f.state(Child(f.model, f.top(), "A")), Qt::Unchecked);
         QCOMPARE(f.state(Child(f.model, f.top(), "B")), Qt::Unchecked);
         QCOMPARE(f.state(f.top()), Qt::Checked);
-        QCOMPARE(f.tree.fillpathlist(), Paths{f.root});
+        QCOMPARE(f.tree.CollectSelectedPaths(), Paths{f.root});
     }
 
     void expandThenTick() {
@@ -238,12 +238,12 @@ private slots:
             expected.push_back(f.path(n.toUtf8().constData()));
             if (n == "A") expected.push_back(f.path("A/X"));
         }
-        QCOMPARE(f.tree.fillpathlist(), expected);
-        QCOMPARE(f.tree.fillpathlist(), expected);  // rebuilt, not appended
+        QCOMPARE(f.tree.CollectSelectedPaths(), expected);
+        QCOMPARE(f.tree.CollectSelectedPaths(), expected);  // rebuilt, not appended
 
         // Clearing the drive clears them all again.
         f.click(f.top());
-        QVERIFY(f.tree.fillpathlist().empty());
+        QVERIFY(f.tree.CollectSelectedPaths().empty());
     }
 
     // A link to a folder, even one pointing outside the drive, is never ticked or collected.
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(!out.data(Qt::CheckStateRole).isValid());
         QVERIFY(!f.model->setData(out, Qt::Checked, Qt::CheckStateRole));
         f.click(f.top());
-        QCOMPARE(f.tree.fillpathlist(), (Paths{f.root, f.path("A")}));
+        QCOMPARE(f.tree.CollectSelectedPaths(), (Paths{f.root, f.path("A")}));
         f.click(f.top());
         f.click(a);
         QCOMPARE(f.state(f.top()), Qt::Checked);  // the link does not hold its parent mixed
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(m.rowCount(top), 1);
         QVERIFY(!m.isInitialised(m.index(0, 0, top)));
         m.setData(top, Qt::Checked, Qt::CheckStateRole);
-        QCOMPARE(m.fillpathlist(), Paths{AddSlash(drive.path())});
+        QCOMPARE(m.CollectSelectedPaths(), Paths{AddSlash(drive.path())});
     }
 
     void mixedState() {
@@ -294,7 +294,7 @@ private slots:
         f.click(x);
         QCOMPARE(f.state(a), Qt::PartiallyChecked);
         QCOMPARE(f.state(f.top()), Qt::PartiallyChecked);
-        QCOMPARE(f.tree.fillpathlist(), Paths{f.path("A/X")});
+        QCOMPARE(f.tree.CollectSelectedPaths(), Paths{f.path("A/X")});
 
         // A mixed box is ticked by a click, with all its children.
         f.click(a);
@@ -310,7 +310,7 @@ private slots:
         f.click(a);
         f.click(b);
         QCOMPARE(f.state(f.top()), Qt::Unchecked);
-        QVERIFY(f.tree.fillpathlist().empty());
+        QVERIFY(f.tree.CollectSelectedPaths().empty());
     }
 
     void checkBoxClickThroughTheView() {
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         // The drive's only initialised child is ticked, so the drive shows ticked too.
         f.click(gone);
-        QCOMPARE(f.tree.fillpathlist(), (Paths{f.root, f.path("gone")}));
+        QCOMPARE(f.tree.CollectSelectedPaths(), (Paths{f.root, f.path("gone")}));
     }
 
     void unreadableFolder() {
@@ -385,7 +385,7 @@ private slots:
         QCOMPARE(f.model->record(i)->ShownName, QString::fromUtf8("caf\xEF\xBF\xBD-\xEF\xBF\xBD"));
         QCOMPARE(f.model->record(i)->ItemPath, f.drive / bad);
         f.click(i);
-        const Paths got = f.tree.fillpathlist();
+        const Paths got = f.tree.CollectSelectedPaths();
         QCOMPARE(got, (Paths{f.root, f.drive / bad}));
     }
 
@@ -529,20 +529,20 @@ private slots:
         window.setPalette(pal);
         // The window's own pictures: one button at rest, one half-way through its hover
         // fade, one held down, and the help button.
-        std::vector<TiceBtn*> buttons;
+        std::vector<PictureButton*> buttons;
         for (const char* word : {"Back", "Next", "Exit"}) {
-            auto* b = new TiceBtn(&window);
+            auto* b = new PictureButton(&window);
             b->setPic(ui::NavButtonPicture(word, ui::ButtonLook::Rest));
             b->setPicUp(ui::NavButtonPicture(word, ui::ButtonLook::Hover));
             b->setPicDown(ui::NavButtonPicture(word, ui::ButtonLook::Pressed));
             b->move(360 + 90 * int(buttons.size()), 350);
             buttons.push_back(b);
         }
-        auto* help = new TiceBtn(&window);
+        auto* help = new PictureButton(&window);
         help->setPic(ui::HelpPicture(ui::ButtonLook::Rest));
         help->setPicUp(ui::HelpPicture(ui::ButtonLook::Hover));
         help->move(10, 353);
-        TiceBtn* next = buttons[1];
+        PictureButton* next = buttons[1];
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QModelIndex drive = f.model->index(1, 0);

@@ -28,19 +28,19 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/clean_page_ui.h"
-#include "app/files_page_ui.h"
-#include "app/found_files_model_ui.h"
-#include "app/main_window_ui.h"
-#include "app/message_box_ui.h"
-#include "app/pictures_ui.h"
-#include "clean/progress_ui.h"
-#include "controls/caption_panel_ui.h"
-#include "controls/ice_button_ui.h"
 #include "platform/paths.h"
-#include "settings/addfilter_ui.h"
-#include "settings/filters_page_ui.h"
 #include "support/ui_driver.h"
+#include "window/controls/caption_panel.h"
+#include "window/controls/picture_button.h"
+#include "window/dialogs/add_filter_dialog.h"
+#include "window/dialogs/progress_window.h"
+#include "window/found_files_model.h"
+#include "window/main_window.h"
+#include "window/message_box.h"
+#include "window/pages/clean_page.h"
+#include "window/pages/files_page.h"
+#include "window/pages/filters_page.h"
+#include "window/pictures.h"
 
 using namespace tarnwell;
 using tarnwell::test::Click;
@@ -69,10 +69,10 @@ class MainWindowTest : public QObject {
         for (const auto& b : boxes) out << b.text;
         return out;
     }
-    void RunModal(Taddfilter* dialog, const QString& mask, const QString& description, QPushButton* press) {
+    void RunModal(AddFilterDialog* dialog, const QString& mask, const QString& description, QPushButton* press) {
         QTimer::singleShot(0, dialog, [=] {
-            if (!mask.isNull()) dialog->Edit1->setText(mask);
-            if (!description.isNull()) dialog->Edit2->setText(description);
+            if (!mask.isNull()) dialog->maskEdit()->setText(mask);
+            if (!description.isNull()) dialog->descriptionEdit()->setText(description);
             press ? press->click() : (void)dialog->close();
         });
     }
@@ -93,19 +93,19 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Tarnwell"));
         QCOMPARE(form->size(), QSize(522, 406));
         QCOMPARE(form->minimumSize(), form->maximumSize());
-        QCOMPARE(form->main->currentIndex(), 0);
-        QCOMPARE(form->main->count(), 5);
-        QCOMPARE(form->panel1->text(), QString("1. Select Drives or Folders to clean..."));
-        QVERIFY(form->back->isHidden());
-        QVERIFY(form->next->isVisible());
-        QVERIFY(form->exitbutton->isVisible());
-        for (QLabel* l : {form->Panels0, form->Panels1, form->Panels2}) QVERIFY(l->text().isEmpty());
-        QVERIFY(form->addfilter && form->addfilter->isHidden());
-        QVERIFY(form->progress && form->progress->isHidden());
-        QCOMPARE(form->addfilter->windowTitle(), QString("Add filter"));
-        QCOMPARE(form->progress->windowTitle(), QString("Progress..."));
+        QCOMPARE(form->pages->currentIndex(), 0);
+        QCOMPARE(form->pages->count(), 5);
+        QCOMPARE(form->stepCaption->text(), QString("1. Select Drives or Folders to clean..."));
+        QVERIFY(form->backButton->isHidden());
+        QVERIFY(form->nextButton->isVisible());
+        QVERIFY(form->finishButton->isVisible());
+        for (QLabel* l : {form->statusFolder, form->statusCount, form->statusSize}) QVERIFY(l->text().isEmpty());
+        QVERIFY(form->addFilterDialog && form->addFilterDialog->isHidden());
+        QVERIFY(form->progressWindow && form->progressWindow->isHidden());
+        QCOMPARE(form->addFilterDialog->windowTitle(), QString("Add filter"));
+        QCOMPARE(form->progressWindow->windowTitle(), QString("Progress..."));
         QCOMPARE(form->palette().color(QPalette::Window), QColor(127, 151, 178));
-        QCOMPARE(form->filtersPage->filters->topLevelItemCount(), 49);
+        QCOMPARE(form->filtersPage->filterList()->topLevelItemCount(), 49);
         QVERIFY(boxes.empty());
         QVERIFY(QFile::exists(DataFile()));
     }
@@ -125,8 +125,8 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         QCOMPARE(form->windowTitle(), QString("Tarnwell"));
-        QCOMPARE(form->addfilter->windowTitle(), QString("Add filter"));
-        QCOMPARE(form->progress->windowTitle(), QString("Progress..."));
+        QCOMPARE(form->addFilterDialog->windowTitle(), QString("Add filter"));
+        QCOMPARE(form->progressWindow->windowTitle(), QString("Progress..."));
         // The real boxes, not the test's stand-in.
         ui::SetMessageBoxHook({});
         QStringList titles;
@@ -212,7 +212,7 @@ private slots:
             }
         }
         // A picture button keeps its size in the window's pixels.
-        TiceBtn button;
+        PictureButton button;
         button.setPic(ui::NavButtonPicture("NEXT", ui::ButtonLook::Rest, ratio));
         QCOMPARE(button.size(), QSize(80, 36));
     }
@@ -224,9 +224,10 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         const QFont font = ui::WindowFont();
-        Taddfilter* dialog = form->addfilter;
+        AddFilterDialog* dialog = form->addFilterDialog;
         CleanPage* page = form->cleanPage;
-        for (QLabel* label : {page->Label1, page->Label2, page->Label3, dialog->Label1, dialog->Label2}) {
+        for (QLabel* label : {page->folderNote(), page->recycleNote(), page->deleteNote(), dialog->maskLabel(),
+                              dialog->descriptionLabel()}) {
             QVERIFY2(label->font().family() == font.family(), qPrintable(label->text()));
             QCOMPARE(label->font().pixelSize(), font.pixelSize());
             QVERIFY(!label->font().italic());
@@ -234,22 +235,23 @@ private slots:
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
             QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
         }
-        QCOMPARE(page->Label3->pos(), QPoint(72, 40));
+        QCOMPARE(page->deleteNote()->pos(), QPoint(72, 40));
         QCOMPARE(dialog->size(), QSize(300, 142));
-        const QWidget* controls[] = {dialog->Label1, dialog->Edit1, dialog->Label2, dialog->Edit2, dialog->Button1};
+        const QWidget* controls[] = {dialog->maskLabel(), dialog->maskEdit(), dialog->descriptionLabel(),
+                                     dialog->descriptionEdit(), dialog->okButton()};
         for (size_t i = 0; i + 1 < std::size(controls); ++i)
             QVERIFY2(controls[i]->geometry().bottom() < controls[i + 1]->geometry().top(),
                      qPrintable(controls[i + 1]->objectName()));
-        QCOMPARE(dialog->Button1->geometry().top(), dialog->Button2->geometry().top());
-        QVERIFY(dialog->rect().contains(dialog->Button2->geometry()));
+        QCOMPARE(dialog->okButton()->geometry().top(), dialog->cancelButton()->geometry().top());
+        QVERIFY(dialog->rect().contains(dialog->cancelButton()->geometry()));
     }
 
     // A mask its column cuts shows whole in a tooltip; one that fits shows none.
     void clippedMaskShowsWholeInTooltip() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
-        form->main->setCurrentIndex(kFiltersPage);
-        QTreeWidget* list = form->filtersPage->filters;
+        form->pages->setCurrentIndex(kFiltersPage);
+        QTreeWidget* list = form->filtersPage->filterList();
         const auto tip = [&](int row, int column) {
             const QRect cell = list->visualRect(list->model()->index(row, column));
             QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
@@ -277,69 +279,69 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         form->ticked = {"/tmp"};
-        while (form->run.WizardStep < step) {
-            form->run.ScanDone = true;
-            Click(form->next);
+        while (form->run.wizardStep < step) {
+            form->run.scanDone = true;
+            Click(form->nextButton);
         }
-        QCOMPARE(form->run.WizardStep, step);
+        QCOMPARE(form->run.wizardStep, step);
         QVERIFY(boxes.empty());
-        const QString caption = form->panel1->text();
+        const QString caption = form->stepCaption->text();
         form->ticked.clear();
-        form->filtersPage->clearallClick();
-        form->run.ScanDone = false;
-        Click(form->next);
+        form->filtersPage->ClearAll();
+        form->run.scanDone = false;
+        Click(form->nextButton);
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].icon, QMessageBox::Information);
         QCOMPARE(boxes[0].title, QString("Information"));
         QCOMPARE(boxes[0].text, text);
-        QCOMPARE(form->main->currentIndex(), step);
-        QCOMPARE(form->panel1->text(), caption);
+        QCOMPARE(form->pages->currentIndex(), step);
+        QCOMPARE(form->stepCaption->text(), caption);
     }
 
     void walkThroughThePages() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         form->ticked = {"/tmp"};
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), 1);
-        QCOMPARE(form->panel1->text(), QString("Select type of junk files to clean..."));
-        QVERIFY(form->back->isVisible());
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), 1);
+        QCOMPARE(form->stepCaption->text(), QString("Select type of junk files to clean..."));
+        QVERIFY(form->backButton->isVisible());
 
         // Next on Filters empties the files list even when it then goes on.
         FoundFiles one(1);
         one[0].name = "a.tmp";
-        form->filesPage->filesModel->Append(one);
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), 2);
-        QCOMPARE(form->filesPage->filesModel->rowCount(), 0);
+        form->filesPage->filesModel()->Append(one);
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), 2);
+        QCOMPARE(form->filesPage->filesModel()->rowCount(), 0);
 
         // Back from Files leaves FINISH ignoring presses: the window stays open.
-        Click(form->back);
-        QCOMPARE(form->main->currentIndex(), 1);
-        Click(form->exitbutton);
+        Click(form->backButton);
+        QCOMPARE(form->pages->currentIndex(), 1);
+        Click(form->finishButton);
         QVERIFY(form->isVisible());
 
-        Click(form->back);
-        QCOMPARE(form->main->currentIndex(), 0);
-        QCOMPARE(form->panel1->text(), QString("Select drives to clean..."));
-        QVERIFY(form->back->isHidden());
-        QVERIFY(form->run.SelectedPaths.empty());
+        Click(form->backButton);
+        QCOMPARE(form->pages->currentIndex(), 0);
+        QCOMPARE(form->stepCaption->text(), QString("Select drives to clean..."));
+        QVERIFY(form->backButton->isHidden());
+        QVERIFY(form->run.selectedPaths.empty());
 
         // Through to the Result page with the run's flags set by hand.
-        Click(form->next);
-        Click(form->next);
-        form->run.ScanDone = true;
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), 3);
-        form->run.CleanDone = true;
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), 4);
-        QCOMPARE(form->panel1->text(), QString("Report"));
-        Click(form->next);  // ignored on the last page
-        QCOMPARE(form->main->currentIndex(), 4);
+        Click(form->nextButton);
+        Click(form->nextButton);
+        form->run.scanDone = true;
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), 3);
+        form->run.cleanDone = true;
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), 4);
+        QCOMPARE(form->stepCaption->text(), QString("Report"));
+        Click(form->nextButton);  // ignored on the last page
+        QCOMPARE(form->pages->currentIndex(), 4);
         QVERIFY(boxes.empty());
 
-        Click(form->exitbutton);
+        Click(form->finishButton);
         QVERIFY(!form->isVisible());
     }
 
@@ -352,21 +354,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         const auto alt = [&](Qt::Key key) { QTest::keyClick(form.get(), key, Qt::AltModifier); };
         alt(Qt::Key_B);  // BACK is hidden on the first page
-        QCOMPARE(form->main->currentIndex(), int(kDrivesPage));
+        QCOMPARE(form->pages->currentIndex(), int(kDrivesPage));
         QVERIFY(boxes.empty());
         alt(Qt::Key_N);
         QCOMPARE(Texts(), QStringList{"Please select at least one drive or folder to clean."});
-        QCOMPARE(form->main->currentIndex(), int(kDrivesPage));
+        QCOMPARE(form->pages->currentIndex(), int(kDrivesPage));
         form->ticked = {"/tmp"};
         for (int page = kDrivesPage; page < kResultPage; ++page) {
-            form->run.ScanDone = form->run.CleanDone = true;
+            form->run.scanDone = form->run.cleanDone = true;
             alt(Qt::Key_N);
-            QCOMPARE(form->main->currentIndex(), page + 1);
+            QCOMPARE(form->pages->currentIndex(), page + 1);
         }
         alt(Qt::Key_N);  // NEXT is unavailable on the last page
-        QCOMPARE(form->main->currentIndex(), int(kResultPage));
+        QCOMPARE(form->pages->currentIndex(), int(kResultPage));
         alt(Qt::Key_B);
-        QCOMPARE(form->main->currentIndex(), int(kCleanPage));
+        QCOMPARE(form->pages->currentIndex(), int(kCleanPage));
         alt(Qt::Key_F);  // FINISH is unavailable after Back from the last page
         QVERIFY(form->isVisible());
         alt(Qt::Key_N);
@@ -379,8 +381,8 @@ private slots:
     void buttonsHaveAccessibleNames() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
-        const std::pair<TiceBtn*, QString> named[] = {
-            {form->back, "Back"}, {form->next, "Next"}, {form->exitbutton, "Finish"}, {form->help, "Help"}};
+        const std::pair<PictureButton*, QString> named[] = {
+            {form->backButton, "Back"}, {form->nextButton, "Next"}, {form->finishButton, "Finish"}, {form->helpButton, "Help"}};
         for (const auto& [button, name] : named) {
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
             QVERIFY(a);
@@ -389,12 +391,12 @@ private slots:
             QVERIFY(!a->text(QAccessible::Description).isEmpty());
         }
         // Pressed through the screen reader: the same handler and refusal as a click.
-        QAccessibleInterface* next = QAccessible::queryAccessibleInterface(form->next);
+        QAccessibleInterface* next = QAccessible::queryAccessibleInterface(form->nextButton);
         QVERIFY(next->actionInterface());
         QCOMPARE(next->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(Texts(), QStringList{"Please select at least one drive or folder to clean."});
-        form->next->setEnabledFlag(false);
+        form->nextButton->setEnabledFlag(false);
         QVERIFY(next->state().disabled);
         next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(boxes.size(), size_t(1));
@@ -405,18 +407,18 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         form->ticked = {"/tmp"};
-        for (TiceBtn* b : {form->back, form->next, form->exitbutton, form->help})
+        for (PictureButton* b : {form->backButton, form->nextButton, form->finishButton, form->helpButton})
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
         for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Right, Qt::Key_PageDown})
             QTest::keyClick(form.get(), Qt::Key(key));
-        QCOMPARE(form->main->currentIndex(), 0);
+        QCOMPARE(form->pages->currentIndex(), 0);
         QVERIFY(boxes.empty());
     }
 
     void helpWithoutFileShowsErrorBox() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
-        Click(form->help);
+        Click(form->helpButton);
         const std::string path = JoinPath(platform::ExecutableFolder(), "Tarnwell.html");
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
@@ -498,10 +500,10 @@ private slots:
     void optionBinding_data() {
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("delete") << 0 << "fdelete";
-        QTest::newRow("trash") << 1 << "frecycle";
-        QTest::newRow("folder") << 2 << "ffolder";
-        QTest::newRow("unknown") << 7 << "fdelete";
+        QTest::newRow("delete") << 0 << "deleteRadio";
+        QTest::newRow("trash") << 1 << "recycleRadio";
+        QTest::newRow("folder") << 2 << "folderRadio";
+        QTest::newRow("unknown") << 7 << "deleteRadio";
     }
     void optionBinding() {
         QFETCH(int, method);
@@ -513,11 +515,10 @@ private slots:
         QVERIFY2(boxes.empty(), qPrintable(Texts().join("; ")));
         CleanPage* page = form->cleanPage;
         QVERIFY(page->findChild<QRadioButton*>(selected)->isChecked());
-        QVERIFY(!page->skipfiles->isChecked());
-        QVERIFY(page->recycle->isChecked());
-        QVERIFY(page->fwintempfolder->isChecked());
-        QVERIFY(page->fwintempfolder->isHidden());
-        QCOMPARE(page->folderpath->text(), QString("/srv/junk yard"));
+        QVERIFY(!page->skipCheck()->isChecked());
+        QVERIFY(page->cleanRecycleBinCheck()->isChecked());
+        QCOMPARE(form->config.wintemp, true);  // no control shows it; kept as read
+        QCOMPARE(page->junkFolderEdit()->text(), QString("/srv/junk yard"));
         QCOMPARE(form->config.method, method);
         QCOMPARE(form->config.skip, false);
         QCOMPARE(form->config.folder, stored.folder);
@@ -535,34 +536,34 @@ private slots:
         QVERIFY(Open(*form));
         CleanPage* page = form->cleanPage;
         QCOMPARE(form->config.method, int(kMoveToRecycleBin));  // first start
-        QVERIFY(page->frecycle->isChecked());
-        QVERIFY(page->skipfiles->isChecked());
-        QVERIFY(page->recycle->isChecked());
+        QVERIFY(page->recycleRadio()->isChecked());
+        QVERIFY(page->skipCheck()->isChecked());
+        QVERIFY(page->cleanRecycleBinCheck()->isChecked());
         const std::string defaultFolder = form->config.folder;
         QCOMPARE(defaultFolder, JoinPath(form->config.path, "save"));
 
-        page->ffolder->click();
+        page->folderRadio()->click();
         QCOMPARE(form->config.method, int(kMoveToFolder));
-        page->skipfiles->click();
-        page->recycle->click();
+        page->skipCheck()->click();
+        page->cleanRecycleBinCheck()->click();
         QCOMPARE(form->config.skip, false);
         QCOMPARE(form->config.recycle, false);
 
-        page->selectdir = [](QWidget*) { return QString(); };  // cancelled
-        page->SpeedButton1->click();
+        page->chooseJunkFolder = [](QWidget*) { return QString(); };  // cancelled
+        page->browseButton()->click();
         QCOMPARE(form->config.folder, defaultFolder);
-        page->selectdir = [](QWidget*) { return QString("/media/old stuff"); };
-        page->SpeedButton1->click();
-        QCOMPARE(page->folderpath->text(), QString("/media/old stuff"));
+        page->chooseJunkFolder = [](QWidget*) { return QString("/media/old stuff"); };
+        page->browseButton()->click();
+        QCOMPARE(page->junkFolderEdit()->text(), QString("/media/old stuff"));
         QCOMPARE(form->config.folder, std::string("/media/old stuff"));
         form->close();
 
         auto again = std::make_unique<Form>();
         QVERIFY(Open(*again));
-        QVERIFY(again->cleanPage->ffolder->isChecked());
-        QVERIFY(!again->cleanPage->skipfiles->isChecked());
-        QVERIFY(!again->cleanPage->recycle->isChecked());
-        QCOMPARE(again->cleanPage->folderpath->text(), QString("/media/old stuff"));
+        QVERIFY(again->cleanPage->folderRadio()->isChecked());
+        QVERIFY(!again->cleanPage->skipCheck()->isChecked());
+        QVERIFY(!again->cleanPage->cleanRecycleBinCheck()->isChecked());
+        QCOMPARE(again->cleanPage->junkFolderEdit()->text(), QString("/media/old stuff"));
     }
 
     // The age limit sits between Clear All and Scan Now! without moving the
@@ -574,12 +575,13 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         FilesPage* page = form->filesPage;
-        QCOMPARE(page->files->geometry(), QRect(8, 8, 385, 249));
-        QCOMPARE(page->FECaptionPanel2->geometry(), QRect(400, 8, 113, 249));
+        QCOMPARE(page->filesView()->geometry(), QRect(8, 8, 385, 249));
+        QCOMPARE(page->fileActions()->geometry(), QRect(400, 8, 113, 249));
         const QRect buttons[] = {{22, 40, 75, 25}, {22, 72, 75, 25}, {22, 120, 75, 25}, {22, 152, 75, 25}};
-        QPushButton* specified[] = {page->checkallfiles, page->uncheckallfiles, page->scan, page->stop};
-        const QRect spin = page->olderthan->geometry();
-        QCOMPARE(page->olderthan->parentWidget(), page->FECaptionPanel2);
+        QPushButton* specified[] = {page->checkAllFilesButton(), page->clearAllFilesButton(), page->scanButton(),
+                                    page->stopButton()};
+        const QRect spin = page->olderThanBox()->geometry();
+        QCOMPARE(page->olderThanBox()->parentWidget(), page->fileActions());
         QVERIFY(QRect(0, CaptionPanel::kBarHeight, 113, 249 - CaptionPanel::kBarHeight).contains(spin));
         for (size_t i = 0; i < std::size(specified); ++i) {
             QCOMPARE(specified[i]->geometry(), buttons[i]);
@@ -587,21 +589,21 @@ private slots:
         }
         QVERIFY(spin.bottom() < buttons[2].top() && spin.top() > buttons[1].bottom());
         // A limit beyond what the box shows by default is shown as stored, and kept.
-        QCOMPARE(page->olderthan->text(), QString("Older than 5000 days"));
+        QCOMPARE(page->olderThanBox()->text(), QString("Older than 5000 days"));
         QCOMPARE(form->config.minage, 5000u);
 
-        page->olderthan->setFocus();
-        page->olderthan->selectAll();
-        QTest::keyClicks(page->olderthan, "12");
+        page->olderThanBox()->setFocus();
+        page->olderThanBox()->selectAll();
+        QTest::keyClicks(page->olderThanBox(), "12");
         QCOMPARE(form->config.minage, 12u);
-        QCOMPARE(page->olderthan->text(), QString("Older than 12 days"));
-        page->olderthan->setValue(1);
-        QCOMPARE(page->olderthan->text(), QString("Older than 1 day"));
-        QTest::keyClick(page->olderthan, Qt::Key_Down);
+        QCOMPARE(page->olderThanBox()->text(), QString("Older than 12 days"));
+        page->olderThanBox()->setValue(1);
+        QCOMPARE(page->olderThanBox()->text(), QString("Older than 1 day"));
+        QTest::keyClick(page->olderThanBox(), Qt::Key_Down);
         QCOMPARE(form->config.minage, 0u);
-        QCOMPARE(page->olderthan->text(), QString("Any age"));
-        QTest::keyClick(page->olderthan, Qt::Key_Up);
-        QTest::keyClick(page->olderthan, Qt::Key_Up);
+        QCOMPARE(page->olderThanBox()->text(), QString("Any age"));
+        QTest::keyClick(page->olderThanBox(), Qt::Key_Up);
+        QTest::keyClick(page->olderThanBox(), Qt::Key_Up);
         QCOMPARE(form->config.minage, 2u);
         form->close();
         Config back;
@@ -624,15 +626,15 @@ private slots:
         QVERIFY(Open(*form));
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->main->setCurrentIndex(kCleanPage);
+        form->pages->setCurrentIndex(kCleanPage);
         CleanPage* page = form->cleanPage;
         const std::string before = form->config.folder;
-        page->folderpath->setFocus();
-        QTest::keyClick(page->folderpath, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(page->folderpath, "/srv/junk yard");
+        page->junkFolderEdit()->setFocus();
+        QTest::keyClick(page->junkFolderEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(page->junkFolderEdit(), "/srv/junk yard");
         QCOMPARE(form->config.folder, before);  // still being typed
-        if (end == "enter") QTest::keyClick(page->folderpath, Qt::Key_Return);
-        if (end == "leave") page->skipfiles->setFocus();
+        if (end == "enter") QTest::keyClick(page->junkFolderEdit(), Qt::Key_Return);
+        if (end == "leave") page->skipCheck()->setFocus();
         if (end != "close") QCOMPARE(form->config.folder, std::string("/srv/junk yard"));
         form->close();
         Config saved;
@@ -644,37 +646,37 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         CleanPage* p = form->cleanPage;
-        QWidget* order[] = {p->fdelete, p->frecycle, p->ffolder, p->fwintempfolder,
-                            p->skipfiles, p->folderpath, p->clear, p->recycle};
+        QWidget* order[] = {p->deleteRadio(),    p->recycleRadio(),   p->folderRadio(),         p->skipCheck(),
+                            p->junkFolderEdit(), p->cleanNowButton(), p->cleanRecycleBinCheck()};
         auto nextTabStop = [](QWidget* w) {
             do w = w->nextInFocusChain();
             while (!(w->focusPolicy() & Qt::TabFocus));
             return w;
         };
         for (size_t i = 0; i + 1 < std::size(order); ++i) QCOMPARE(nextTabStop(order[i]), order[i + 1]);
-        QCOMPARE(p->SpeedButton1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(p->browseButton()->focusPolicy(), Qt::NoFocus);
     }
 
     void filtersPageEditsAndKeepsRows() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         FiltersPage* page = form->filtersPage;
-        QTreeWidget* list = page->filters;
+        QTreeWidget* list = page->filterList();
         QCOMPARE(list->topLevelItem(0)->text(0), QString("*.tmp"));
         QCOMPARE(list->topLevelItem(48)->text(1), QString("Dump files (potential junk files)"));
         QVERIFY(page->AnyTicked());
 
         // Cancel adds nothing; the texts stay for the next opening.
-        RunModal(form->addfilter, "*.junk", "Junk files", form->addfilter->Button2);
-        page->addfil->click();
+        RunModal(form->addFilterDialog, "*.junk", "Junk files", form->addFilterDialog->cancelButton());
+        page->addFilterButton()->click();
         QCOMPARE(list->topLevelItemCount(), 49);
-        RunModal(form->addfilter, QString(), QString(), nullptr);  // title-bar close
-        page->addfil->click();
+        RunModal(form->addFilterDialog, QString(), QString(), nullptr);  // title-bar close
+        page->addFilterButton()->click();
         QCOMPARE(list->topLevelItemCount(), 49);
-        RunModal(form->addfilter, QString(), QString(), form->addfilter->Button1);
-        page->addfil->click();
-        RunModal(form->addfilter, QString(), QString(), form->addfilter->Button1);
-        page->addfil->click();
+        RunModal(form->addFilterDialog, QString(), QString(), form->addFilterDialog->okButton());
+        page->addFilterButton()->click();
+        RunModal(form->addFilterDialog, QString(), QString(), form->addFilterDialog->okButton());
+        page->addFilterButton()->click();
         QCOMPARE(list->topLevelItemCount(), 51);
         QCOMPARE(list->topLevelItem(50)->text(0), QString("*.junk"));
         QCOMPARE(list->topLevelItem(50)->text(1), QString("Junk files"));
@@ -682,18 +684,18 @@ private slots:
 
         // Delete with nothing selected does nothing; with a row selected removes it.
         list->clearSelection();
-        page->delfilter->click();
+        page->deleteFilterButton()->click();
         QCOMPARE(list->topLevelItemCount(), 51);
         list->setCurrentItem(list->topLevelItem(0));
-        page->delfilter->click();
+        page->deleteFilterButton()->click();
         QCOMPARE(list->topLevelItemCount(), 50);
         QCOMPARE(list->topLevelItem(0)->text(0), QString("*.~*"));
-        page->delfilter->click();  // a second press takes no neighbour along
+        page->deleteFilterButton()->click();  // a second press takes no neighbour along
         QCOMPARE(list->topLevelItemCount(), 50);
 
-        page->clearall->click();
+        page->clearAllButton()->click();
         QVERIFY(!page->AnyTicked());
-        page->checkall->click();
+        page->checkAllButton()->click();
         for (int i = 0; i < list->topLevelItemCount(); ++i) QCOMPARE(list->topLevelItem(i)->checkState(0), Qt::Checked);
         list->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
         form->close();
@@ -701,7 +703,7 @@ private slots:
         // The rows come back as they were at the close, every one ticked.
         auto again = std::make_unique<Form>();
         QVERIFY(Open(*again));
-        QTreeWidget* list2 = again->filtersPage->filters;
+        QTreeWidget* list2 = again->filtersPage->filterList();
         QCOMPARE(list2->topLevelItemCount(), 49);  // the two equal rows are one line
         QCOMPARE(list2->topLevelItem(0)->text(0), QString("*.~*"));
         QCOMPARE(list2->topLevelItem(48)->text(0), QString("*.junk"));
@@ -715,7 +717,7 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         FiltersPage* page = form->filtersPage;
-        QTreeWidget* list = page->filters;
+        QTreeWidget* list = page->filterList();
         const auto masks = [&] {
             QStringList out;
             for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
@@ -728,7 +730,7 @@ private slots:
         };
         for (const char* gone : {"*.tmp", "optlog.txt", "*.dmp"}) {
             list->setCurrentItem(list->findItems(gone, Qt::MatchExactly, 0).value(0));
-            page->delfilter->click();
+            page->deleteFilterButton()->click();
         }
         QCOMPARE(list->topLevelItemCount(), 46);
         list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
@@ -746,7 +748,7 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 46 + int(LinuxJunkFilters().size()));
 
         list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
-        page->delfilter->click();  // Delete filter takes an added row back
+        page->deleteFilterButton()->click();  // Delete filter takes an added row back
         const QStringList before = masks();
         const QStringList restored = before + QStringList{"*.tmp", "optlog.txt", "*.dmp"};
         run("restoreDefaults");
@@ -765,7 +767,7 @@ private slots:
     void filtersListIsReadOnlyAndUnsorted() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
-        QTreeWidget* list = form->filtersPage->filters;
+        QTreeWidget* list = form->filtersPage->filterList();
         QCOMPARE(list->columnWidth(0), 80);
         QCOMPARE(list->columnWidth(1), 280);
         QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -779,7 +781,7 @@ private slots:
     void addFilterFocusesTheMask() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
-        Taddfilter* dialog = form->addfilter;
+        AddFilterDialog* dialog = form->addFilterDialog;
         QWidget* focused = nullptr;
         const auto open = [&](QPushButton* press) {
             QTimer::singleShot(0, dialog, [&, press] {
@@ -787,29 +789,29 @@ private slots:
                 press->setFocus(Qt::MouseFocusReason);  // pressed with the mouse, it keeps the focus
                 press->click();
             });
-            form->filtersPage->addfil->click();
+            form->filtersPage->addFilterButton()->click();
         };
-        dialog->Edit1->setText("*.old");
-        open(dialog->Button2);
-        QCOMPARE(focused, dialog->Edit1);
-        dialog->Button2->setFocus(Qt::MouseFocusReason);  // where a window system leaves it
-        open(dialog->Button1);
-        QCOMPARE(focused, dialog->Edit1);
-        dialog->Button1->setFocus(Qt::MouseFocusReason);
-        open(dialog->Button2);
-        QCOMPARE(focused, dialog->Edit1);
-        QCOMPARE(dialog->Edit1->text(), QString("*.old"));
+        dialog->maskEdit()->setText("*.old");
+        open(dialog->cancelButton());
+        QCOMPARE(focused, dialog->maskEdit());
+        dialog->cancelButton()->setFocus(Qt::MouseFocusReason);  // where a window system leaves it
+        open(dialog->okButton());
+        QCOMPARE(focused, dialog->maskEdit());
+        dialog->okButton()->setFocus(Qt::MouseFocusReason);
+        open(dialog->cancelButton());
+        QCOMPARE(focused, dialog->maskEdit());
+        QCOMPARE(dialog->maskEdit()->text(), QString("*.old"));
     }
 
     // Enter and Esc press neither button; the title bar's close is Cancel.
     void addFilterDialogKeys() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
-        Taddfilter* dialog = form->addfilter;
+        AddFilterDialog* dialog = form->addFilterDialog;
         QSignalSpy finished(dialog, &QDialog::finished);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        for (QWidget* target : {static_cast<QWidget*>(dialog->Edit1), static_cast<QWidget*>(dialog->Button1)}) {
+        for (QWidget* target : {static_cast<QWidget*>(dialog->maskEdit()), static_cast<QWidget*>(dialog->okButton())}) {
             target->setFocus();
             for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(target, Qt::Key(key));
         }
@@ -817,7 +819,7 @@ private slots:
         QCOMPARE(finished.count(), 0);
         dialog->close();
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(finished.at(0).at(0).toInt(), int(Taddfilter::kCancel));
+        QCOMPARE(finished.at(0).at(0).toInt(), int(AddFilterDialog::kCancel));
     }
 
     // A catalogue from another code page is no broken file: its rows show replacement
@@ -832,7 +834,7 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         QVERIFY(boxes.empty());
-        QTreeWidget* list = form->filtersPage->filters;
+        QTreeWidget* list = form->filtersPage->filterList();
         QCOMPARE(list->topLevelItemCount(), 1);
         QCOMPARE(list->topLevelItem(0)->text(0), QString::fromUtf8("*.\xEF\xBF\xBDt\xEF\xBF\xBD"));
         QCOMPARE(list->topLevelItem(0)->text(1), QString::fromUtf8("caf\xEF\xBF\xBD"));
@@ -859,7 +861,7 @@ private slots:
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QVERIFY(boxes[0].text.endsWith('.'));
-        QCOMPARE(form->filtersPage->filters->topLevelItemCount(), 49);  // the defaults, to work with
+        QCOMPARE(form->filtersPage->filterList()->topLevelItemCount(), 49);  // the defaults, to work with
         form->close();
         form->close();  // a second close writes nothing twice
         QFile kept(DataFile() + ".bad");
@@ -869,7 +871,7 @@ private slots:
         auto again = std::make_unique<Form>();
         QVERIFY(Open(*again));
         QCOMPARE(boxes.size(), size_t(1));
-        QCOMPARE(again->filtersPage->filters->topLevelItemCount(), 49);
+        QCOMPARE(again->filtersPage->filterList()->topLevelItemCount(), 49);
     }
 };
 

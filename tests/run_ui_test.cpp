@@ -32,25 +32,26 @@
 #include <memory>
 #include <set>
 
-#include "app/clean_page_ui.h"
-#include "app/files_page_ui.h"
-#include "app/found_files_model_ui.h"
-#include "app/main_window_ui.h"
-#include "app/message_box_ui.h"
-#include "app/result_page_ui.h"
 #include "clean/cleaner.h"
-#include "clean/progress_ui.h"
-#include "controls/caption_panel_ui.h"
-#include "controls/clipped_text_ui.h"
-#include "controls/ice_button_ui.h"
-#include "locations/location_tree_ui.h"
 #include "platform/paths.h"
 #include "scan/found_export.h"
 #include "settings/filter_catalogue.h"
-#include "settings/filters_page_ui.h"
 #include "settings/settings.h"
 #include "support/fixture.h"
 #include "support/ui_driver.h"
+#include "window/controls/caption_panel.h"
+#include "window/controls/clipped_text.h"
+#include "window/controls/location_tree.h"
+#include "window/controls/picture_button.h"
+#include "window/dialogs/progress_window.h"
+#include "window/found_files_model.h"
+#include "window/main_window.h"
+#include "window/message_box.h"
+#include "window/pages/clean_page.h"
+#include "window/pages/drives_page.h"
+#include "window/pages/files_page.h"
+#include "window/pages/filters_page.h"
+#include "window/pages/result_page.h"
 
 using namespace tarnwell;
 using tarnwell::test::Click;
@@ -128,11 +129,11 @@ class RunTest : public QObject {
     }
     // Both return whether the work ended in time, for the caller's QVERIFY.
     [[nodiscard]] static bool Scan(Form& form) {
-        form.filesPage->scan->click();
+        form.filesPage->scanButton()->click();
         return QTest::qWaitFor([&] { return !form.filesPage->Scanning(); }, 5000);
     }
     [[nodiscard]] static bool Clean(Form& form) {
-        form.cleanPage->clear->click();
+        form.cleanPage->cleanNowButton()->click();
         return QTest::qWaitFor([&] { return !form.cleanPage->Cleaning(); }, 20000);
     }
     static int FindRow(const FoundFilesModel* m, const QString& file) {
@@ -162,20 +163,20 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp", "~*.*"}));
         FilesPage* page = form->filesPage;
 
-        page->scan->click();
+        page->scanButton()->click();
         // Until the worker's end arrives the walk is on: buttons off, navigation ignored.
         QVERIFY(page->Scanning());
-        QVERIFY(!page->checkallfiles->isEnabled());
-        QVERIFY(!page->uncheckallfiles->isEnabled());
-        QVERIFY(!form->next->Enabled());
-        QVERIFY(!form->back->Enabled());
-        QVERIFY(page->scan->isEnabled() && page->stop->isEnabled());
-        Click(form->next);
-        page->scan->click();  // a second Scan Now! during the walk is refused
+        QVERIFY(!page->checkAllFilesButton()->isEnabled());
+        QVERIFY(!page->clearAllFilesButton()->isEnabled());
+        QVERIFY(!form->nextButton->Enabled());
+        QVERIFY(!form->backButton->Enabled());
+        QVERIFY(page->scanButton()->isEnabled() && page->stopButton()->isEnabled());
+        Click(form->nextButton);
+        page->scanButton()->click();  // a second Scan Now! during the walk is refused
         QTRY_VERIFY(!page->Scanning());
-        QCOMPARE(form->main->currentIndex(), int(kFilesPage));
+        QCOMPARE(form->pages->currentIndex(), int(kFilesPage));
 
-        const FoundFilesModel* m = page->filesModel;
+        const FoundFilesModel* m = page->filesModel();
         QCOMPARE(m->rowCount(), 5);
         const QString top = Q(tree.path());
         // The folder's own files first, grouped by mask; listing order within a mask.
@@ -193,28 +194,28 @@ private slots:
         QCOMPARE(RowAt(m, 4).size, QString("1500Kb"));
         QCOMPARE(RowAt(m, FindRow(m, "top.tmp")).size, QString("0Kb"));
 
-        QCOMPARE(form->Panels0->text(), QString("Finished!"));
-        QCOMPARE(form->Panels1->text(), QString("Files found: 5"));
-        QCOMPARE(form->Panels2->text(), QString("Files size: 1,505.00Kb"));
-        QCOMPARE(form->run.FilesFound, 5);
-        QCOMPARE(form->run.FoundBytes, int64_t(1023 + 2 * 2047 + 1536000));
-        QVERIFY(form->run.ScanDone);
-        QVERIFY(page->checkallfiles->isEnabled() && page->uncheckallfiles->isEnabled());
-        QVERIFY(form->next->Enabled() && form->back->Enabled());
+        QCOMPARE(form->statusFolder->text(), QString("Finished!"));
+        QCOMPARE(form->statusCount->text(), QString("Files found: 5"));
+        QCOMPARE(form->statusSize->text(), QString("Files size: 1,505.00Kb"));
+        QCOMPARE(form->run.filesFound, 5);
+        QCOMPARE(form->run.foundBytes, int64_t(1023 + 2 * 2047 + 1536000));
+        QVERIFY(form->run.scanDone);
+        QVERIFY(page->checkAllFilesButton()->isEnabled() && page->clearAllFilesButton()->isEnabled());
+        QVERIFY(form->nextButton->Enabled() && form->backButton->Enabled());
 
         // Ticks: one row by its box, then all of them.
-        auto* model = page->filesModel;
+        auto* model = page->filesModel();
         QVERIFY(model->setData(model->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
         QCOMPARE(RowAt(m, 1).check, Qt::Unchecked);
-        page->uncheckallfiles->click();
+        page->clearAllFilesButton()->click();
         for (int r = 0; r < 5; ++r) QCOMPARE(RowAt(m, r).check, Qt::Unchecked);
-        page->checkallfiles->click();
+        page->checkAllFilesButton()->click();
         for (int r = 0; r < 5; ++r) QCOMPARE(RowAt(m, r).check, Qt::Checked);
 
         // A second walk starts from an empty list and zero counters.
         QVERIFY(Scan(*form));
         QCOMPARE(m->rowCount(), 5);
-        QCOMPARE(form->Panels1->text(), QString("Files found: 5"));
+        QCOMPARE(form->statusCount->text(), QString("Files found: 5"));
         QVERIFY(boxes.empty());
     }
 
@@ -226,24 +227,24 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {gone, tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
-        QCOMPARE(form->filesPage->filesModel->rowCount(), 1);
+        QCOMPARE(form->filesPage->filesModel()->rowCount(), 1);
         // Too long for its cell: cut there, whole in the tooltip above the reason.
         const QString finished = "Finished! Cannot open: " + Q(gone);
-        QVERIFY(form->Panels0->text().startsWith("Finished! Cannot open: "));
-        QCOMPARE(form->Panels0->toolTip(), finished + "\nCannot open " + Q(gone) + ": No such file or directory");
-        QVERIFY(form->run.ScanDone);
-        QVERIFY(form->next->Enabled());
+        QVERIFY(form->statusFolder->text().startsWith("Finished! Cannot open: "));
+        QCOMPARE(form->statusFolder->toolTip(), finished + "\nCannot open " + Q(gone) + ": No such file or directory");
+        QVERIFY(form->run.scanDone);
+        QVERIFY(form->nextButton->Enabled());
     }
 
     void stopBeforeAnyWalk() {
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {"/nonexistent-place"}, {"*.tmp"}));
-        QVERIFY(!form->run.ScanDone);
-        form->filesPage->stop->click();
-        QVERIFY(form->run.ScanDone);
-        QCOMPARE(form->filesPage->filesModel->rowCount(), 0);
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), int(kCleanPage));
+        QVERIFY(!form->run.scanDone);
+        form->filesPage->stopButton()->click();
+        QVERIFY(form->run.scanDone);
+        QCOMPARE(form->filesPage->filesModel()->rowCount(), 0);
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), int(kCleanPage));
         QVERIFY(boxes.empty());
     }
 
@@ -256,17 +257,17 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         FilesPage* page = form->filesPage;
-        page->scan->click();
-        page->stop->click();
+        page->scanButton()->click();
+        page->stopButton()->click();
         QTRY_VERIFY(!page->Scanning());
-        QVERIFY(form->run.ScanDone);
-        QCOMPARE(form->Panels0->text(), QString("Finished!"));
-        QVERIFY(page->checkallfiles->isEnabled());
-        QVERIFY(form->next->Enabled() && form->back->Enabled());
-        const int rows = page->filesModel->rowCount();
-        QVERIFY(FindRow(page->filesModel, "first.tmp") == 0);
+        QVERIFY(form->run.scanDone);
+        QCOMPARE(form->statusFolder->text(), QString("Finished!"));
+        QVERIFY(page->checkAllFilesButton()->isEnabled());
+        QVERIFY(form->nextButton->Enabled() && form->backButton->Enabled());
+        const int rows = page->filesModel()->rowCount();
+        QVERIFY(FindRow(page->filesModel(), "first.tmp") == 0);
         QVERIFY2(rows < 3001, qPrintable(QString("%1 rows: the walk was not stopped").arg(rows)));
-        QCOMPARE(form->run.FilesFound, rows);
+        QCOMPARE(form->run.filesFound, rows);
     }
 
     // Rows stay in order across the list's chunks, through batches of any size
@@ -335,56 +336,59 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
-        FoundFilesModel* m = form->filesPage->filesModel;
+        FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 3);
         m->setData(m->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);  // sub/c.tmp
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), int(kCleanPage));
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), int(kCleanPage));
         CleanPage* page = form->cleanPage;
-        (method == kDeletePermanently ? page->fdelete : method == kMoveToRecycleBin ? page->frecycle : page->ffolder)
+        (method == kDeletePermanently  ? page->deleteRadio()
+         : method == kMoveToRecycleBin ? page->recycleRadio()
+                                       : page->folderRadio())
             ->click();
         form->config.folder = junk;
-        page->skipfiles->setChecked(false);  // the test's files belong to whoever runs it, maybe root
-        page->recycle->setChecked(false);
+        page->skipCheck()->setChecked(false);  // the test's files belong to whoever runs it, maybe root
+        page->cleanRecycleBinCheck()->setChecked(false);
 
-        page->clear->click();
+        page->cleanNowButton()->click();
         QVERIFY(page->Cleaning());
-        Tprogress* progress = form->progress;
+        ProgressWindow* progress = form->progressWindow;
         QVERIFY(progress->isVisible());
         QCOMPARE(progress->windowTitle(), QString("Progress..."));
-        QCOMPARE(progress->client->size(), QSize(227, 76));
-        QCOMPARE(progress->title->caption(), QString("Progress..."));
+        QCOMPARE(progress->client()->size(), QSize(227, 76));
+        QCOMPARE(progress->title()->caption(), QString("Progress..."));
         // No window manager frames it, so none can put buttons on its title.
         QVERIFY(progress->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(!(progress->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
         QVERIFY((progress->frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <= 2);
         QVERIFY(!progress->isModal());
         // Refused until the clean ends: options, Clean Now!, navigation, ticks, Scan Now!.
-        for (QWidget* w : std::initializer_list<QWidget*>{page->clear, page->fdelete, page->frecycle, page->ffolder,
-                                                          page->recycle, page->skipfiles, page->folderpath})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 page->cleanNowButton(), page->deleteRadio(), page->recycleRadio(), page->folderRadio(),
+                 page->cleanRecycleBinCheck(), page->skipCheck(), page->junkFolderEdit()})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-        QVERIFY(!form->next->Enabled() && !form->back->Enabled());
+        QVERIFY(!form->nextButton->Enabled() && !form->backButton->Enabled());
         QVERIFY(!m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
-        form->filesPage->scanClick();
+        form->filesPage->ScanNow();
         QVERIFY(!form->filesPage->Scanning());
-        Click(form->back);
-        QCOMPARE(form->main->currentIndex(), int(kCleanPage));
-        page->clearClick();  // a second Clean Now!
+        Click(form->backButton);
+        QCOMPARE(form->pages->currentIndex(), int(kCleanPage));
+        page->CleanNow();  // a second Clean Now!
         progress->reject();  // Escape or a close from the window manager
         QVERIFY(progress->isVisible());
 
         QTRY_VERIFY(!page->Cleaning());
-        QVERIFY(form->run.CleanDone);
+        QVERIFY(form->run.cleanDone);
         QVERIFY(progress->isHidden());
-        QCOMPARE(progress->ProgressBar->maximum(), 2);
-        QCOMPARE(progress->ProgressBar->value(), 2);
-        QVERIFY(page->clear->isEnabled() && page->fdelete->isEnabled());
-        QVERIFY(form->next->Enabled());
+        QCOMPARE(progress->bar()->maximum(), 2);
+        QCOMPARE(progress->bar()->value(), 2);
+        QVERIFY(page->cleanNowButton()->isEnabled() && page->deleteRadio()->isEnabled());
+        QVERIFY(form->nextButton->Enabled());
         QVERIFY(Exists(tree / "sub/c.tmp"));
 
         const bool ok = junkFolderExists;
-        QCOMPARE(form->run.ProcessedCount, ok ? 2 : 0);
-        QCOMPARE(form->run.ProcessedKB, uint64_t(ok ? 3 : 0));
+        QCOMPARE(form->run.processedCount, ok ? 2 : 0);
+        QCOMPARE(form->run.processedKB, uint64_t(ok ? 3 : 0));
         if (ok) {
             QCOMPARE(m->rowCount(), 1);
             QCOMPARE(RowAt(m, 0).file, QString("c.tmp"));
@@ -406,8 +410,8 @@ private slots:
             QVERIFY(!m->index(2, 0).data(Qt::ForegroundRole).isValid());
         }
 
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), int(kResultPage));
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), int(kResultPage));
         QString expected = "Report for folders: \n*********************\n" + Q(tree.path()) +
                            "\n*********************\n";
         expected += ok ? "Junk files processed total: 2\nJunk files size total: 3 KB\n"
@@ -418,7 +422,7 @@ private slots:
                     : method == kMoveToRecycleBin ? "Junk files moved to Recycle Bin\n"
                                                   : "Junk files moved to " + Q(junk) + "\n";
         if (ok) expected += "By mask:\n  *.tmp: 2 files, 3 KB\n";
-        QCOMPARE(form->resultPage->Memo1->toPlainText(), expected);
+        QCOMPARE(form->resultPage->reportText()->toPlainText(), expected);
         QVERIFY(boxes.empty());
     }
 
@@ -431,35 +435,35 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         CleanPage* page = form->cleanPage;
-        QCOMPARE(page->recycle->text(), QString("Clean Recycle Bin"));
+        QCOMPARE(page->cleanRecycleBinCheck()->text(), QString("Clean Recycle Bin"));
         QVERIFY(Scan(*form));
-        Click(form->next);
-        QTRY_COMPARE(page->recycle->text(), QString("Clean Recycle Bin : 5 KBytes"));
-        QCOMPARE(form->run.RecycleBinText, std::string("5 KBytes"));
-        page->frecycle->click();
-        page->recycle->setChecked(true);
-        page->skipfiles->setChecked(false);
+        Click(form->nextButton);
+        QTRY_COMPARE(page->cleanRecycleBinCheck()->text(), QString("Clean Recycle Bin : 5 KBytes"));
+        QCOMPARE(form->run.recycleBinText, std::string("5 KBytes"));
+        page->recycleRadio()->click();
+        page->cleanRecycleBinCheck()->setChecked(true);
+        page->skipCheck()->setChecked(false);
         QVERIFY(Clean(*form));
         QVERIFY(!Exists(HomeTrash() + "/files/old.bin"));
         QVERIFY(Exists(HomeTrash() + "/files/a.tmp"));
 
-        Click(form->next);
-        QVERIFY(form->resultPage->Memo1->toPlainText().endsWith(
+        Click(form->nextButton);
+        QVERIFY(form->resultPage->reportText()->toPlainText().endsWith(
             "All Junk files moved to Recycle Bin\nRecycle Bin cleared: 5 KBytes\nBy mask:\n  *.tmp: 1 file, 3 KB\n"));
         // Written anew on each arrival: what the user typed is gone, the options now hold.
-        form->resultPage->Memo1->setPlainText("typed");
-        Click(form->back);
-        page->recycle->setChecked(false);
-        Click(form->next);
-        QVERIFY(form->resultPage->Memo1->toPlainText().startsWith("Report for folders: \n"));
-        QVERIFY(form->resultPage->Memo1->toPlainText().endsWith(
+        form->resultPage->reportText()->setPlainText("typed");
+        Click(form->backButton);
+        page->cleanRecycleBinCheck()->setChecked(false);
+        Click(form->nextButton);
+        QVERIFY(form->resultPage->reportText()->toPlainText().startsWith("Report for folders: \n"));
+        QVERIFY(form->resultPage->reportText()->toPlainText().endsWith(
             "All Junk files moved to Recycle Bin\nBy mask:\n  *.tmp: 1 file, 3 KB\n"));
 
         // Measured again on the next pass: now this run's file is in the Trash.
-        Click(form->back);
-        Click(form->back);
-        Click(form->next);
-        QTRY_COMPARE(page->recycle->text(), QString("Clean Recycle Bin : 3 KBytes"));
+        Click(form->backButton);
+        Click(form->backButton);
+        Click(form->nextButton);
+        QTRY_COMPARE(page->cleanRecycleBinCheck()->text(), QString("Clean Recycle Bin : 3 KBytes"));
     }
 
     // A stored method that is none of the three is refused with a message before
@@ -473,21 +477,21 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         CleanPage* page = form->cleanPage;
         QVERIFY(Scan(*form));
-        Click(form->next);
+        Click(form->nextButton);
         form->config.method = 7;
-        page->clear->click();
+        page->cleanNowButton()->click();
         QCOMPARE(boxes, std::vector<QString>{"Unknown cleaning method 7: choose one on the Clean page"});
         QVERIFY(!page->Cleaning());
-        QVERIFY(!form->run.CleanDone);
+        QVERIFY(!form->run.cleanDone);
         QVERIFY(Exists(tree / "a.tmp"));
 
-        page->frecycle->click();
-        page->fdelete->click();
-        page->skipfiles->setChecked(true);
+        page->recycleRadio()->click();
+        page->deleteRadio()->click();
+        page->skipCheck()->setChecked(true);
         QVERIFY(Clean(*form));
         QVERIFY(!Exists(tree / "a.tmp"));
         QVERIFY(Exists(tree / "ro.tmp"));
-        const FoundFilesModel* m = form->filesPage->filesModel;
+        const FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 1);
         // Marked: greyed, a padlock, the reason first in the tooltip.
         QCOMPARE(RowAt(m, 0).check, Qt::Checked);
@@ -498,8 +502,8 @@ private slots:
                 QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).cacheKey());
         QVERIFY(!m->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         QVERIFY(!m->index(0, 1).data(Qt::DecorationRole).isValid());
-        Click(form->next);
-        QVERIFY(form->resultPage->Memo1->toPlainText().contains(
+        Click(form->nextButton);
+        QVERIFY(form->resultPage->reportText()->toPlainText().contains(
             "Junk files size total: 1 KB\nJunk files skipped: 1\nJunk files permanently deleted\n"));
     }
 
@@ -515,15 +519,15 @@ private slots:
         QVERIFY(holder.pid() > 0);
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
-        form->filesPage->olderthan->setValue(7);
+        form->filesPage->olderThanBox()->setValue(7);
         QVERIFY(Scan(*form));
-        const FoundFilesModel* m = form->filesPage->filesModel;
+        const FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(FindRow(m, "new.tmp"), -1);
 
-        Click(form->next);
-        form->cleanPage->fdelete->click();
-        form->cleanPage->skipfiles->setChecked(false);
+        Click(form->nextButton);
+        form->cleanPage->deleteRadio()->click();
+        form->cleanPage->skipCheck()->setChecked(false);
         QVERIFY(Clean(*form));
         QVERIFY(!Exists(tree / "old.tmp"));
         QVERIFY(Exists(tree / "held.tmp"));
@@ -532,8 +536,8 @@ private slots:
         QCOMPARE(RowAt(m, 0).check, Qt::Checked);
         QCOMPARE(m->index(0, 0).data(Qt::ToolTipRole).toString().section('\n', 0, 0),
                  QString("In use by holder (pid %1)").arg(holder.pid()));
-        Click(form->next);
-        QVERIFY(form->resultPage->Memo1->toPlainText().contains(
+        Click(form->nextButton);
+        QVERIFY(form->resultPage->reportText()->toPlainText().contains(
             "Junk files size total: 1 KB\nJunk files skipped: 1\nJunk files permanently deleted\n"));
     }
 
@@ -545,8 +549,8 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
-        Click(form->next);
-        form->cleanPage->recycle->setChecked(true);
+        Click(form->nextButton);
+        form->cleanPage->cleanRecycleBinCheck()->setChecked(true);
         form->cleanPage->cleanFiles = [](FoundFiles&, const Config&, const CleanOptions&) {
             CleanCounters counters;
             counters.trashEmptied = true;
@@ -554,8 +558,8 @@ private slots:
             return counters;
         };
         QVERIFY(Clean(*form));
-        Click(form->next);
-        const QString report = form->resultPage->Memo1->toPlainText();
+        Click(form->nextButton);
+        const QString report = form->resultPage->reportText()->toPlainText();
         QVERIFY2(report.endsWith("Recycle Bin not fully emptied: 3 items left\n"), qPrintable(report));
         QVERIFY(!report.contains("Recycle Bin cleared"));
     }
@@ -570,8 +574,8 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
-        QTableView* view = form->filesPage->files;
-        FoundFilesModel* m = form->filesPage->filesModel;
+        QTableView* view = form->filesPage->filesView();
+        FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 1);
         const auto tip = [&](int column) {
             const QRect cell = view->visualRect(m->index(0, column));
@@ -590,7 +594,7 @@ private slots:
         }());
         QCOMPARE(tip(1), Q(DisposalFailureText(DisposalFailure::Vanished)) + "\n" + why);
 
-        QLabel* found = form->Panels1;
+        QLabel* found = form->statusCount;
         const QString status = "Files found: 123456789012345678901234567890";
         ShowInCell(found, status);
         QVERIFY(found->text() != status);
@@ -610,7 +614,7 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
-        Click(form->next);
+        Click(form->nextButton);
         CleanPage* page = form->cleanPage;
         page->cleanFiles = [](FoundFiles& files, const Config&, const CleanOptions& options) -> CleanCounters {
             options.progress(0, 2);
@@ -620,17 +624,17 @@ private slots:
         };
         QVERIFY(Clean(*form));
         QCOMPARE(boxes, std::vector<QString>{"The disk went away."});
-        QVERIFY(!form->run.CleanDone);
-        QVERIFY(form->progress->isHidden());
-        QVERIFY(page->clear->isEnabled() && form->next->Enabled() && form->back->Enabled());
-        const FoundFilesModel* m = form->filesPage->filesModel;
+        QVERIFY(!form->run.cleanDone);
+        QVERIFY(form->progressWindow->isHidden());
+        QVERIFY(page->cleanNowButton()->isEnabled() && form->nextButton->Enabled() && form->backButton->Enabled());
+        const FoundFilesModel* m = form->filesPage->filesModel();
         QVERIFY(!m->lent());
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(RowAt(m, 0).check, Qt::Unchecked);
         QVERIFY(m->index(0, 0).data(Qt::ForegroundRole).isValid());
         QCOMPARE(RowAt(m, 1).check, Qt::Checked);
         boxes.clear();
-        Click(form->next);
+        Click(form->nextButton);
         QCOMPARE(boxes, std::vector<QString>{"Please click \"Clean Now!\" button to remove junk files."});
     }
 
@@ -653,12 +657,12 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         if (clean) {
             QVERIFY(Scan(*form));
-            QCOMPARE(form->filesPage->filesModel->rowCount(), 2000);
-            Click(form->next);
-            form->cleanPage->clear->click();
+            QCOMPARE(form->filesPage->filesModel()->rowCount(), 2000);
+            Click(form->nextButton);
+            form->cleanPage->cleanNowButton()->click();
             QVERIFY(form->cleanPage->Cleaning());
         } else {
-            form->filesPage->scan->click();
+            form->filesPage->scanButton()->click();
             QVERIFY(form->filesPage->Scanning());
         }
         if (destroy) {
@@ -669,14 +673,14 @@ private slots:
         form->close();
         QVERIFY(!form->filesPage->Scanning());
         QVERIFY(!form->cleanPage->Cleaning());
-        QVERIFY(form->progress->isHidden());
+        QVERIFY(form->progressWindow->isHidden());
         QVERIFY(Exists(SettingsStorePath()));  // the close sequence ran
-        const int rows = form->filesPage->filesModel->rowCount();
+        const int rows = form->filesPage->filesModel()->rowCount();
         QTest::qWait(50);
-        QCOMPARE(form->filesPage->filesModel->rowCount(), rows);
+        QCOMPARE(form->filesPage->filesModel()->rowCount(), rows);
         if (clean) {
             // The rows not reached came back to the list; every file still there has one.
-            QVERIFY(!form->filesPage->filesModel->lent());
+            QVERIFY(!form->filesPage->filesModel()->lent());
             int present = 0;
             for (int i = 0; i < 2000; ++i)
                 present += Exists(tree / ("d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".tmp"));
@@ -707,27 +711,29 @@ private slots:
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
-        Click(form->next);
+        Click(form->nextButton);
         CleanPage* page = form->cleanPage;
-        (method == kDeletePermanently ? page->fdelete : method == kMoveToRecycleBin ? page->frecycle : page->ffolder)
+        (method == kDeletePermanently  ? page->deleteRadio()
+         : method == kMoveToRecycleBin ? page->recycleRadio()
+                                       : page->folderRadio())
             ->click();
         form->config.folder = junk;
-        page->skipfiles->setChecked(false);
-        page->recycle->setChecked(false);
+        page->skipCheck()->setChecked(false);
+        page->cleanRecycleBinCheck()->setChecked(false);
         ResultPage* result = form->resultPage;
-        QPushButton* undo = result->undo;
+        QPushButton* undo = result->undoButton();
         QVERIFY(!undo->isEnabled());
         QVERIFY(Clean(*form));
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), int(kResultPage));
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), int(kResultPage));
 
         QCOMPARE(undo->text(), QString("Undo this clean"));
-        QCOMPARE(undo->parentWidget(), static_cast<QWidget*>(result->panel2));
+        QCOMPARE(undo->parentWidget(), static_cast<QWidget*>(result->reportPanel()));
         QVERIFY(undo->geometry().top() >= 0 && undo->geometry().bottom() < CaptionPanel::kBarHeight - 1);
-        QVERIFY(undo->geometry().right() < result->panel2->width());
-        QCOMPARE(result->panel2->geometry(), QRect(8, 8, 505, 249));
-        QCOMPARE(result->Memo1->geometry(), QRect(1, 23, 503, 225));
-        const QString report = result->Memo1->toPlainText();
+        QVERIFY(undo->geometry().right() < result->reportPanel()->width());
+        QCOMPARE(result->reportPanel()->geometry(), QRect(8, 8, 505, 249));
+        QCOMPARE(result->reportText()->geometry(), QRect(1, 23, 503, 225));
+        const QString report = result->reportText()->toPlainText();
         if (method == kDeletePermanently) {
             QVERIFY(!undo->isEnabled());
             return;
@@ -735,23 +741,23 @@ private slots:
         QVERIFY(undo->isEnabled());
         if (nameTaken) WriteFile(tree / "a.tmp", "new");
         QTest::mouseClick(undo, Qt::LeftButton);
-        QTRY_VERIFY(!form->Undoing());
-        QVERIFY(form->back->Enabled());
+        QTRY_VERIFY(!form->resultPage->Undoing());
+        QVERIFY(form->backButton->Enabled());
         QCOMPARE(test::ReadFile(tree / "sub/b.tmp"), std::string(10, 'j'));
         if (nameTaken) {
             QCOMPARE(test::ReadFile(tree / "a.tmp"), std::string("new"));
-            QCOMPARE(result->Memo1->toPlainText(),
+            QCOMPARE(result->reportText()->toPlainText(),
                      report + "Restored: 1\nNot restored: 1\n" + Q(tree / "a.tmp") +
                          ": a file of that name is there now; it stays in the Trash\n");
             QVERIFY(undo->isEnabled());
         } else {
             QCOMPARE(test::ReadFile(tree / "a.tmp"), std::string(2048, 'j'));
-            QCOMPARE(result->Memo1->toPlainText(), report + "Restored: 2\n");
+            QCOMPARE(result->reportText()->toPlainText(), report + "Restored: 2\n");
             QVERIFY(!undo->isEnabled());
         }
         // The report written anew for the same clean: the button as the undo left it.
-        Click(form->back);
-        Click(form->next);
+        Click(form->backButton);
+        Click(form->nextButton);
         QCOMPARE(undo->isEnabled(), nameTaken);
         QVERIFY(boxes.empty());
     }
@@ -768,7 +774,7 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp", "*.bak"}));
         QVERIFY(Scan(*form));
         FilesPage* page = form->filesPage;
-        FoundFilesModel* m = page->filesModel;
+        FoundFilesModel* m = page->filesModel();
         QCOMPARE(m->rowCount(), 6);
         const int y = FindRow(m, "y.tmp"), z = FindRow(m, "z.bak");
         const auto ticked = [&] {
@@ -813,31 +819,31 @@ private slots:
         for (const auto& e : expected) want += e + "\n";
         QCOMPARE(python.readAllStandardOutput().toStdString(), want);
 
-        Click(form->next);
+        Click(form->nextButton);
         CleanPage* clean = form->cleanPage;
-        clean->fdelete->click();
-        clean->skipfiles->setChecked(false);
-        clean->recycle->setChecked(false);
+        clean->deleteRadio()->click();
+        clean->skipCheck()->setChecked(false);
+        clean->cleanRecycleBinCheck()->setChecked(false);
         QVERIFY(Clean(*form));
-        QCOMPARE(form->run.ProcessedCount, 5);
+        QCOMPARE(form->run.processedCount, 5);
         QVERIFY(Exists(tree / "b/y.tmp"));
-        Click(form->next);
-        const QString report = form->resultPage->Memo1->toPlainText();
+        Click(form->nextButton);
+        const QString report = form->resultPage->reportText()->toPlainText();
         QVERIFY2(report.endsWith("All Junk files permanently deleted\nBy mask:\n  *.bak: 2 files, 4 KB\n"
                                  "  *.tmp: 3 files, 3 KB\n"),
                  qPrintable(report));
 
-        form->resultPage->Memo1->appendPlainText("Checked by hand.");
+        form->resultPage->reportText()->appendPlainText("Checked by hand.");
         const std::string saved = out / "report.txt";
         form->resultPage->reportPath = [&](QWidget*) { return Q(saved); };
-        form->resultPage->saveReport->click();
-        QCOMPARE(Q(ReadFile(saved)), form->resultPage->Memo1->toPlainText());
+        form->resultPage->saveReportButton()->click();
+        QCOMPARE(Q(ReadFile(saved)), form->resultPage->reportText()->toPlainText());
         form->resultPage->reportPath = [&](QWidget*) { return Q(out / "missing/report.txt"); };
-        form->resultPage->saveReport->click();
+        form->resultPage->saveReportButton()->click();
         QCOMPARE(boxes, std::vector<QString>{"Unable to write to " + Q(out / "missing/report.txt") + "."});
         boxes.clear();
         form->resultPage->reportPath = [](QWidget*) { return QString(); };  // cancelled
-        form->resultPage->saveReport->click();
+        form->resultPage->saveReportButton()->click();
         QVERIFY(boxes.empty());
     }
 
@@ -856,7 +862,7 @@ private slots:
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
         FilesPage* page = form->filesPage;
-        const FoundFilesModel* m = page->filesModel;
+        const FoundFilesModel* m = page->filesModel();
         const int x = FindRow(m, "x.tmp"), bad = FindRow(m, "bad\uFFFD.tmp");
         QVERIFY(x >= 0 && bad >= 0);
         QVERIFY(Trigger(page->RowMenu(x), "open"));
@@ -883,14 +889,14 @@ private slots:
         TempDir drive;
         Files(drive / "junk", {{"x.tmp", 1500}, {"y.bak", 10}, {"z.txt", 10}});
         Files(drive / "other", {{"w.tmp", 1}});
-        auto form = std::make_unique<Tmainform>();
+        auto form = std::make_unique<MainWindow>();
         form->trashMounts.emplace();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->VDT1->setDrives({AddSlash(drive.path())});
-        LocationModel* tree = form->VDT1->locationModel();
+        form->drivesPage->locationTree()->setDrives({AddSlash(drive.path())});
+        LocationModel* tree = form->drivesPage->locationTree()->locationModel();
         const QModelIndex root = tree->index(0, 0);
-        form->VDT1->expand(root);
+        form->drivesPage->locationTree()->expand(root);
         QTRY_VERIFY(tree->childrenRead(root));
         QModelIndex junkNode;
         for (int r = 0; r < tree->rowCount(root); ++r)
@@ -898,42 +904,42 @@ private slots:
         QVERIFY(junkNode.isValid());
         QVERIFY(tree->setData(junkNode, Qt::Checked, Qt::CheckStateRole));
 
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), int(kFiltersPage));
-        Click(form->next);  // the default masks as they are
-        QCOMPARE(form->main->currentIndex(), int(kFilesPage));
-        Click(form->next);  // refused before a scan
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), int(kFiltersPage));
+        Click(form->nextButton);  // the default masks as they are
+        QCOMPARE(form->pages->currentIndex(), int(kFilesPage));
+        Click(form->nextButton);  // refused before a scan
         QCOMPARE(boxes, std::vector<QString>{"Please click \"Scan Now!\" button to search junk files."});
         boxes.clear();
-        QTest::mouseClick(form->filesPage->scan, Qt::LeftButton);
-        QTRY_VERIFY(form->run.ScanDone);
-        const FoundFilesModel* m = form->filesPage->filesModel;
+        QTest::mouseClick(form->filesPage->scanButton(), Qt::LeftButton);
+        QTRY_VERIFY(form->run.scanDone);
+        const FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(FindRow(m, "x.tmp") >= 0 && FindRow(m, "y.bak") >= 0, true);
 
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), int(kCleanPage));
-        QTRY_VERIFY(form->cleanPage->recycle->text().startsWith("Clean Recycle Bin : "));
-        QTest::mouseClick(form->cleanPage->fdelete, Qt::LeftButton, {}, QPoint(5, 9));
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), int(kCleanPage));
+        QTRY_VERIFY(form->cleanPage->cleanRecycleBinCheck()->text().startsWith("Clean Recycle Bin : "));
+        QTest::mouseClick(form->cleanPage->deleteRadio(), Qt::LeftButton, {}, QPoint(5, 9));
         QCOMPARE(form->config.method, int(kDeletePermanently));
-        if (form->cleanPage->skipfiles->isChecked())  // root owns the files: they would count as the system's
-            QTest::mouseClick(form->cleanPage->skipfiles, Qt::LeftButton, {}, QPoint(5, 8));
+        if (form->cleanPage->skipCheck()->isChecked())  // root owns the files: they would count as the system's
+            QTest::mouseClick(form->cleanPage->skipCheck(), Qt::LeftButton, {}, QPoint(5, 8));
         QVERIFY(!form->config.skip);
-        QTest::mouseClick(form->cleanPage->clear, Qt::LeftButton);
-        QTRY_VERIFY(form->run.CleanDone);
+        QTest::mouseClick(form->cleanPage->cleanNowButton(), Qt::LeftButton);
+        QTRY_VERIFY(form->run.cleanDone);
         QCOMPARE(m->rowCount(), 0);
         QVERIFY(!Exists(drive / "junk/x.tmp") && !Exists(drive / "junk/y.bak"));
         QVERIFY(Exists(drive / "junk/z.txt") && Exists(drive / "other/w.tmp"));
 
-        Click(form->next);
-        QCOMPARE(form->main->currentIndex(), int(kResultPage));
-        QCOMPARE(form->resultPage->Memo1->toPlainText(),
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), int(kResultPage));
+        QCOMPARE(form->resultPage->reportText()->toPlainText(),
                  "Report for folders: \n*********************\n" + Q(drive / "junk") +
                      "\n*********************\nJunk files processed total: 2\nJunk files size total: 1 KB\n"
                      "All Junk files permanently deleted\nRecycle Bin cleared: 0 KBytes\n"
                      "By mask:\n  *.tmp: 1 file, 1 KB\n  *.bak: 1 file, 0 KB\n");
         QVERIFY(boxes.empty());
-        Click(form->exitbutton);
+        Click(form->finishButton);
         QVERIFY(!form->isVisible());
     }
 };

@@ -1,8 +1,8 @@
 #include "settings/settings.h"
 
+#include "formats/text.h"
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "platform/text.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>

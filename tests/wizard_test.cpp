@@ -1,4 +1,4 @@
-#include "app/wizard.h"
+#include "window/wizard.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@ namespace {
 class FakeHost : public WizardHost {
 public:
     explicit FakeHost(RunState& run) : run(run) {}
-    void fillpathlist() override {
-        calls.push_back("fillpathlist");
-        run.SelectedPaths = ticked;
+    void CollectSelectedPaths() override {
+        calls.push_back("CollectSelectedPaths");
+        run.selectedPaths = ticked;
     }
     bool AnyFilterTicked() const override { return filterTicked; }
     void ClearFoundFiles() override { calls.push_back("clear files"); }
@@ -44,18 +44,18 @@ struct WizardTest : ::testing::Test {
     void SetUp() override { wizard.Start(host); }
     // Walks forward with every gate open up to `step`.
     void GoTo(int step) {
-        run.CleanDone = true;
-        while (run.WizardStep < step) {
-            run.ScanDone = true;  // Next on Filters clears it: stands for a scan on Files
+        run.cleanDone = true;
+        while (run.wizardStep < step) {
+            run.scanDone = true;  // Next on Filters clears it: stands for a scan on Files
             ASSERT_TRUE(wizard.Next(host));
         }
-        run.ScanDone = true;
+        run.scanDone = true;
         host.calls.clear();
     }
 };
 
 TEST_F(WizardTest, StartsOnDrivesWithBackHidden) {
-    EXPECT_EQ(run.WizardStep, 0);
+    EXPECT_EQ(run.wizardStep, 0);
     EXPECT_EQ(host.page, 0);
     EXPECT_EQ(host.caption, "1. Select Drives or Folders to clean...");
     EXPECT_EQ(host.buttons, (NavButtons{false, true, true, true, true}));
@@ -64,7 +64,7 @@ TEST_F(WizardTest, StartsOnDrivesWithBackHidden) {
 // One forward walk through all five pages, then all the way back, checking the
 // page, the caption and the buttons after every step.
 TEST_F(WizardTest, ForwardAndBackThroughEveryPage) {
-    run.ScanDone = run.CleanDone = true;
+    run.scanDone = run.cleanDone = true;
     struct Expect { int page; const char* caption; NavButtons buttons; };
     const Expect forward[] = {
         {1, "Select type of junk files to clean...", {true, true, true, true, true}},
@@ -73,15 +73,15 @@ TEST_F(WizardTest, ForwardAndBackThroughEveryPage) {
         {4, "Report", {true, true, true, false, true}},
     };
     for (const auto& e : forward) {
-        run.ScanDone = true;
+        run.scanDone = true;
         ASSERT_TRUE(wizard.Next(host));
-        EXPECT_EQ(run.WizardStep, e.page);
+        EXPECT_EQ(run.wizardStep, e.page);
         EXPECT_EQ(host.page, e.page);
         EXPECT_EQ(host.caption, e.caption);
         EXPECT_EQ(host.buttons, e.buttons) << "after Next to " << e.page;
     }
     EXPECT_FALSE(wizard.Next(host)) << "Next is not taken on the Result page";
-    EXPECT_EQ(run.WizardStep, 4);
+    EXPECT_EQ(run.wizardStep, 4);
 
     const Expect back[] = {
         {3, "Select cleaning options...", {true, true, true, true, false}},
@@ -91,13 +91,13 @@ TEST_F(WizardTest, ForwardAndBackThroughEveryPage) {
     };
     for (const auto& e : back) {
         ASSERT_TRUE(wizard.Back(host));
-        EXPECT_EQ(run.WizardStep, e.page);
+        EXPECT_EQ(run.wizardStep, e.page);
         EXPECT_EQ(host.page, e.page);
         EXPECT_EQ(host.caption, e.caption);
         EXPECT_EQ(host.buttons, e.buttons) << "after Back to " << e.page;
     }
     EXPECT_FALSE(wizard.Back(host)) << "Back is not taken on the Drives page";
-    EXPECT_TRUE(run.SelectedPaths.empty());
+    EXPECT_TRUE(run.selectedPaths.empty());
 }
 
 // Each gate refuses with its own text and leaves page, caption and buttons alone.
@@ -109,14 +109,14 @@ TEST_P(WizardGate, RefusesAndStaysPut) {
     GoTo(c.step);
     host.ticked.clear();
     host.filterTicked = false;
-    run.ScanDone = run.CleanDone = false;
+    run.scanDone = run.cleanDone = false;
     const auto caption = host.caption;
     const auto buttons = host.buttons;
     const auto calls = host.calls.size();
 
     EXPECT_FALSE(wizard.Next(host));
     EXPECT_EQ(host.informed, std::vector<std::string>{c.text});
-    EXPECT_EQ(run.WizardStep, c.step);
+    EXPECT_EQ(run.wizardStep, c.step);
     EXPECT_EQ(host.caption, caption);
     EXPECT_EQ(host.buttons, buttons);
     for (size_t i = calls; i < host.calls.size(); ++i)
@@ -132,32 +132,32 @@ INSTANTIATE_TEST_SUITE_P(AllGates, WizardGate, ::testing::Values(
 TEST_F(WizardTest, DrivesGateCollectsTicksEveryTime) {
     host.ticked.clear();
     EXPECT_FALSE(wizard.Next(host));
-    EXPECT_TRUE(run.SelectedPaths.empty());
+    EXPECT_TRUE(run.selectedPaths.empty());
     host.ticked = {"/", "/var/tmp"};
     EXPECT_TRUE(wizard.Next(host));
-    EXPECT_EQ(run.SelectedPaths, host.ticked);
+    EXPECT_EQ(run.selectedPaths, host.ticked);
     // Back empties the selection; the next Next collects the ticks again.
     wizard.Back(host);
-    EXPECT_TRUE(run.SelectedPaths.empty());
+    EXPECT_TRUE(run.selectedPaths.empty());
     EXPECT_TRUE(wizard.Next(host));
-    EXPECT_EQ(run.SelectedPaths, host.ticked);
+    EXPECT_EQ(run.selectedPaths, host.ticked);
 }
 
 TEST_F(WizardTest, FiltersNextAlwaysEmptiesFilesAndNeedsNewScan) {
     GoTo(1);
-    run.ScanDone = true;
+    run.scanDone = true;
     host.filterTicked = false;
     EXPECT_FALSE(wizard.Next(host));
     EXPECT_EQ(host.calls, std::vector<std::string>{"clear files"}) << "emptied before the test";
-    EXPECT_FALSE(run.ScanDone);
+    EXPECT_FALSE(run.scanDone);
 
     // Files -> Filters -> Files: the old scan no longer counts.
     host.filterTicked = true;
-    run.ScanDone = true;
+    run.scanDone = true;
     ASSERT_TRUE(wizard.Next(host));
     wizard.Back(host);
     ASSERT_TRUE(wizard.Next(host));
-    EXPECT_FALSE(run.ScanDone);
+    EXPECT_FALSE(run.scanDone);
     EXPECT_FALSE(wizard.Next(host));
 }
 
@@ -173,8 +173,8 @@ TEST_F(WizardTest, SideEffectsComeAfterThePageIsShown) {
     wizard.Back(host);
     wizard.Back(host);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"show 3", "show 2"}));
-    EXPECT_TRUE(run.ScanDone);
-    EXPECT_TRUE(run.CleanDone);
+    EXPECT_TRUE(run.scanDone);
+    EXPECT_TRUE(run.cleanDone);
     // Clean -> Files -> Clean again: no new scan needed, and the bin is measured again.
     host.calls.clear();
     ASSERT_TRUE(wizard.Next(host));
@@ -186,7 +186,7 @@ TEST_F(WizardTest, FinishIgnoredAfterBackFromFilesUntilResultReached) {
     wizard.Back(host);
     EXPECT_FALSE(wizard.buttons().exitEnabled);
     for (int i = 0; i < 3; ++i) {
-        run.ScanDone = true;
+        run.scanDone = true;
         ASSERT_TRUE(wizard.Next(host));
     }
     EXPECT_TRUE(wizard.buttons().exitEnabled);

@@ -2,12 +2,12 @@
 
 #include <QTest>
 
-#include "controls/ice_button_ui.h"
-#include "settings/filters_page_ui.h"
+#include "window/controls/picture_button.h"
+#include "window/pages/filters_page.h"
 
 namespace tarnwell::test {
 
-void Click(TiceBtn* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10)); }
+void Click(PictureButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10)); }
 
 bool Open(Form& form) {
     form.show();
@@ -22,9 +22,9 @@ bool OpenOnFilesPage(Form& form, std::vector<std::string> places, const std::vec
     for (const auto& m : masks) rows.push_back({m, "test", true});
     form.filtersPage->SetEntries(rows);
     form.ticked = std::move(places);
-    Click(form.next);
-    Click(form.next);
-    return form.main->currentIndex() == kFilesPage;
+    Click(form.nextButton);
+    Click(form.nextButton);
+    return form.pages->currentIndex() == kFilesPage;
 }
 
 }  // namespace tarnwell::test

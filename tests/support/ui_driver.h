@@ -4,21 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window_ui.h"
+#include "window/main_window.h"
 
-class TiceBtn;
+class PictureButton;
 
 namespace tarnwell::test {
 
 // The main window with the location tree's ticks given by the test.
-class Form : public Tmainform {
+class Form : public MainWindow {
 public:
     std::vector<std::string> ticked;
-    void fillpathlist() override { run.SelectedPaths = ticked; }
+    void CollectSelectedPaths() override { run.selectedPaths = ticked; }
 };
 
 // A left click inside the button.
-void Click(TiceBtn* button);
+void Click(PictureButton* button);
 
 // Shows the window and lets its start-up run (errors are shown once it is up);
 // false when the window was never exposed.

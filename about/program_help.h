@@ -1,0 +1,45 @@
+#pragma once
+// What the --help texts of tarnwell and tarnwell-cli share. The manual pages are
+// made from those texts (packaging/manpage.sh), so this is their text too: the
+// layout is txt2man's (a heading in capitals at the left, a term and its
+// description parted by two blanks, a term alone on its line ending in two).
+#include <string>
+#include <string_view>
+
+#include "about/build_info.h"
+
+namespace tarnwell {
+
+// The line --version prints, in the GNU form: "tarnwell-cli (Tarnwell) 0.1.0".
+inline std::string VersionLine(std::string_view program) {
+    return std::string(program).append(" (Tarnwell) ").append(kVersion).append("\n");
+}
+
+// The FILES section, and the start of the ENVIRONMENT section that each program
+// goes on with its own variables.
+inline constexpr char kFilesAndEnvironmentHelp[] =
+    "FILES\n"
+    "    $XDG_CONFIG_HOME/Corvenhall/Tarnwell/Settings.reg  \n"
+    "        The cleaning options the window keeps when it closes: the method, the\n"
+    "        junk folder, the skip rule, whether to empty the Trash. 'tarnwell-cli\n"
+    "        clean' takes the method, junk folder and skip rule from here.\n"
+    "    $XDG_DATA_HOME/filters.dat  \n"
+    "        The masks to look for and their descriptions, created with the default\n"
+    "        masks when missing. Used by the window and, without --mask, by\n"
+    "        'tarnwell-cli preview' and 'tarnwell-cli clean'.\n"
+    "    NAME.bad  \n"
+    "        A settings file or filters.dat that could not be read is kept beside\n"
+    "        itself under this name and replaced by defaults, and you are told.\n"
+    "    $XDG_DATA_HOME/Trash  \n"
+    "        The home Trash, in the freedesktop.org layout. Files on other file\n"
+    "        systems go to .Trash-UID (or .Trash/UID) at the top of their own.\n"
+    "    /etc/login.defs  \n"
+    "        UID_MIN: files owned by a user id below it (1000 when it is not set)\n"
+    "        belong to the system, and the skip rule leaves them alone.\n\n"
+    "ENVIRONMENT\n"
+    "    HOME             The home folder, from the password database when unset.\n"
+    "    XDG_CONFIG_HOME  The settings folder when absolute, else ~/.config.\n"
+    "    XDG_DATA_HOME    The data folder (filters.dat, the Trash) when absolute,\n"
+    "                     else ~/.local/share.\n";
+
+}  // namespace tarnwell

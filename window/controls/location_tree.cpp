@@ -1,0 +1,464 @@
+#include "window/controls/location_tree.h"
+
+#include <QApplication>
+#include <QFileIconProvider>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPainter>
+
+#include "locations/drives.h"
+#include "locations/shell_attributes.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+
+using namespace tarnwell;
+
+struct LocationModel::Node {
+    LocationRecord data;
+    Node* parent = nullptr;
+    int row = 0;
+    std::vector<std::unique_ptr<Node>> children;
+    bool initialised = false;
+    bool childrenRead = false;
+    bool hasChildrenMark = false;
+    bool link = false;         // known from the parent's listing
+    bool guessedButton = false;  // the view was told "maybe" before the node was initialised
+    Qt::CheckState check = Qt::Unchecked;
+};
+
+namespace {
+
+constexpr int kTextMargin = 4;
+
+QIcon ThemeIcon(const char* name, const QIcon& fallback) {
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    return icon.isNull() ? fallback : icon;
+}
+
+// The closed folder with its front flap swung open, for a theme without an open
+// folder: drawn over the closed picture, so that both share the theme's look.
+QIcon OpenedFolder(const QIcon& closed) {
+    const qreal ratio = std::max<qreal>(1, qGuiApp->devicePixelRatio());
+    QIcon open;
+    for (int size : {16, 22, 24, 32, 48}) {
+        QPixmap pix = closed.pixmap(QSize(size, size), ratio);
+        if (pix.isNull()) continue;
+        const QSizeF box = pix.deviceIndependentSize();
+        // The flap takes the folder's own colour, lightened: the mean of its opaque pixels.
+        const QImage art = pix.toImage().convertToFormat(QImage::Format_ARGB32);
+        qint64 r = 0, g = 0, b = 0, n = 0;
+        for (int y = 0; y < art.height(); ++y)
+            for (int x = 0; x < art.width(); ++x) {
+                const QColor c = art.pixelColor(x, y);
+                if (c.alpha() < 200) continue;
+                r += c.red(), g += c.green(), b += c.blue(), ++n;
+            }
+        const QColor base = n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor(220, 180, 90);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(box.width() / 16.0, box.height() / 16.0);
+        const QPolygonF flap{QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(12.5, 14.5), QPointF(0.5, 14.5)};
+        p.setPen(QPen(base.darker(170), 0.9));
+        p.setBrush(base.lighter(125));
+        p.drawPolygon(flap);
+        p.end();
+        open.addPixmap(pix);
+    }
+    return open.isNull() ? closed : open;
+}
+
+// Restores the normal cursor even when the listing throws (out of memory).
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+LocationModel::LocationModel(QObject* parent) : QAbstractItemModel(parent) {
+    // Looked up once per kind: painting only hands out these cached icons. Without a
+    // desktop icon theme, the style's own pictures stand in.
+    QFileIconProvider provider;
+    QStyle* style = QApplication::style();
+    icons_.resize(kIconCount);
+    icons_[kDriveIcon] = ThemeIcon("drive-harddisk", provider.icon(QAbstractFileIconProvider::Drive));
+    icons_[kFolderIcon] = ThemeIcon("folder", style->standardIcon(QStyle::SP_DirClosedIcon));
+    // An open folder must look open: a theme without one (the style's stand-in may be
+    // the closed picture again) gets the closed one with its flap opened.
+    icons_[kFolderOpenIcon] = QIcon::hasThemeIcon(QStringLiteral("folder-open"))
+                                  ? QIcon::fromTheme(QStringLiteral("folder-open"))
+                                  : OpenedFolder(icons_[kFolderIcon]);
+    linkOverlay_ = ThemeIcon("emblem-symbolic-link", style->standardIcon(QStyle::SP_FileLinkIcon));
+}
+
+LocationModel::~LocationModel() = default;
+
+void LocationModel::setDrives(const std::vector<std::string>& roots) {
+    beginResetModel();
+    roots_.clear();
+    pendingButtons_.clear();
+    for (const std::string& root : roots) {
+        auto node = std::make_unique<Node>();
+        node->data.ItemPath = root;
+        node->row = static_cast<int>(roots_.size());
+        roots_.push_back(std::move(node));
+    }
+    endResetModel();
+}
+
+LocationModel::Node* LocationModel::nodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+}
+
+LocationModel::Node* LocationModel::initNode(Node* node) const {
+    if (!node || node->initialised) return node;
+    node->initialised = true;
+    LocationRecord& d = node->data;
+    if (!node->parent) {
+        d.ShownName = QString::fromUtf8(d.ItemPath);
+        d.ClosedIcon = d.OpenIcon = kDriveIcon;
+        const DriveSpace space = QueryDriveSpace(d.ItemPath);
+        d.CapacityText = DriveSizeText(static_cast<int64_t>(space.total));
+        d.FreeSpaceText = DriveSizeText(static_cast<int64_t>(space.free));
+    } else {
+        const std::string folder = RemoveSlash(d.ItemPath);
+        d.ShownName = QString::fromUtf8(BaseName(folder));
+    }
+    d.ShellFlags = GetShellAttributes(d.ItemPath);
+    // Links are shown but never opened.
+    if (!(d.ShellFlags & kLink))
+        node->hasChildrenMark = (d.ShellFlags & kHasSubFolder) ||
+                                ((d.ShellFlags & kFolder) && FolderHasFiles(d.ItemPath));
+    if (node->guessedButton && !node->hasChildrenMark) {
+        // Tell the view after the current paint that this row has no button after all.
+        pendingButtons_.emplace_back(createIndex(node->row, 0, node));
+        if (pendingButtons_.size() == 1)
+            QMetaObject::invokeMethod(const_cast<LocationModel*>(this), &LocationModel::refreshButtons,
+                                      Qt::QueuedConnection);
+    }
+    return node;
+}
+
+void LocationModel::refreshButtons() {
+    const std::vector<QPersistentModelIndex> pending = std::move(pendingButtons_);
+    pendingButtons_.clear();
+    for (const QPersistentModelIndex& i : pending)
+        if (i.isValid()) emit dataChanged(i, i);
+    if (!pending.empty()) emit buttonsSettled();
+}
+
+const LocationRecord* LocationModel::record(const QModelIndex& index) const {
+    Node* node = initNode(nodeOf(index));
+    return node ? &node->data : nullptr;
+}
+
+bool LocationModel::isInitialised(const QModelIndex& index) const {
+    Node* node = nodeOf(index);
+    return node && node->initialised;
+}
+
+bool LocationModel::childrenRead(const QModelIndex& index) const {
+    Node* node = nodeOf(index);
+    return node && node->childrenRead;
+}
+
+const QIcon& LocationModel::icon(int index) const {
+    static const QIcon none;
+    return index >= 0 && index < static_cast<int>(icons_.size()) ? icons_[index] : none;
+}
+
+QModelIndex LocationModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= kColumnCount) return {};
+    const auto& list = parent.isValid() ? nodeOf(parent)->children : roots_;
+    if (parent.isValid() && parent.column() != 0) return {};
+    if (row >= static_cast<int>(list.size())) return {};
+    return createIndex(row, column, list[row].get());
+}
+
+QModelIndex LocationModel::parent(const QModelIndex& child) const {
+    Node* node = nodeOf(child);
+    if (!node || !node->parent) return {};
+    return createIndex(node->parent->row, 0, node->parent);
+}
+
+int LocationModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return static_cast<int>(roots_.size());
+    if (parent.column() != 0) return 0;
+    return static_cast<int>(nodeOf(parent)->children.size());
+}
+
+int LocationModel::columnCount(const QModelIndex&) const { return kColumnCount; }
+
+bool LocationModel::hasChildren(const QModelIndex& parent) const {
+    if (!parent.isValid()) return !roots_.empty();
+    if (parent.column() != 0) return false;
+    Node* node = nodeOf(parent);
+    if (!node->initialised && node->parent) {
+        // The view asks this of every row it lays out; probing 10k folders here would
+        // make a large folder slow to open. Folders are given a button until their
+        // node is initialised for painting, which settles it.
+        node->guessedButton = !node->link;
+        return node->guessedButton;
+    }
+    initNode(node);
+    return node->childrenRead ? !node->children.empty() : node->hasChildrenMark;
+}
+
+QVariant LocationModel::data(const QModelIndex& index, int role) const {
+    Node* node = initNode(nodeOf(index));
+    if (!node) return {};
+    const LocationRecord& d = node->data;
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column == kPathColumn) return d.ShownName;
+        if (column == kCapacityColumn) return QString::fromStdString(d.CapacityText);
+        if (column == kFreeSpaceColumn) return QString::fromStdString(d.FreeSpaceText);
+        return {};
+    case Qt::DecorationRole:
+        if (column == kPathColumn && d.ClosedIcon >= 0) return icon(d.ClosedIcon);
+        return {};
+    case Qt::CheckStateRole:
+        if (column == kPathColumn && !node->link) return node->check;
+        return {};
+    case Qt::ForegroundRole:
+        if (d.ShellFlags & kCompressed) return QColor(0, 0, 255);
+        return {};
+    case Qt::ToolTipRole:
+        if (column == kPathColumn) return QString::fromUtf8(d.ItemPath);
+        return {};
+    default:
+        return {};
+    }
+}
+
+void LocationModel::emitSubtreeChanged(Node* node) {
+    if (node->children.empty()) return;
+    const QModelIndex parent = createIndex(node->row, 0, node);
+    emit dataChanged(index(0, 0, parent), index(static_cast<int>(node->children.size()) - 1, 0, parent),
+                     {Qt::CheckStateRole});
+    for (auto& child : node->children)
+        if (child->initialised) emitSubtreeChanged(child.get());
+}
+
+bool LocationModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    Node* node = initNode(nodeOf(index));
+    if (!node || node->link || role != Qt::CheckStateRole || index.column() != kPathColumn) return false;
+    // The view proposes the next state; mixed is never a target of a click.
+    const Qt::CheckState state =
+        static_cast<Qt::CheckState>(value.toInt()) == Qt::Unchecked ? Qt::Unchecked : Qt::Checked;
+
+    std::vector<Node*> stack{node};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        n->check = state;
+        for (auto& child : n->children)
+            if (child->initialised && !child->link) stack.push_back(child.get());
+    }
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(0), {Qt::CheckStateRole});
+    emitSubtreeChanged(node);
+
+    for (Node* up = node->parent; up; up = up->parent) {
+        int ticked = 0, counted = 0;
+        bool any = false;
+        for (auto& child : up->children) {
+            if (!child->initialised || child->link) continue;
+            ++counted;
+            if (child->check == Qt::Checked) ++ticked;
+            if (child->check != Qt::Unchecked) any = true;
+        }
+        const Qt::CheckState next = ticked == counted ? Qt::Checked : any ? Qt::PartiallyChecked : Qt::Unchecked;
+        if (next == up->check) break;
+        up->check = next;
+        const QModelIndex at = createIndex(up->row, 0, up);
+        emit dataChanged(at, at, {Qt::CheckStateRole});
+    }
+    return true;
+}
+
+Qt::ItemFlags LocationModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A link has no box: ticking its parent must not reach through it to another place.
+    if (index.column() == kPathColumn && !nodeOf(index)->link) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant LocationModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case kPathColumn: return QStringLiteral("Path");
+    case kCapacityColumn: return QStringLiteral("Capacity");
+    case kFreeSpaceColumn: return QStringLiteral("Free Space");
+    default: return {};
+    }
+}
+
+bool LocationModel::canFetchMore(const QModelIndex& parent) const {
+    Node* node = initNode(nodeOf(parent));
+    return node && parent.column() == 0 && !node->childrenRead && node->hasChildrenMark;
+}
+
+void LocationModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    Node* node = nodeOf(parent);
+    node->childrenRead = true;
+    std::vector<SubFolder> found;
+    {
+        BusyCursor busy;
+        found = ListSubFolders(node->data.ItemPath);
+        if (!found.empty()) {
+            beginInsertRows(parent, 0, static_cast<int>(found.size()) - 1);
+            node->children.reserve(found.size());
+            for (SubFolder& entry : found) {
+                auto child = std::make_unique<Node>();
+                child->parent = node;
+                child->row = static_cast<int>(node->children.size());
+                child->data.ItemPath = JoinPath(node->data.ItemPath, entry.name);
+                child->data.ClosedIcon = kFolderIcon;
+                child->data.OpenIcon = entry.link ? kFolderIcon : kFolderOpenIcon;
+                child->link = entry.link;
+                node->children.push_back(std::move(child));
+            }
+            endInsertRows();
+        }
+    }
+    if (found.empty()) {
+        // Nothing to show: the expand button goes.
+        node->hasChildrenMark = false;
+        emit dataChanged(parent.siblingAtColumn(0), parent.siblingAtColumn(kColumnCount - 1));
+    }
+}
+
+std::vector<std::string> LocationModel::CollectSelectedPaths() const {
+    std::vector<std::string> paths;
+    std::vector<const Node*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (n->check == Qt::Checked) paths.push_back(n->data.ItemPath);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
+    }
+    return paths;
+}
+
+QString ShortenText(const QString& text, const QFontMetrics& metrics, int room) {
+    static const QString dots = QStringLiteral("...");
+    if (metrics.horizontalAdvance(dots) >= room) return {};
+    // Widths grow with the prefix length, so the longest fitting prefix is found by bisection.
+    qsizetype lo = 0, hi = text.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(mid) + dots) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    // Never split a surrogate pair.
+    if (lo > 0 && lo < text.size() && text.at(lo - 1).isHighSurrogate()) --lo;
+    return text.left(lo) + dots;
+}
+
+LocationDelegate::LocationDelegate(QTreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+void LocationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    auto* model = qobject_cast<const LocationModel*>(index.model());
+    const LocationRecord* rec = model ? model->record(index) : nullptr;
+    if (!rec) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const bool pathColumn = index.column() == LocationModel::kPathColumn;
+    if (pathColumn && tree_->isExpanded(index) && rec->OpenIcon >= 0) opt.icon = model->icon(rec->OpenIcon);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    if (pathColumn && !(opt.features & QStyleOptionViewItem::HasCheckIndicator)) {
+        // A link has no box: its background still fills the cell, but its icon and name
+        // stay in line with those of its siblings.
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        QStyleOptionViewItem boxed = opt;
+        boxed.features |= QStyleOptionViewItem::HasCheckIndicator;
+        opt.rect.setLeft(opt.rect.left() + style->subElementRect(QStyle::SE_ItemViewItemDecoration, &boxed, widget).left() -
+                         style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget).left());
+    }
+    QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const QString text = opt.text;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    if (pathColumn && (rec->ShellFlags & kLink) && !opt.icon.isNull()) {
+        const QRect iconRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget);
+        const int side = std::max(8, iconRect.width() * 5 / 8);
+        const QRect corner(iconRect.left(), iconRect.bottom() - side + 1, side, side);
+        model->linkOverlay().paint(painter, corner);
+    }
+    if (text.isEmpty()) return;
+
+    QColor colour = opt.palette.color(QPalette::Text);
+    // Only over the selection: a focused row that is not selected would vanish.
+    if (index == tree_->currentIndex() && (opt.state & QStyle::State_Selected))
+        colour = opt.palette.color(QPalette::HighlightedText);
+    else if (rec->ShellFlags & kCompressed)
+        colour = QColor(0, 0, 255);
+
+    textRect.adjust(kTextMargin, 0, -kTextMargin - 1, -1);
+    const QFontMetrics metrics(opt.font);
+    const int nodeWidth = metrics.horizontalAdvance(text) + 2 * kTextMargin;
+    const QString shown = nodeWidth - 2 * kTextMargin > textRect.width() ? ShortenText(text, metrics, textRect.width()) : text;
+    if (shown.isEmpty()) return;
+    painter->save();
+    painter->setClipRect(textRect);
+    painter->setFont(opt.font);
+    painter->setPen(colour);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->restore();
+}
+
+LocationTree::LocationTree(QWidget* parent) : QTreeView(parent), model_(new LocationModel(this)) {
+    setModel(model_);
+    setItemDelegate(new LocationDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformRowHeights(true);
+    setExpandsOnDoubleClick(true);
+    setSortingEnabled(false);
+    QHeaderView* h = header();
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(false);
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->setStretchLastSection(false);
+    setColumnWidth(LocationModel::kPathColumn, 280);
+    setColumnWidth(LocationModel::kCapacityColumn, 100);
+    setColumnWidth(LocationModel::kFreeSpaceColumn, 100);
+    // Views cache which rows have a button; rows settled since need a fresh layout.
+    connect(model_, &LocationModel::buttonsSettled, this, [this] { scheduleDelayedItemsLayout(); });
+    // A folder that turned out to hold no sub-folder loses its button at once.
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (model_->rowCount(index) == 0 && !model_->hasChildren(index)) collapse(index);
+    });
+}
+
+void LocationTree::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    // Grid lines between the columns down the whole height, below the last row too.
+    QPainter p(viewport());
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    p.setPen(QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, this))));
+    const QHeaderView* h = header();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (h->isSectionHidden(logical)) continue;
+        const int x = h->sectionViewportPosition(logical) + h->sectionSize(logical) - 1;
+        p.drawLine(x, 0, x, viewport()->height() - 1);
+    }
+}
+
+void LocationTree::setDrives(const std::vector<std::string>& roots) { model_->setDrives(roots); }
+
+std::vector<std::string> LocationTree::CollectSelectedPaths() const { return model_->CollectSelectedPaths(); }

@@ -1,0 +1,258 @@
+#include "window/found_files_model.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QDateTime>
+#include <QLocale>
+#include <QStyle>
+
+#include <climits>
+
+#include "clean/cleaner.h"
+#include "platform/users.h"
+#include "scan/found_export.h"
+#include "window/pictures.h"
+
+using tarnwell::FoundFileEntry;
+using tarnwell::FoundFiles;
+
+void FoundRows::push_back(FoundFileEntry&& row) {
+    if (size_ % kChunk == 0) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(kChunk);
+    }
+    chunks_.back().push_back(std::move(row));
+    ++size_;
+}
+
+void FoundRows::clear() {
+    chunks_.clear();
+    size_ = 0;
+}
+
+FoundFiles FoundRows::TakeAll() {
+    FoundFiles all;
+    all.reserve(size_);
+    for (auto& chunk : chunks_) {
+        for (auto& row : chunk) all.push_back(std::move(row));
+        std::vector<FoundFileEntry>().swap(chunk);  // free as we go: peak stays near one copy
+    }
+    clear();
+    return all;
+}
+
+FoundRows FoundRows::From(FoundFiles&& rows) {
+    FoundRows out;
+    for (auto& row : rows) out.push_back(std::move(row));
+    FoundFiles().swap(rows);
+    return out;
+}
+
+namespace {
+// Names and folders are bytes: text that is not UTF-8 shows replacement characters.
+QString Shown(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+}  // namespace
+
+QString SkipReasonShown(const tarnwell::FoundFileEntry& row) {
+    QString text = QString::fromStdString(tarnwell::SkipReasonText(row));
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+FoundFilesModel::FoundFilesModel(QObject* parent) : QAbstractTableModel(parent) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        warning_ = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        lock_ = QIcon(QPixmap::fromImage(tarnwell::ui::LockPicture(16)));
+        greyed_ = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    }
+}
+
+int FoundFilesModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    if (lent_) return lentCount_;
+    return static_cast<int>(std::min<size_t>(rows_.size(), INT_MAX));
+}
+
+int FoundFilesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
+    if (lent_ || !index.isValid() || static_cast<size_t>(index.row()) >= rows_.size()) return {};
+    const FoundFileEntry& row = rows_[static_cast<size_t>(index.row())];
+    const bool failed = row.failure != tarnwell::DisposalFailure::None;
+    const bool skipped = !failed && row.skipped != tarnwell::SkipReason::None;
+    switch (role) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+                case kFileColumn: return Shown(row.name);
+                case kPathColumn: return Shown(row.folderPath());
+                case kSizeColumn: return QString::fromStdString(row.sizeText());
+            }
+            break;
+        case Qt::CheckStateRole:
+            if (index.column() == kFileColumn) return row.ticked ? Qt::Checked : Qt::Unchecked;
+            break;
+        case Qt::ToolTipRole: {
+            // The reason first: it is what changed since the scan.
+            QString reason;
+            if (failed) reason = QString::fromStdString(tarnwell::DisposalFailureText(row.failure, row.failureErrno));
+            else if (skipped) reason = SkipReasonShown(row);
+            return reason.isEmpty() ? WhyFound(row) : reason + QLatin1Char('\n') + WhyFound(row);
+        }
+        case Qt::ForegroundRole:
+            if (failed) return QBrush(QColor(200, 0, 0));
+            if (skipped) return QBrush(greyed_);
+            break;
+        case Qt::DecorationRole:
+            if (index.column() != kFileColumn) break;
+            if (failed && !warning_.isNull()) return warning_;
+            if (skipped && !lock_.isNull()) return lock_;
+            break;
+    }
+    return {};
+}
+
+bool FoundFilesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (lent_ || role != Qt::CheckStateRole || !index.isValid() || index.column() != kFileColumn ||
+        static_cast<size_t>(index.row()) >= rows_.size())
+        return false;
+    rows_[static_cast<size_t>(index.row())].ticked = value.value<Qt::CheckState>() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags FoundFilesModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == kFileColumn && !lent_) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case kFileColumn: return QStringLiteral("File");
+        case kPathColumn: return QStringLiteral("Path");
+        case kSizeColumn: return QStringLiteral("File Size");
+    }
+    return {};
+}
+
+void FoundFilesModel::Append(FoundFiles& batch) {
+    if (batch.empty() || lent_) {
+        batch.clear();
+        return;
+    }
+    const int first = rowCount();
+    const size_t room = static_cast<size_t>(INT_MAX - first);
+    const int count = static_cast<int>(std::min(batch.size(), room));
+    if (count > 0) {
+        beginInsertRows({}, first, first + count - 1);
+        for (int i = 0; i < count; ++i) rows_.push_back(std::move(batch[static_cast<size_t>(i)]));
+        endInsertRows();
+    }
+    batch.clear();
+}
+
+void FoundFilesModel::Clear() {
+    if (lent_) return;
+    beginResetModel();
+    rows_.clear();
+    masks_.clear();
+    endResetModel();
+}
+
+void FoundFilesModel::SetAllTicked(bool ticked) {
+    if (lent_ || rows_.empty()) return;
+    for (size_t i = 0; i < rows_.size(); ++i) rows_[i].ticked = ticked;
+    emit dataChanged(index(0, kFileColumn), index(rowCount() - 1, kFileColumn), {Qt::CheckStateRole});
+}
+
+template <class Pred>
+size_t FoundFilesModel::SetTickedWhere(Pred&& inGroup, bool ticked) {
+    if (lent_) return 0;
+    // A million rows: one pass, and the view told once about the span that changed.
+    size_t first = SIZE_MAX, last = 0, changed = 0;
+    const size_t count = std::min<size_t>(rows_.size(), INT_MAX);
+    for (size_t i = 0; i < count; ++i) {
+        FoundFileEntry& row = rows_[i];
+        if (row.ticked == ticked || !inGroup(row)) continue;
+        row.ticked = ticked;
+        first = std::min(first, i);
+        last = i;
+        ++changed;
+    }
+    if (changed > 0)
+        emit dataChanged(index(static_cast<int>(first), kFileColumn), index(static_cast<int>(last), kFileColumn),
+                         {Qt::CheckStateRole});
+    return changed;
+}
+
+size_t FoundFilesModel::SetFolderTicked(int row, bool ticked) {
+    if (lent_ || row < 0 || static_cast<size_t>(row) >= rows_.size()) return 0;
+    const std::shared_ptr<const tarnwell::FoundFolder> folder = rows_[static_cast<size_t>(row)].folder;
+    if (!folder) return 0;
+    // Rows of one folder share its record; a path compare only for those that do not.
+    return SetTickedWhere(
+        [&](const FoundFileEntry& r) { return r.folder == folder || (r.folder && r.folder->path == folder->path); },
+        ticked);
+}
+
+size_t FoundFilesModel::SetMaskTicked(int row, bool ticked) {
+    if (lent_ || row < 0 || static_cast<size_t>(row) >= rows_.size()) return 0;
+    const uint32_t mask = rows_[static_cast<size_t>(row)].mask;
+    return SetTickedWhere([mask](const FoundFileEntry& r) { return r.mask == mask; }, ticked);
+}
+
+const std::string& FoundFilesModel::MaskOf(const FoundFileEntry& row) const {
+    static const std::string none;
+    return row.mask < masks_.size() ? masks_[row.mask].mask : none;
+}
+
+QString FoundFilesModel::OwnerShown(uint32_t uid) const {
+    auto [at, added] = owners_.try_emplace(uid);
+    if (added) {
+        const std::string name = tarnwell::platform::UserName(uid);
+        at->second = name.empty() ? QStringLiteral("user id %1").arg(uid) : Shown(name);
+    }
+    return at->second;
+}
+
+QString FoundFilesModel::WhyFound(const FoundFileEntry& row) const {
+    const QLocale locale;
+    QStringList lines;
+    lines << Shown(row.fullPath());
+    if (row.mask < masks_.size()) {
+        const tarnwell::FilterEntry& m = masks_[row.mask];
+        lines << (m.description.empty() ? Shown(m.mask) : Shown(m.mask) + QString::fromUtf8(" — ") + Shown(m.description));
+    }
+    lines << locale.toString(static_cast<qulonglong>(row.size)) + (row.size == 1 ? QStringLiteral(" byte")
+                                                                                 : QStringLiteral(" bytes"));
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(row.modifiedNs / 1'000'000).toLocalTime();
+    lines << QStringLiteral("Modified ") + locale.toString(modified, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (row.owner != 0xFFFFFFFF) lines << QStringLiteral("Owner ") + OwnerShown(row.owner);
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::string FoundFilesModel::Csv() const {
+    std::string out = tarnwell::CsvHeader(true);
+    for (size_t i = 0; i < rows_.size(); ++i) out += tarnwell::CsvRow(rows_[i], MaskOf(rows_[i]), true);
+    return out;
+}
+
+FoundRows FoundFilesModel::Lend() {
+    lentCount_ = rowCount();
+    lent_ = true;
+    FoundRows out = std::move(rows_);
+    rows_ = FoundRows();
+    // Cells already painted must not keep showing texts of rows that may be gone.
+    if (lentCount_ > 0) emit dataChanged(index(0, 0), index(lentCount_ - 1, kColumnCount - 1));
+    return out;
+}
+
+void FoundFilesModel::Restore(FoundRows rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    lent_ = false;
+    lentCount_ = 0;
+    endResetModel();
+}

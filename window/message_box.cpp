@@ -1,0 +1,45 @@
+#include "window/message_box.h"
+
+#include <QApplication>
+
+namespace tarnwell::ui {
+namespace {
+
+MessageBoxHook& Hook() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+// The box belongs over the program's window even when no window of ours has the
+// focus (a start-up error, a desktop that does not activate windows).
+QWidget* Owner() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window) return w;
+    return nullptr;
+}
+
+void Show(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    if (Hook()) {
+        Hook()(icon, title, text);
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok, Owner());
+    box.exec();
+}
+
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+void ShowInformation(const QString& text) {
+    Show(QMessageBox::Information, QStringLiteral("Information"), text);
+}
+
+void ShowError(const QString& text) {
+    QString shown = text.trimmed();
+    if (!shown.endsWith(u'.')) shown += u'.';
+    Show(QMessageBox::Critical, QStringLiteral("Tarnwell"), shown);
+}
+
+}  // namespace tarnwell::ui

@@ -1,0 +1,13 @@
+#include "window/pages/drives_page.h"
+
+#include "window/controls/location_tree.h"
+
+DrivesPage::DrivesPage(QWidget* parent) : QWidget(parent) {
+    locationTree_ = new LocationTree(this);
+    locationTree_->setObjectName(QStringLiteral("locationTree"));
+    locationTree_->setGeometry(8, 8, 505, 249);
+}
+
+void DrivesPage::SetDrives(const std::vector<std::string>& roots) { locationTree_->setDrives(roots); }
+
+std::vector<std::string> DrivesPage::CollectSelectedPaths() const { return locationTree_->CollectSelectedPaths(); }

@@ -1,0 +1,335 @@
+#include "window/pages/files_page.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableView>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/atomic_file.h"
+#include "platform/error.h"
+#include "scan/status_text.h"
+#include "window/controls/caption_panel.h"
+#include "window/controls/clipped_text.h"
+#include "window/desktop_open.h"
+#include "window/found_files_model.h"
+#include "window/message_box.h"
+
+using namespace tarnwell;
+
+namespace {
+
+QString Shown(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+
+// The spin box shows up to three digits in the panel's width; a larger stored
+// limit widens its range rather than being shown wrong.
+constexpr int kOlderThanShown = 999;
+
+QString UnreachableText(const UnreachablePlace& place) {
+    return QStringLiteral("Cannot open %1: %2").arg(Shown(place.path), QString::fromLocal8Bit(std::strerror(place.error)));
+}
+
+}  // namespace
+
+FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
+    filesModel_ = new FoundFilesModel(this);
+    // A table keeps nothing per row beyond its model, so a million rows stay cheap.
+    filesView_ = new QTableView(this);
+    filesView_->setObjectName(QStringLiteral("files"));
+    filesView_->setGeometry(8, 8, 385, 249);
+    filesView_->setModel(filesModel_);
+    filesView_->setColumnWidth(FoundFilesModel::kFileColumn, 130);
+    filesView_->setColumnWidth(FoundFilesModel::kPathColumn, 170);
+    filesView_->setColumnWidth(FoundFilesModel::kSizeColumn, 60);
+    filesView_->verticalHeader()->hide();
+    filesView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    filesView_->verticalHeader()->setDefaultSectionSize(filesView_->fontMetrics().height() + 4);
+    QHeaderView* header = filesView_->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    filesView_->setShowGrid(false);
+    filesView_->setWordWrap(false);
+    filesView_->setSortingEnabled(false);
+    filesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    filesView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    filesView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    filesView_->setTabKeyNavigation(false);
+    filesView_->setItemDelegate(new ClippedTextDelegate(filesView_));
+    filesView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(filesView_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = filesView_->indexAt(at);
+        if (!index.isValid()) return;
+        filesView_->selectRow(index.row());
+        QMenu* menu = RowMenu(index.row());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(filesView_->viewport()->mapToGlobal(at));
+    });
+    exportPath = [](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Export List"), QStringLiteral("found-files.csv"),
+                                            QStringLiteral("CSV files (*.csv);;All files (*)"));
+    };
+
+    fileActions_ = new CaptionPanel(QStringLiteral("Actions"), this);
+    fileActions_->setGeometry(400, 8, 113, 249);
+    checkAllFilesButton_ = fileActions_->AddButton("checkAllFilesButton", QStringLiteral("Check All"), 40);
+    clearAllFilesButton_ = fileActions_->AddButton("clearAllFilesButton", QStringLiteral("Clear All"), 72);
+    // In the gap between Clear All and Scan Now!, the panel's width; narrow
+    // letters keep "Older than 999 days" whole there.
+    olderThanBox_ = new QSpinBox(fileActions_);
+    olderThanBox_->setObjectName(QStringLiteral("olderThanBox"));
+    olderThanBox_->setGeometry(2, 98, 109, 21);
+    QFont narrow = olderThanBox_->font();
+    narrow.setFamily(QStringLiteral("DejaVu Sans Condensed"));
+    narrow.setStretch(QFont::Condensed);
+    olderThanBox_->setFont(narrow);
+    olderThanBox_->setRange(0, kOlderThanShown);
+    olderThanBox_->setPrefix(QStringLiteral("Older than "));
+    olderThanBox_->setSuffix(QStringLiteral(" days"));
+    olderThanBox_->setSpecialValueText(QStringLiteral("Any age"));
+    olderThanBox_->setToolTip(QStringLiteral("Find only files last modified at least this many days before the scan"));
+    scanButton_ = fileActions_->AddButton("scan", QStringLiteral("Scan Now!"), 120);
+    stopButton_ = fileActions_->AddButton("stop", QStringLiteral("Stop"), 152);
+    QFont bold = scanButton_->font();
+    bold.setBold(true);
+    scanButton_->setFont(bold);
+    scanButton_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 0, 0); }"));
+    connect(checkAllFilesButton_, &QPushButton::clicked, this, [this] { CheckAllFiles(); });
+    connect(clearAllFilesButton_, &QPushButton::clicked, this, [this] { ClearAllFiles(); });
+    connect(olderThanBox_, &QSpinBox::valueChanged, this, [this] { OlderThanChanged(); });
+    connect(scanButton_, &QPushButton::clicked, this, [this] { ScanNow(); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { StopScan(); });
+}
+
+void FilesPage::ClearFiles() {
+    const bool walking = Scanning();
+    StopAndWait();
+    if (walking) SetWalking(false);
+    filesModel_->Clear();
+}
+
+void FilesPage::BindOlderThan() {
+    if (!host_) return;
+    const uint32_t days = host_->OlderThanDays();
+    const QSignalBlocker quiet(olderThanBox_);
+    olderThanBox_->setMaximum(static_cast<int>(std::clamp<uint32_t>(days, kOlderThanShown, INT_MAX)));
+    olderThanBox_->setValue(static_cast<int>(std::min<uint32_t>(days, INT_MAX)));
+    olderThanBox_->setSuffix(days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+}
+
+void FilesPage::OlderThanChanged() {
+    olderThanBox_->setSuffix(olderThanBox_->value() == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+    if (host_) host_->SetOlderThanDays(static_cast<uint32_t>(olderThanBox_->value()));
+}
+
+void FilesPage::CheckAllFiles() { filesModel_->SetAllTicked(true); }
+void FilesPage::ClearAllFiles() { filesModel_->SetAllTicked(false); }
+
+bool FilesPage::RowFile(int row, std::string& path, std::string& folder) const {
+    const FoundRows& rows = filesModel_->rows();
+    if (filesModel_->lent() || row < 0 || static_cast<size_t>(row) >= rows.size()) return false;
+    path = rows[static_cast<size_t>(row)].fullPath();
+    folder = rows[static_cast<size_t>(row)].folderPath();
+    return true;
+}
+
+QMenu* FilesPage::RowMenu(int row) {
+    auto* menu = new QMenu(this);
+    // Ticks and the export wait for the walk, as Check All and Clear All do; nothing
+    // is offered while a clean has the rows.
+    const bool present = !filesModel_->lent() && row >= 0 && static_cast<size_t>(row) < filesModel_->rows().size();
+    const bool still = present && !Scanning();
+    auto add = [&](const char* name, const QString& text, bool enabled, auto&& handler) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add("open", QStringLiteral("Open"), present, [this, row] { OpenRow(row); });
+    add("openFolder", QStringLiteral("Open Containing Folder"), present, [this, row] { ShowRowInFolder(row); });
+    add("copyPath", QStringLiteral("Copy Path"), present, [this, row] { CopyRowPath(row); });
+    menu->addSeparator();
+    add("tickFolder", QStringLiteral("Tick all files in this folder"), still, [this, row] { TickFolder(row, true); });
+    add("untickFolder", QStringLiteral("Untick all files in this folder"), still,
+        [this, row] { TickFolder(row, false); });
+    add("tickMask", QStringLiteral("Tick all files found by this mask"), still, [this, row] { TickMask(row, true); });
+    add("untickMask", QStringLiteral("Untick all files found by this mask"), still,
+        [this, row] { TickMask(row, false); });
+    menu->addSeparator();
+    add("exportList", QStringLiteral("Export List…"), still, [this] { ExportList(); });
+    return menu;
+}
+
+void FilesPage::OpenRow(int row) {
+    std::string path, folder;
+    if (!RowFile(row, path, folder)) return;
+    tarnwell::ui::OpenWithDesktop(tarnwell::ui::DesktopTarget(path),
+                                  QString::fromStdString(Format("Unable to open %s", path)), this);
+}
+
+void FilesPage::ShowRowInFolder(int row) {
+    std::string path, folder;
+    if (RowFile(row, path, folder)) tarnwell::ui::ShowInFileManager(path, folder, this);
+}
+
+void FilesPage::CopyRowPath(int row) {
+    std::string path, folder;
+    if (RowFile(row, path, folder)) QGuiApplication::clipboard()->setText(Shown(path));
+}
+
+void FilesPage::TickFolder(int row, bool ticked) {
+    if (!Scanning()) filesModel_->SetFolderTicked(row, ticked);
+}
+
+void FilesPage::TickMask(int row, bool ticked) {
+    if (!Scanning()) filesModel_->SetMaskTicked(row, ticked);
+}
+
+void FilesPage::ExportList() {
+    if (Scanning() || filesModel_->lent() || !exportPath) return;
+    const QString chosen = exportPath(this);
+    if (chosen.isEmpty()) return;
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    // About a second for a million rows, on this thread: the rows cannot change meanwhile.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool written = false;
+    try {
+        written = platform::WriteFileAtomically(path, filesModel_->Csv());
+    } catch (const std::bad_alloc&) {
+        // The list's text did not fit in memory: not written, said like any other failure.
+    }
+    QApplication::restoreOverrideCursor();
+    if (!written) tarnwell::ui::ShowError(Format("Unable to write to %s", path));
+}
+
+void FilesPage::SetWalking(bool walking) {
+    checkAllFilesButton_->setEnabled(!walking);
+    clearAllFilesButton_->setEnabled(!walking);
+    olderThanBox_->setEnabled(!walking);  // the walk keeps the limit it started with
+    if (host_) host_->SetNavigationLocked(walking);
+}
+
+void FilesPage::ScanNow() {
+    // One walk at a time, and none while a clean works through the list.
+    if (!host_ || Scanning() || filesModel_->lent() || host_->Cleaning()) return;
+    RunState& run = host_->Run();
+    std::vector<FilterEntry> filters = host_->TickedFilters();
+    std::vector<std::string> masks;
+    for (const FilterEntry& f : filters) masks.push_back(f.mask);
+
+    SetWalking(true);
+    run.filesFound = 0;
+    run.foundBytes = 0;
+    filesModel_->Clear();
+    filesModel_->SetMasks(std::move(filters));
+    unreachable_.clear();
+    host_->Status().folder->setToolTip({});
+
+    walk_.Start([this, places = run.selectedPaths, masks = std::move(masks), keepOut = host_->KeepOut(),
+                 cutOff = AgeCutOff(host_->OlderThanDays())](BackgroundJob::Channel& channel)
+                    -> BackgroundJob::Delivery {
+        ScanResult result;
+        ScanStatus last;
+        try {
+            const MaskSet set(masks);
+            auto pending = std::make_shared<FoundFiles>();
+            ScanCallbacks cb;
+            cb.interval = std::chrono::milliseconds(30);
+            cb.keepOut = keepOut;
+            cb.modifiedBeforeNs = cutOff;
+            cb.rows = [&](FoundFiles& rows) {
+                if (pending->empty()) {
+                    pending->swap(rows);
+                } else {
+                    for (auto& r : rows) pending->push_back(std::move(r));
+                }
+            };
+            // The scanner calls this with every batch and at most once per interval.
+            cb.progress = [&](const ScanStatus& status) {
+                last = status;
+                auto batch = std::exchange(pending, std::make_shared<FoundFiles>());
+                channel.Post([this, batch, status] { ScanBatch(*batch, status); });
+            };
+            cb.unreachable = [&](const UnreachablePlace& place) {
+                channel.Post([this, place] { ScanUnreachable(place); });
+            };
+            result = Scan(places, set, channel.running(), cb);
+        } catch (const std::exception&) {
+            // Out of memory and the like: the walk ends with what it had sent.
+            result.filesFound = last.filesFound;
+            result.foundBytes = last.foundBytes;
+            result.stopped = true;
+        }
+        return [this, result] { ScanFinished(result); };
+    });
+}
+
+void FilesPage::ShowCounters(uint32_t filesFound, uint64_t foundBytes) {
+    RunState& run = host_->Run();
+    run.filesFound = static_cast<int32_t>(filesFound);
+    run.foundBytes = static_cast<int64_t>(foundBytes);
+    const QLocale locale;
+    const FilesPageHost::StatusStrip status = host_->Status();
+    ShowInCell(status.found, QString::fromStdString(FilesFoundText(filesFound)));
+    ShowInCell(status.size, QString::fromStdString(FilesSizeText(foundBytes, locale.groupSeparator().toStdString(),
+                                                                 locale.decimalPoint().toStdString())));
+}
+
+void FilesPage::ScanBatch(FoundFiles& rows, const ScanStatus& status) {
+    filesModel_->Append(rows);
+    // A deep folder is cut in the middle: its start says where, its end what.
+    ShowInCell(host_->Status().folder, Shown(status.folder), Qt::ElideMiddle);
+    ShowCounters(status.filesFound, status.foundBytes);
+}
+
+void FilesPage::ScanUnreachable(const UnreachablePlace& place) {
+    unreachable_.push_back(place);
+    ShowInCell(host_->Status().folder, UnreachableText(place));
+}
+
+void FilesPage::ScanFinished(const ScanResult& result) {
+    ShowCounters(result.filesFound, result.foundBytes);
+    host_->Run().foldersNotSearched = static_cast<uint32_t>(result.unsearched.size());
+    QString done = QStringLiteral("Finished!");
+    QStringList reasons;
+    for (const UnreachablePlace& p : unreachable_) reasons << UnreachableText(p);
+    if (!unreachable_.empty()) {
+        QStringList paths;
+        for (const UnreachablePlace& p : unreachable_) paths << Shown(p.path);
+        done += QStringLiteral(" Cannot open: ") + paths.join(QStringLiteral(", "));
+    }
+    ShowInCell(host_->Status().folder, done, Qt::ElideRight, reasons.join(QLatin1Char('\n')));
+    SetWalking(false);
+    host_->Run().scanDone = true;
+}
+
+void FilesPage::StopScan() {
+    walk_.RequestStop();
+    // A running walk winds down at its next folder; its end re-enables the page.
+    if (Scanning() || !host_) return;
+    SetWalking(false);
+    host_->Run().scanDone = true;
+}
+
+void FilesPage::StopAndWait() {
+    const bool walking = Scanning();
+    walk_.Stop();  // what the worker had queued is dropped
+    if (!walking) return;
+    checkAllFilesButton_->setEnabled(true);
+    clearAllFilesButton_->setEnabled(true);
+    olderThanBox_->setEnabled(true);
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The Files page: the list of files found, with Check All, Clear All, the age
+// limit, Scan Now! and Stop. The walk runs on a BackgroundJob; its rows and
+// counters come to the window in batches (at most one per ~30 ms).
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scan/scanner.h"
+#include "settings/filter_catalogue.h"
+#include "window/background_job.h"
+#include "window/run_state.h"
+
+class CaptionPanel;
+class FoundFilesModel;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+
+// What the Files page needs from the window.
+class FilesPageHost {
+public:
+    // The window's status strip: the folder being walked, the count, the size.
+    struct StatusStrip {
+        QLabel* folder;
+        QLabel* found;
+        QLabel* size;
+    };
+
+    virtual ~FilesPageHost() = default;
+    // selectedPaths read; the counters and scanDone written.
+    virtual tarnwell::RunState& Run() = 0;
+    // The ticked rows of the filters list, in list order.
+    virtual std::vector<tarnwell::FilterEntry> TickedFilters() const = 0;
+    // Folders the walk keeps out of besides the Trash.
+    virtual std::vector<std::string> KeepOut() const = 0;
+    // The age limit in days (0: any age), kept with the cleaning options.
+    virtual uint32_t OlderThanDays() const = 0;
+    virtual void SetOlderThanDays(uint32_t days) = 0;
+    // A clean has the list's rows.
+    virtual bool Cleaning() const = 0;
+    // While a worker runs, Next and Back ignore presses.
+    virtual void SetNavigationLocked(bool locked) = 0;
+    virtual StatusStrip Status() = 0;
+};
+
+class FilesPage : public QWidget {
+public:
+    explicit FilesPage(QWidget* parent = nullptr);
+
+    // The window the walk reports to; nothing is walked before it is attached.
+    void Attach(FilesPageHost* host) { host_ = host; }
+
+    // Empties the files list (a running walk is stopped first).
+    void ClearFiles();
+
+    // Sets the age limit's spin box from the host; the setting is left as it was.
+    void BindOlderThan();
+
+    // Every change of the spin box goes to the setting at once.
+    void OlderThanChanged();
+    void ScanNow();
+    void StopScan();
+    void CheckAllFiles();
+    void ClearAllFiles();
+
+    // The files list's context menu for row `row`: Open, Open Containing Folder,
+    // Copy Path, ticks for the row's folder and mask, Export List…. The caller owns it.
+    QMenu* RowMenu(int row);
+    void OpenRow(int row);
+    void ShowRowInFolder(int row);
+    void CopyRowPath(int row);
+    void TickFolder(int row, bool ticked);
+    void TickMask(int row, bool ticked);
+    // Writes every row as CSV, with its tick, to a file the user picks.
+    void ExportList();
+    // The file picker of Export List…; returns an empty string when cancelled.
+    // Replaceable in tests.
+    std::function<QString(QWidget*)> exportPath;
+
+    // A walk is under way (from Scan Now! until its worker has ended).
+    bool Scanning() const { return walk_.Active(); }
+    // Stops a running walk and waits for its worker; what it still sent is dropped.
+    void StopAndWait();
+
+    // The files found, in the order the walk found them.
+    FoundFilesModel* filesModel() const { return filesModel_; }
+
+    /// \internal The page's widgets, for tests only.
+    QTableView* filesView() const { return filesView_; }
+    CaptionPanel* fileActions() const { return fileActions_; }
+    QPushButton* checkAllFilesButton() const { return checkAllFilesButton_; }
+    QPushButton* clearAllFilesButton() const { return clearAllFilesButton_; }
+    QSpinBox* olderThanBox() const { return olderThanBox_; }
+    QPushButton* scanButton() const { return scanButton_; }
+    QPushButton* stopButton() const { return stopButton_; }
+
+private:
+    void ScanBatch(tarnwell::FoundFiles& rows, const tarnwell::ScanStatus& status);
+    void ScanUnreachable(const tarnwell::UnreachablePlace& place);
+    void ScanFinished(const tarnwell::ScanResult& result);
+    void ShowCounters(uint32_t filesFound, uint64_t foundBytes);
+    void SetWalking(bool walking);
+    // The row's file, whole, for the desktop; false when there is no such row now.
+    bool RowFile(int row, std::string& path, std::string& folder) const;
+
+    QTableView* filesView_;
+    FoundFilesModel* filesModel_;
+    CaptionPanel* fileActions_;
+    QPushButton* checkAllFilesButton_;
+    QPushButton* clearAllFilesButton_;
+    QSpinBox* olderThanBox_;
+    QPushButton* scanButton_;
+    QPushButton* stopButton_;
+    FilesPageHost* host_ = nullptr;
+    std::vector<tarnwell::UnreachablePlace> unreachable_;
+    BackgroundJob walk_{this};
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The Filters page: the catalogue of masks with Add filter, Delete filter,
+// Check All and Clear All, and a context menu that adds the common Linux junk
+// masks or puts back deleted defaults. Changes stay in the list until the window
+// closes.
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "settings/filter_catalogue.h"
+
+class CaptionPanel;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+class AddFilterDialog;
+
+class FiltersPage : public QWidget {
+public:
+    FiltersPage(AddFilterDialog* addFilterDialog, QWidget* parent = nullptr);
+
+    void SetEntries(const std::vector<tarnwell::FilterEntry>& entries);
+    // The rows in list order, with their ticks.
+    std::vector<tarnwell::FilterEntry> Entries() const;
+    bool AnyTicked() const;
+    void setAddFilterDialog(AddFilterDialog* dialog) { addFilterDialog_ = dialog; }
+
+    void AddFilter();
+    void DeleteFilter();
+    void CheckAll();
+    void ClearAll();
+    // The list's context menu; the caller owns it.
+    QMenu* ListMenu();
+    // Both append, ticked, only the rows whose masks the list lacks, asking nothing;
+    // Delete filter takes each back.
+    void AddLinuxJunk();
+    void RestoreDefaults();
+
+    /// \internal The page's widgets, for tests only.
+    QTreeWidget* filterList() const { return filterList_; }
+    QPushButton* addFilterButton() const { return addFilterButton_; }
+    QPushButton* deleteFilterButton() const { return deleteFilterButton_; }
+    QPushButton* checkAllButton() const { return checkAllButton_; }
+    QPushButton* clearAllButton() const { return clearAllButton_; }
+
+private:
+    void AppendRow(const std::string& mask, const std::string& description, bool ticked);
+    void TickAll(bool ticked);
+    void AddMissing(const std::vector<tarnwell::FilterEntry>& wanted);
+
+    QTreeWidget* filterList_;
+    CaptionPanel* filterActions_;
+    QPushButton* addFilterButton_;
+    QPushButton* deleteFilterButton_;
+    QPushButton* checkAllButton_;
+    QPushButton* clearAllButton_;
+    AddFilterDialog* addFilterDialog_;
+};
