@@ -96,14 +96,7 @@ private:
         int fd = ::openat(pidFd, "maps", O_RDONLY | O_CLOEXEC);
         if (fd < 0) return;
         maps_.clear();
-        for (ssize_t n; (n = ::read(fd, listing_, sizeof listing_)) != 0;) {
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            maps_.append(listing_, static_cast<size_t>(n));
-        }
-        ::close(fd);
+        ReadAll(fd, maps_);
         for (size_t at = 0; at < maps_.size();) {
             size_t end = maps_.find('\n', at);
             if (end == std::string::npos) end = maps_.size();
@@ -140,14 +133,7 @@ private:
             int fd = ::openat(blockFd, attribute.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) continue;  // a loop device not set up
             std::string path;
-            for (ssize_t n; (n = ::read(fd, listing_, sizeof listing_)) != 0;) {
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    break;
-                }
-                path.append(listing_, static_cast<size_t>(n));
-            }
-            ::close(fd);
+            ReadAll(fd, path);
             if (!path.empty() && path.back() == '\n') path.pop_back();
             struct statx sx {};
             if (path.empty() ||
@@ -161,6 +147,19 @@ private:
             programs.push_back(RunningProgram{0, "/dev/" + loop});
         }
         ::close(blockFd);
+    }
+
+    // Appends what is left to read of `fd` to `out`, as far as it can be read, and
+    // closes it.
+    void ReadAll(int fd, std::string& out) {
+        for (ssize_t n; (n = ::read(fd, listing_, sizeof listing_)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            out.append(listing_, static_cast<size_t>(n));
+        }
+        ::close(fd);
     }
 
     // The program's short name; false when the process is gone.
