@@ -423,6 +423,8 @@ private slots:
                                                   : "Junk files moved to " + Q(junk) + "\n";
         if (ok) expected += "By mask:\n  *.tmp: 2 files, 3 KB\n";
         QCOMPARE(form->resultPage->reportText()->toPlainText(), expected);
+        // Nothing moved, nothing to put back; a permanent delete has nothing either.
+        QCOMPARE(form->resultPage->undoButton()->isEnabled(), ok && method != kDeletePermanently);
         QVERIFY(boxes.empty());
     }
 

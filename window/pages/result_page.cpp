@@ -66,7 +66,9 @@ void ResultPage::WriteReport() {
     const JournalInfo& journal = counters.journal;
     if (journal.started != undoClean_) {
         undoClean_ = journal.started;
-        undoLeft_ = journal.records;
+        // Each line is written before its move: a clean that moved nothing has
+        // lines but nothing to put back.
+        undoLeft_ = counters.processedCount > 0 ? journal.records : 0;
     }
     undoButton_->setEnabled(undoLeft_ > 0 && !Undoing());
     if (journal.err != 0)
