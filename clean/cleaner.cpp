@@ -263,7 +263,10 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         DisposalResult result;
         const bool acted = !disposedBefore(row);
         if (acted) {
-            if (auto holder = holderOf(platform::FileId{row.dev, row.ino})) {
+            // The number of a file gone since the scan may have gone to a file a
+            // program holds: held only while the name still holds the file found.
+            if (auto holder = holderOf(platform::FileId{row.dev, row.ino});
+                holder && folders.Open(row.folder) >= 0 && folders.CheckIdentity(row).ok()) {
                 row.skipped = SkipReason::InUse;
                 row.heldBy = std::move(holder);
                 ++counters.skipped;

@@ -405,6 +405,35 @@ TEST(Cleaner, WriteOnlyFileIsNotSkipped) {
     EXPECT_FALSE(test::Exists(dir / "open/a.tmp"));
 }
 
+// A row whose file went since the scan, its inode number now a file a program
+// holds: not "in use" (that is another file), but changed, and left alone.
+TEST(Cleaner, NumberReusedByAHeldFileIsNoHolder) {
+    TempDir dir;
+    test::WriteFile(dir / "a.tmp", "found");
+    test::WriteFile(dir / "held.tmp", "held");
+    // Owned by an ordinary account, so the skip rule lets it through even as root.
+    test::Shell("chown 65534 '" + dir / "a.tmp" + "'");
+    test::HeldFile holder(dir / "held.tmp", test::HeldFile::How::kReading);
+    ASSERT_GT(holder.pid(), 0);
+    const auto held = test::RowFor(dir / "held.tmp");
+    for (bool skip : {false, true}) {
+        auto row = test::RowFor(dir / "a.tmp");
+        row.dev = held.dev;  // as if a.tmp's number had gone to held.tmp
+        row.ino = held.ino;
+        FoundFiles rows{row};
+        Config config;
+        config.skip = skip;
+        auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
+        EXPECT_EQ(counters.skipped, 0) << skip;
+        EXPECT_EQ(counters.notProcessed, 1) << skip;
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].skipped, SkipReason::None) << skip;
+        EXPECT_EQ(rows[0].failure, DisposalFailure::Changed) << skip;
+    }
+    EXPECT_EQ(test::ReadFile(dir / "a.tmp"), "found");
+    EXPECT_EQ(test::ReadFile(dir / "held.tmp"), "held");
+}
+
 // With the skip rule on, one status read serves the rule and the identity check:
 // a file swapped since the scan for one the rule lets through is still refused.
 TEST(Cleaner, SkipRuleReadStillChecksIdentity) {
