@@ -31,13 +31,19 @@ std::vector<std::string> ParsedArgs::Values(std::string_view name) const {
 
 namespace {
 
-// The option of `specs` whose long name begins with `given` ("--older" for
+// The letter an option answers to after a single '-' ('y' for --yes, '0' for -0); 0 for none.
+char ShortName(const KnownOption& o) {
+    if (o.shortName) return o.shortName;
+    return o.name.size() == 2 && o.name[0] == '-' ? o.name[1] : 0;
+}
+
+// The option of `accepted` whose long name begins with `given` ("--older" for
 // "--older-than"): the one named exactly, else the only one so named; null when
 // none is, or several are (`several` then lists them).
-const OptionSpec* LongOption(std::string_view given, const std::vector<OptionSpec>& specs, std::string& several) {
-    const OptionSpec* found = nullptr;
+const KnownOption* LongOption(std::string_view given, const std::vector<KnownOption>& accepted, std::string& several) {
+    const KnownOption* found = nullptr;
     int count = 0;
-    for (const auto& s : specs) {
+    for (const auto& s : accepted) {
         if (!s.name.starts_with("--") || !s.name.starts_with(given)) continue;
         if (s.name == given) return &s;
         found = &s;
@@ -50,20 +56,19 @@ const OptionSpec* LongOption(std::string_view given, const std::vector<OptionSpe
 
 }  // namespace
 
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options) {
-    std::vector<OptionSpec> specs = options;
-    specs.push_back({"--help", false, 'h'});
-    // getopt_long's tables: each option answers with its index in `specs`, past
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<KnownOption>& options) {
+    std::vector<KnownOption> accepted = options;
+    accepted.push_back({"--help", false, 'h'});
+    // getopt_long's tables: each option answers with its index in `accepted`, past
     // the characters a short option answers with.
     constexpr int kFirstLong = 256;
     std::string shortOptions = ":";  // ':' first: a missing value is told apart from an unknown option
     std::vector<struct option> longOptions;
     std::vector<std::string> longNames;
-    longNames.reserve(specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const OptionSpec& s = specs[i];
-        const char shortName = s.shortName ? s.shortName : s.name.size() == 2 && s.name[0] == '-' ? s.name[1] : 0;
-        if (shortName) {
+    longNames.reserve(accepted.size());
+    for (size_t i = 0; i < accepted.size(); ++i) {
+        const KnownOption& s = accepted[i];
+        if (const char shortName = ShortName(s)) {
             shortOptions += shortName;
             if (s.takesValue) shortOptions += ':';
         }
@@ -74,9 +79,9 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
         }
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
-    auto byShort = [&](int c) -> const OptionSpec* {
-        for (const auto& s : specs)
-            if (s.shortName == c || (s.name.size() == 2 && s.name[0] == '-' && s.name[1] == c)) return &s;
+    auto byShort = [&](int c) -> const KnownOption* {
+        for (const auto& s : accepted)
+            if (ShortName(s) == c) return &s;
         return nullptr;
     };
 
@@ -100,31 +105,31 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
         const std::string word = optind > 0 && optind < static_cast<int>(argv.size()) ? argv[optind - 1] : "";
         const bool wasLong = word.starts_with("--");
         const std::string given = wasLong ? word.substr(0, word.find('=')) : std::string("-") + char(optopt);
-        const OptionSpec* spec = nullptr;
+        const KnownOption* matched = nullptr;
         if (c >= kFirstLong) {
-            spec = &specs[static_cast<size_t>(c - kFirstLong)];
+            matched = &accepted[static_cast<size_t>(c - kFirstLong)];
         } else if (c == ':') {
             std::string several;
-            const OptionSpec* missing = wasLong ? LongOption(given, specs, several) : byShort(optopt);
+            const KnownOption* missing = wasLong ? LongOption(given, accepted, several) : byShort(optopt);
             throw UsageError("option '" + std::string(missing ? missing->name : given) + "' needs a value");
         } else if (c == '?') {
             if (!wasLong) throw UsageError("unknown option '" + given + "'");
             std::string several;
-            const OptionSpec* meant = LongOption(given, specs, several);
+            const KnownOption* meant = LongOption(given, accepted, several);
             if (meant && !meant->takesValue && word.find('=') != std::string::npos)
                 throw UsageError("option '" + std::string(meant->name) + "' takes no value");
             if (!meant && !several.empty())
                 throw UsageError("option '" + given + "' is ambiguous; it could be " + several);
             throw UsageError("unknown option '" + given + "'");
         } else {
-            spec = byShort(c);
+            matched = byShort(c);
         }
-        if (!spec) throw UsageError("unknown option '" + given + "'");
-        if (spec->name == "--help") {
+        if (!matched) throw UsageError("unknown option '" + given + "'");
+        if (matched->name == "--help") {
             out.help = true;
             continue;
         }
-        out.options.emplace_back(std::string(spec->name), spec->takesValue && optarg ? optarg : "");
+        out.options.emplace_back(std::string(matched->name), matched->takesValue && optarg ? optarg : "");
     }
     // getopt_long moved the operands to the end, in their order.
     for (int i = optind; i < static_cast<int>(storage.size()); ++i) out.operands.push_back(argv[i]);

@@ -24,19 +24,19 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;  // "--mask", "--paths-only", or a short one alone: "-0"
     bool takesValue = false;
     char shortName = 0;     // 'y' for "-y" beside "--yes"; 0 for none
 };
 
 // The options shared by the commands that walk places.
-inline constexpr OptionSpec kMaskOption{"--mask", true};
-inline constexpr OptionSpec kNulOption{"-0", false};
-inline constexpr OptionSpec kOlderThanOption{"--older-than", true};
-inline constexpr OptionSpec kThreadsOption{"--threads", true};
-inline constexpr OptionSpec kYesOption{"--yes", false, 'y'};
-inline constexpr OptionSpec kOneFileSystemOption{"--one-file-system", false, 'x'};
+inline constexpr KnownOption kMaskOption{"--mask", true};
+inline constexpr KnownOption kNulOption{"-0", false};
+inline constexpr KnownOption kOlderThanOption{"--older-than", true};
+inline constexpr KnownOption kThreadsOption{"--threads", true};
+inline constexpr KnownOption kYesOption{"--yes", false, 'y'};
+inline constexpr KnownOption kOneFileSystemOption{"--one-file-system", false, 'x'};
 
 struct ParsedArgs {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order
@@ -54,7 +54,7 @@ struct ParsedArgs {
 // before operands that begin with '-'. Each option is recorded under its long
 // name, or its short one when it has none. Throws UsageError for an unknown or
 // ambiguous option, a missing value, or a value given to an option without one.
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<KnownOption>& options);
 
 // The masks of --mask, else every mask of the user's filter catalogue (filters.dat,
 // created with the defaults when missing). Problems with the catalogue are told on

@@ -8,7 +8,7 @@
 namespace tarnwell::cli {
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {kMaskOption,         kOlderThanOption, {"--one-file-system", false, 'x'},
+const std::vector<KnownOption> kAccepted = {kMaskOption,         kOlderThanOption, {"--one-file-system", false, 'x'},
                                         {"--paths-only"},    kNulOption,       {"--method", true, 'm'},
                                         kYesOption};
 
@@ -16,7 +16,7 @@ const std::vector<OptionSpec> kSpecs = {kMaskOption,         kOlderThanOption, {
 // of the usage error.
 std::string Parsed(const std::vector<std::string>& args) {
     try {
-        ParsedArgs p = ParseArgs(args, kSpecs);
+        ParsedArgs p = ParseArgs(args, kAccepted);
         std::ostringstream out;
         if (p.help) out << "help ";
         for (const auto& [name, value] : p.options) out << name << "=" << value << " ";
