@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "formats/text.h"
 #include "platform/trash_folders.h"
+#include "settings/program_files.h"
 #include "settings/settings.h"
 
 namespace tarnwell {
@@ -119,8 +120,16 @@ std::string Quoted(std::string_view text) {
 }  // namespace
 
 std::string JournalPath() {
-    std::string state = platform::StateHome();
-    return state.empty() ? std::string() : JoinPath(state, "Tarnwell/last-clean.journal");
+    const std::string state = platform::StateHome();
+    if (state.empty()) return {};
+    constexpr std::string_view kName = "last-clean.journal";
+    // Where versions before the Corvenhall folder kept it; a journal that cannot be
+    // moved is still read there, so that its clean can be undone.
+    const std::string magic = std::string(kMagic) + " ";
+    return MoveIntoPlace(JoinPath(state, "Tarnwell/" + std::string(kName)),
+                         JoinPath(ProgramFolderIn(state), kName), magic.size(),
+                         [&](std::string_view start) { return start == magic; })
+        .path;
 }
 
 std::string JournalHead(int32_t method, int64_t started, const std::string& into) {

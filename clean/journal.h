@@ -3,7 +3,7 @@
 // file by file, so that the clean can be undone (clean/undo.h), also when it was
 // killed midway.
 //
-// It lives in StateHome()/Tarnwell/last-clean.journal. A clean with files to
+// It lives in StateHome()/Corvenhall/Tarnwell/last-clean.journal. A clean with files to
 // dispose of replaces the last clean's journal before it touches anything, and
 // does not start when it cannot (a clean with nothing ticked leaves the last
 // one's journal as it was). Each file is one line, written to the kernel just
@@ -60,7 +60,8 @@ struct Journal {
     std::string unknown;
 };
 
-// StateHome()/Tarnwell/last-clean.journal; empty when there is no home folder.
+// StateHome()/Corvenhall/Tarnwell/last-clean.journal (the journal of an older
+// version moved there first: see MoveIntoPlace); empty when there is no home folder.
 std::string JournalPath();
 
 // The first line of a journal, and the line of one record.

@@ -17,9 +17,16 @@ int ReplaceFileKeepOpen(const std::string& path, std::string_view data);
 // Reads a whole regular file. False (errno set) when it cannot be opened or read,
 // or when it is larger than `limit` bytes (errno EFBIG).
 bool ReadWholeFile(const std::string& path, std::string& out, size_t limit = 64u << 20);
+// The first `count` bytes of a regular file (all of a shorter one).
+bool ReadFileStart(const std::string& path, std::string& out, size_t count);
 // Why ReadWholeFile failed with `err`, for a message: the system's text, or
 // "not a regular file" for a FIFO, device or socket.
 std::string ReadFailureText(int err);
+
+// Moves the file at `from` to `to` without ever replacing what is at `to`, and
+// makes the move durable: 0, EEXIST when `to` is taken, EXDEV across mounts, or
+// another errno with the file left at `from`.
+int MoveFileNoReplace(const std::string& from, const std::string& to);
 
 // True when something exists at the path (a dangling link counts).
 bool PathExists(const std::string& path);

@@ -16,6 +16,15 @@ namespace tarnwell::platform {
 
 namespace {
 
+void SyncFolderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
 // A temporary file beside `path` holding `data`, synced, with the target's mode (0600
 // for a new one): its descriptor, or -1 with errno set and nothing left behind.
 int WriteTemporary(const std::string& path, std::string_view data, std::string& tmp) {
@@ -41,12 +50,7 @@ bool PutInPlace(const std::string& tmp, const std::string& path) {
         errno = saved;
         return false;
     }
-    auto slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    SyncFolderOf(path);
     return true;
 }
 
@@ -78,7 +82,11 @@ int ReplaceFileKeepOpen(const std::string& path, std::string_view data) {
     return fd;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, size_t limit) {
+namespace {
+
+// Reads up to `limit` bytes of a regular file; more than that is an error (EFBIG)
+// unless `cut`, which keeps the first `limit` bytes.
+bool ReadRegularFile(const std::string& path, std::string& out, size_t limit, bool cut) {
     out.clear();
     // O_NONBLOCK: a FIFO put where a settings file belongs must not hang the start.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -106,6 +114,10 @@ bool ReadWholeFile(const std::string& path, std::string& out, size_t limit) {
         }
         if (n == 0) break;
         if (out.size() + static_cast<size_t>(n) > limit) {
+            if (cut) {
+                out.append(buf, limit - out.size());
+                break;
+            }
             ::close(fd);
             out.clear();
             errno = EFBIG;
@@ -117,7 +129,25 @@ bool ReadWholeFile(const std::string& path, std::string& out, size_t limit) {
     return true;
 }
 
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out, size_t limit) {
+    return ReadRegularFile(path, out, limit, false);
+}
+
+bool ReadFileStart(const std::string& path, std::string& out, size_t count) {
+    return ReadRegularFile(path, out, count, true);
+}
+
 std::string ReadFailureText(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
+
+int MoveFileNoReplace(const std::string& from, const std::string& to) {
+    int err = RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to);
+    if (err != 0) return err;
+    SyncFolderOf(to);
+    SyncFolderOf(from);
+    return 0;
+}
 
 bool PathExists(const std::string& path) {
     struct stat st{};

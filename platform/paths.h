@@ -27,7 +27,8 @@ std::string DataHome();
 std::string StateHome();
 // The running executable's folder, with its trailing '/'.
 std::string ExecutableFolder();
-// Creates the folder and its missing parents (mode 0700 for new ones). False on failure.
+// Creates the folder and its missing parents (mode 0700 for new ones). False on
+// failure, with errno set (ENOTDIR where something else holds a name on the way).
 bool MakeFolders(const std::string& path);
 // The path by which the kernel knows an open folder now (links resolved); empty
 // when it cannot tell (no /proc, a folder removed meanwhile).

@@ -89,7 +89,11 @@ std::string ExecutableFolder() {
 bool MakeFolders(const std::string& path) {
     if (path.empty()) return false;
     struct stat st{};
-    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     auto parent = std::string(RemoveSlash(path));
     auto at = parent.rfind('/');
     if (at != std::string::npos && at > 0 && !MakeFolders(parent.substr(0, at))) return false;

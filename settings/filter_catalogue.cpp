@@ -7,6 +7,7 @@
 #include "platform/set_aside.h"
 #include "formats/text.h"
 #include "scan/mask_set.h"
+#include "settings/program_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -122,7 +123,7 @@ std::vector<FilterEntry> MissingFilters(const std::vector<FilterEntry>& catalogu
     return missing;
 }
 
-std::string LocalAppDataPath() { return platform::DataHome(); }
+std::string LocalAppDataPath() { return ProgramFolderIn(platform::DataHome()); }
 
 std::string MaskToKey(std::string_view mask) {
     bool plain = !mask.empty() && mask.find('=') == std::string_view::npos && mask.front() != '%' &&
@@ -170,19 +171,20 @@ void WriteDefaultFilters(const std::string& path) {
     if (!platform::WriteFileAtomically(path, ini.Serialize())) throw Error(Format("Unable to write to %s", path));
 }
 
-FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
-    filters.clear();
-    FilterCatalogueFile file;
+namespace {
+
+// A catalogue an older version kept loose in the data folder: moved in when it
+// reads as one (text with a [filters] section).
+bool LooksLikeCatalogue(std::string_view start) {
+    if (start.size() > kFileLimit || !Unreadable(start).empty()) return false;
+    for (const auto& section : platform::IniFile::Parse(start).Sections())
+        if (platform::EqualNoCase(section, kSection)) return true;
+    return false;
+}
+
+// LoadFilterCatalogue for the catalogue at `file.path`, in `folder`.
+void LoadCatalogueAt(std::vector<FilterEntry>& filters, FilterCatalogueFile& file, const std::string& folder) {
     std::string& notice = file.notice;
-    const std::string folder = LocalAppDataPath();
-    if (folder.empty()) {
-        // No HOME and no XDG_DATA_HOME: there is nowhere to keep the list.
-        filters = Defaults();
-        notice = "The data folder cannot be determined (neither HOME nor XDG_DATA_HOME is set); "
-                 "the default filters are used and changes to them are not kept";
-        return file;
-    }
-    file.path = JoinPath(folder, "filters.dat");
 
     std::string bytes, why;
     bool missing = false;  // a dangling link counts as missing too
@@ -195,7 +197,7 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
             filters = Defaults();
             notice = file.path + " cannot be read (" + platform::ReadFailureText(err) +
                      "); the default filters are used and the file is left as it is";
-            return file;
+            return;
         }
         missing = err != EFBIG;
     } else {
@@ -208,7 +210,7 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
         if (bad.empty()) {
             notice = file.path + " cannot be parsed (" + why + ") and cannot be moved aside (" +
                      std::strerror(errno) + "); the default filters are used and the file is left as it is";
-            return file;
+            return;
         }
         notice = file.path + " cannot be parsed (" + why + "); it was kept as " + bad +
                  " and the default filters are used";
@@ -220,19 +222,19 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
             if (filters.empty()) filters = Defaults();
             std::string text = Format("Unable to write to %s", file.path);
             notice = notice.empty() ? text : notice + "\n" + text;
-            return file;
+            return;
         }
         try {
             WriteDefaultFilters(file.path);
         } catch (const Error& e) {
             if (filters.empty()) filters = Defaults();
             notice = notice.empty() ? e.what() : notice + "\n" + e.what();
-            return file;
+            return;
         }
         platform::ReadWholeFile(file.path, bytes, kFileLimit);
         if (!why.empty()) {
             file.original = bytes;
-            return file;
+            return;
         }
     }
 
@@ -241,6 +243,26 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
         filters.push_back(FilterEntry{KeyToMask(key), std::move(value).value_or("Error"), true});
     file.original = std::move(bytes);
     file.writable = true;
+}
+
+}  // namespace
+
+FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
+    filters.clear();
+    FilterCatalogueFile file;
+    const std::string folder = LocalAppDataPath();
+    if (folder.empty()) {
+        // No HOME and no XDG_DATA_HOME: there is nowhere to keep the list.
+        filters = Defaults();
+        file.notice = "The data folder cannot be determined (neither HOME nor XDG_DATA_HOME is set); "
+                      "the default filters are used and changes to them are not kept";
+        return file;
+    }
+    FileHome home = MoveIntoPlace(JoinPath(platform::DataHome(), "filters.dat"), JoinPath(folder, "filters.dat"),
+                                  kFileLimit + 1, LooksLikeCatalogue);
+    file.path = home.path;
+    LoadCatalogueAt(filters, file, file.path.substr(0, file.path.rfind('/')));
+    if (!home.notice.empty()) file.notice = file.notice.empty() ? home.notice : home.notice + "\n" + file.notice;
     return file;
 }
 

@@ -51,7 +51,7 @@ TEST_F(CliTest, DefaultMasksComeFromTheCatalogue) {
     Outcome r = Cli("preview --paths-only '" + t.path() + "'");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, t / "x.tmp\n" + t / "y.dmp\n");
-    EXPECT_TRUE(Exists(std::string(data) + "/filters.dat"));
+    EXPECT_TRUE(Exists(std::string(data) + "/Corvenhall/Tarnwell/filters.dat"));
 }
 
 TEST_F(CliTest, PathsOnlyNulTerminatedKeepsBytes) {

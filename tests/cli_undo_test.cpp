@@ -20,7 +20,7 @@ class CliUndo : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test::Exists(CliPath())) << "tarnwell-cli is not built: " << CliPath();
-        test::Shell("rm -rf '" + HomeTrash() + "' '" + platform::StateHome() + "/Tarnwell'");
+        test::Shell("rm -rf '" + HomeTrash() + "' '" + platform::StateHome() + "/Corvenhall/Tarnwell'");
         test::WriteFile(dir_ / "w/a.tmp", std::string(2048, 'a'));
         test::WriteFile(dir_ / "w/sub/b.tmp", std::string(1024, 'b'));
     }
@@ -140,9 +140,9 @@ TEST_F(CliUndo, DamagedOrForeignJournalIsNeverActedOn) {
 // Without a journal the clean does not start: nothing moves, the reason is told,
 // the exit status is 1.
 TEST_F(CliUndo, CleanWithoutAJournalDoesNotStart) {
-    test::WriteFile(platform::StateHome() + "/Tarnwell", "a file where the folder belongs");
+    test::WriteFile(platform::StateHome() + "/Corvenhall/Tarnwell", "a file where the folder belongs");
     auto r = All("clean --mask '*.tmp' --no-skip --method recycle --yes '" + dir_ / "w" + "'");
-    test::Shell("rm -f '" + platform::StateHome() + "/Tarnwell'");
+    test::Shell("rm -f '" + platform::StateHome() + "/Corvenhall/Tarnwell'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("tarnwell-cli: The clean did not start: its journal for undo cannot be written to " +
                          JournalPath() + " (Not a directory)\n"),

@@ -30,13 +30,13 @@ FilterCatalogueFile Load(std::vector<FilterEntry>& filters, std::string& notice)
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override { setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1); }
-    std::string file() const { return dir / "data/filters.dat"; }
+    std::string file() const { return dir / "data/Corvenhall/Tarnwell/filters.dat"; }
     test::TempDir dir;
 };
 }  // namespace
 
 TEST_F(Catalogue, FirstStartCreatesTheDefaultFileInOrder) {
-    EXPECT_EQ(LocalAppDataPath(), dir / "data");
+    EXPECT_EQ(LocalAppDataPath(), dir / "data/Corvenhall/Tarnwell");
     std::vector<FilterEntry> filters;
     std::string notice;
     auto bound = Load(filters, notice);  // the data folder does not exist yet
@@ -204,7 +204,7 @@ TEST_F(Catalogue, WriteFailuresNameTheFile) {
 }
 
 TEST_F(Catalogue, AnUnreadableFileIsLeftAlone) {
-    test::MakeDir(dir / "data");
+    test::MakeDir(dir / "data/Corvenhall/Tarnwell");
     struct Case { std::string make, kind, why; };
     for (const auto& c : {Case{"mkdir '" + file() + "' && touch '" + file() + "/inside'", "directory\n", "Is a directory"},
                           Case{"mkfifo '" + file() + "'", "fifo\n", "not a regular file"}}) {  // must not block the start

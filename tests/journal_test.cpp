@@ -135,7 +135,7 @@ std::string WhyTrashingRefused(FoundFiles& rows) {
 
 class JournalOfClean : public ::testing::Test {
 protected:
-    void SetUp() override { test::Shell("rm -rf '" + platform::StateHome() + "/Tarnwell'"); }
+    void SetUp() override { test::Shell("rm -rf '" + platform::StateHome() + "/Corvenhall/Tarnwell'"); }
     CleanCounters Clean(int32_t method, const std::vector<std::string>& names, bool ticked = true) {
         FoundFiles rows;
         for (const auto& n : names) {
@@ -183,7 +183,7 @@ TEST_F(JournalOfClean, StartsWithTheFirstFileDisposedOf) {
 // does not start, the last clean's journal stays, and a permanent delete goes ahead
 // only once that journal is gone.
 TEST_F(JournalOfClean, CleanDoesNotStartWithoutIt) {
-    const std::string state = platform::StateHome() + "/Tarnwell";
+    const std::string state = platform::StateHome() + "/Corvenhall/Tarnwell";
     test::WriteFile(state, "a file where the folder belongs");
     EXPECT_THROW(Clean(kMoveToRecycleBin, {"a.tmp"}), Error);
     EXPECT_TRUE(test::Exists(dir_ / "a.tmp"));
@@ -201,7 +201,7 @@ TEST_F(JournalOfClean, ReadOnlyStateFolderStopsTheClean) {
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to drop to another user";
     const auto before = Clean(kMoveToRecycleBin, {"old.tmp"});
     ASSERT_EQ(before.journal.records, 1);
-    const std::string state = platform::StateHome() + "/Tarnwell";
+    const std::string state = platform::StateHome() + "/Corvenhall/Tarnwell";
     test::Shell("chown -R 65534:65534 '" + dir_.path() + "' '" + state + "' && chmod 555 '" + state + "'");
     test::LetOthersThrough(dir_.path());
     test::LetOthersThrough(state);
@@ -230,7 +230,7 @@ TEST_F(JournalOfClean, ReadOnlyStateFolderStopsTheClean) {
 // written, so the clean does not start; a permanent delete, which frees space, goes
 // ahead once the old journal is removed.
 TEST_F(JournalOfClean, FullStateFolderStopsTheClean) {
-    const std::string state = platform::StateHome() + "/Tarnwell";
+    const std::string state = platform::StateHome() + "/Corvenhall/Tarnwell";
     test::MakeDir(state);
     test::WriteFile(dir_ / "a.tmp", "a");
     test::WriteFile(dir_ / "b.tmp", "b");

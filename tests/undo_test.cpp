@@ -438,7 +438,7 @@ class UndoAfterBatchKill : public ::testing::TestWithParam<KillStage> {};
 
 TEST_P(UndoAfterBatchKill, LeavesEveryFileInOnePlace) {
     const KillStage stage = GetParam();
-    test::Shell("rm -rf '" + platform::StateHome() + "/Tarnwell'");
+    test::Shell("rm -rf '" + platform::StateHome() + "/Corvenhall/Tarnwell'");
     TempDir src;
     TempDir elsewhere("/dev/shm");
     struct stat a{}, b{};
