@@ -159,14 +159,15 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         if (into.empty()) into = config.folder;
     }
     JournalWriter journal(config.method, into);
-    if (ticked > 0) {
+    const bool dryRun = options.dryRun;
+    if (ticked > 0 && !dryRun) {
         RemoveCopiesLeftTwice();
         if (int err = journal.Begin(); err != 0)
             throw Error("The clean did not start: its journal for undo cannot be written to " +
                         ShortPath(JournalPath()) + " (" + std::strerror(err) + ")");
     }
 
-    if (config.recycle) {
+    if (config.recycle && !dryRun) {
         EmptyOutcome emptied = EmptyRecycleBin(options.trashMounts);
         counters.trashEmptied = true;
         counters.trashLeft = emptied.failed;
@@ -232,7 +233,8 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
             if (row.mask >= counters.byMask.size()) counters.byMask.resize(row.mask + size_t{1});
             ++counters.byMask[row.mask].files;
             counters.byMask[row.mask].bytes += row.size;
-            gone[i] = true;
+            gone[i] = !dryRun;
+            if (options.disposed) options.disposed(row, result.placed);
         } else {
             ++counters.notProcessed;
             row.ticked = false;
@@ -287,7 +289,10 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
                     continue;
                 }
             }
-            if (result.ok()) {
+            if (result.ok() && dryRun) {
+                if (folders.Open(row.folder) < 0) result = folders.Failure();
+                else result = folders.CheckIdentity(row);
+            } else if (result.ok()) {
                 switch (config.method) {
                     case kDeletePermanently: result = DeleteFoundFile(folders, row); break;
                     case kMoveToRecycleBin: result = trash->SendToRecycleBin(folders, row, record); break;

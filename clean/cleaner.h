@@ -76,6 +76,14 @@ struct CleanOptions {
     const std::atomic<bool>* running = nullptr;
     // Dispose of files that running programs hold too.
     bool includeInUse = false;
+    // Told of each row as its file is disposed of, with where a move took it (an
+    // empty Placement for a delete); in a dry run, of each row that would go.
+    std::function<void(const FoundFileEntry& row, const Placement& placed)> disposed = {};
+    // Decide and touch nothing: each row goes through the in-use check and the skip
+    // rule, and its folder and identity are checked as before a disposal, but no
+    // file is disposed of, no journal is begun and the Trash is not emptied. The
+    // counters and the rows' reasons are those of a clean; the rows all stay.
+    bool dryRun = false;
 };
 CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanOptions& options = {});
 

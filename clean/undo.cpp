@@ -332,7 +332,10 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
         ++done;
         Step step = restorer.Restore(record);
         switch (step.fate) {
-            case Fate::Restored: ++out.restored; break;
+            case Fate::Restored:
+                ++out.restored;
+                if (options.restored) options.restored(record);
+                break;
             case Fate::AlreadyBack: ++out.alreadyBack; break;
             case Fate::Kept:
                 kept += JournalLine(record);

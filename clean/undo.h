@@ -17,6 +17,7 @@
 // taken, folder gone, a failure); those gone for good are dropped from it.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,8 @@ struct UndoOptions {
     // Undo only the clean whose journal started then (JournalInfo::started); 0:
     // whichever clean is the last.
     int64_t clean = 0;
+    // Told of each file as it is put back at `record.from`.
+    std::function<void(const Placement& record)> restored = {};
 };
 
 UndoOutcome UndoLastClean(const UndoOptions& options = {});

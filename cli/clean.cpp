@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
+#include "cli/telling.h"
 
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "clean/report.h"
 #include "clean/trash.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "scan/scanner.h"
 #include "scan/status_text.h"
 #include "settings/settings.h"
@@ -26,6 +28,8 @@
 namespace tarnwell::cli {
 
 namespace {
+
+constexpr KnownOption kDryRunOption{"--dry-run", false, 'n'};
 
 const char kCleanHelp[] =
     "Usage: tarnwell-cli clean [OPTION]... PATH...\n\n"
@@ -35,7 +39,8 @@ const char kCleanHelp[] =
     "    tarnwell-cli clean [--mask MASK]... [--older-than DAYS]\n"
     "                       [--method delete|recycle|folder] [--folder DIR]\n"
     "                       [--skip|--no-skip] [--include-in-use]\n"
-    "                       [--empty-recycle-bin|--keep-recycle-bin] [--yes] PATH...\n\n"
+    "                       [--empty-recycle-bin|--keep-recycle-bin] [--yes]\n"
+    "                       [--dry-run] [--quiet|--verbose] [--format text|json] PATH...\n\n"
     "DESCRIPTION\n"
     "    Walks each PATH as 'preview' does, then disposes of every file found:\n"
     "    deletes it, sends it to the Trash, or moves it into the junk folder.\n"
@@ -53,6 +58,30 @@ const char kCleanHelp[] =
     "    On a terminal the count, size and method (and what the Trash holds, when it\n"
     "    is to be emptied) are shown and confirmation is asked for once. Without a\n"
     "    terminal nothing is done unless --yes is given.\n\n"
+    "    With --dry-run the walk is made and each file found is checked as the clean\n"
+    "    would check it just before disposing of it (in use, the skip rule, still the\n"
+    "    file found and reachable the same way), and what would happen is printed,\n"
+    "    one line a file: 'would delete: PATH', 'would trash: PATH', 'would move:\n"
+    "    PATH -> DIR', 'would skip: PATH: REASON' (read-only, belongs to the system,\n"
+    "    immutable, in use by a program), 'would fail: PATH: REASON', then a summary.\n"
+    "    Nothing is touched: no file, no Trash, no journal; no question is asked.\n"
+    "    Whether the Trash or the junk folder would take a file is not tried.\n\n"
+    "OUTPUT\n"
+    "    Usually the report of the window's Result page is printed at the end, and\n"
+    "    files skipped or not disposed of are named on stderr. With --verbose each\n"
+    "    file is also printed as it is disposed of: 'deleted: PATH', 'trashed: PATH'\n"
+    "    or 'moved: PATH -> PATH'. With --quiet only errors are printed.\n"
+    "    With --format json stdout holds JSON objects, one a line: with --verbose\n"
+    "    or --dry-run one per file, {\"path\":...,\"action\":...} with \"to\" (where it\n"
+    "    went) or \"reason\" (why it stayed), the action one of deleted, trashed,\n"
+    "    moved, skipped, failed (would delete... in a dry run); then one summary\n"
+    "    object: {\"command\":\"clean\", \"dry_run\", \"method\", \"folder\" (for\n"
+    "    folder), \"files_found\", \"bytes_found\", \"disposed\", \"disposed_bytes\",\n"
+    "    \"by_mask\":[{\"mask\",\"files\",\"bytes\"}...], \"skipped\", \"failed\",\n"
+    "    \"not_reached\", \"places_not_walked\", \"folders_not_searched\",\n"
+    "    \"trash_emptied\", with --empty-recycle-bin \"trash_items\", \"trash_bytes\"\n"
+    "    and \"trash_items_left\", and \"interrupted\"}. Paths are written as\n"
+    "    'preview --format json' writes them. Messages stay prose, on stderr.\n\n"
     "OPTIONS\n"
     "    --mask MASK          Look for MASK; may be repeated (default: the filter catalogue).\n"
     "    --older-than DAYS    Only files last modified at least DAYS x 24 hours before\n"
@@ -69,6 +98,10 @@ const char kCleanHelp[] =
     "    --empty-recycle-bin  Empty the Trash before cleaning.\n"
     "    --keep-recycle-bin   Leave the Trash as it is (the default).\n"
     "    -y, --yes            Do not ask for confirmation.\n"
+    "    -n, --dry-run        Decide for each file and print it; touch nothing.\n"
+    "    -q, --quiet          Print only errors.\n"
+    "    -v, --verbose        Print each file as it is disposed of.\n"
+    "    --format text|json   Prose (the default) or JSON lines; see OUTPUT.\n"
     "    -h, --help           Show this text.\n\n"
     "EXIT STATUS\n"
     "    0  nothing failed: every file found was disposed of or left alone by the\n"
@@ -79,28 +112,46 @@ const char kCleanHelp[] =
     "       then does not start, or stops there), or the question was answered no\n"
     "    2  the command line was wrong, the saved method is unknown and --method is\n"
     "       not given, or --yes is missing without a terminal\n"
-    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n";
+    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n"
+    "    A dry run ends as the clean would as far as it can tell: 1 when a file would\n"
+    "    fail or a place could not be walked.\n";
 
 const char kTrashSizeHelp[] =
-    "Usage: tarnwell-cli trash-size\n\n"
+    "Usage: tarnwell-cli trash-size [OPTION]...\n\n"
     "NAME\n"
     "    tarnwell-cli trash-size - how much the Trash holds\n\n"
     "SYNOPSIS\n"
-    "    tarnwell-cli trash-size\n\n"
+    "    tarnwell-cli trash-size [--verbose] [--format text|json]\n\n"
     "DESCRIPTION\n"
     "    Prints the size of every Trash of this user (the home Trash and those of\n"
     "    mounted file systems) as the window shows it: 'N KBytes' up to 1024 KBytes,\n"
-    "    else 'N MBytes'.\n";
+    "    else 'N MBytes'. With --verbose the number of items and the exact bytes\n"
+    "    follow: '292 KBytes (3 items, 298706 bytes)'. With --format json one object:\n"
+    "    {\"command\":\"trash-size\",\"items\":N,\"bytes\":N,\"text\":\"292 KBytes\"}.\n\n"
+    "OPTIONS\n"
+    "    -v, --verbose      Add the items and the exact bytes.\n"
+    "    --format text|json Prose (the default) or a JSON object.\n"
+    "    -h, --help         Show this text.\n";
 
 const char kEmptyTrashHelp[] =
     "Usage: tarnwell-cli empty-trash [OPTION]...\n\n"
     "NAME\n"
     "    tarnwell-cli empty-trash - empty the Trash\n\n"
     "SYNOPSIS\n"
-    "    tarnwell-cli empty-trash [--yes]\n\n"
+    "    tarnwell-cli empty-trash [--yes] [--quiet|--verbose] [--format text|json]\n\n"
     "DESCRIPTION\n"
     "    Removes everything in every Trash of this user, permanently. On a terminal\n"
-    "    confirmation is asked for; without one nothing is done unless --yes is given.\n\n"
+    "    confirmation is asked for; without one nothing is done unless --yes is given.\n"
+    "    Prints nothing when all went well; with --verbose 'Removed: N' (the items\n"
+    "    removed). With --format json one object: {\"command\":\"empty-trash\",\n"
+    "    \"removed\":N,\"left\":N} (items that could not be removed). Errors are\n"
+    "    printed on stderr in any case.\n\n"
+    "OPTIONS\n"
+    "    -y, --yes          Do not ask for confirmation.\n"
+    "    -q, --quiet        Print only errors (the default says no more).\n"
+    "    -v, --verbose      Print how many items were removed.\n"
+    "    --format text|json Prose (the default) or a JSON object.\n"
+    "    -h, --help         Show this text.\n\n"
     "EXIT STATUS\n"
     "    0  the Trash is empty\n"
     "    1  some entries could not be removed, or the question was answered no\n"
@@ -114,12 +165,62 @@ const char* MethodWords(int32_t method) {
     }
 }
 
+// --method's word for the method.
+const char* MethodName(int32_t method) {
+    switch (method) {
+        case kDeletePermanently: return "delete";
+        case kMoveToRecycleBin: return "recycle";
+        default: return "folder";
+    }
+}
+
+// The lines of --verbose and --dry-run: one per file, as prose or JSON.
+struct FileLines {
+    const Telling& telling;
+    const Config& config;
+    bool dryRun;
+
+    // "deleted: PATH", "trashed: PATH", "moved: PATH -> PATH"; "would delete: PATH"...
+    void Disposed(const std::string& path, const Placement& placed) const {
+        const char* action = nullptr;
+        std::string to;
+        switch (config.method) {
+            case kDeletePermanently: action = dryRun ? "would delete" : "deleted"; break;
+            case kMoveToRecycleBin:
+                action = dryRun ? "would trash" : "trashed";
+                if (!placed.folder.empty()) to = JoinPath(JoinPath(placed.folder, "files"), placed.name);
+                break;
+            default:
+                action = dryRun ? "would move" : "moved";
+                to = placed.folder.empty() ? config.folder : JoinPath(placed.folder, placed.name);
+                break;
+        }
+        if (telling.json) {
+            JsonObject line;
+            line.Text("path", path).Text("action", action);
+            if (!to.empty()) line.Text("to", to);
+            telling.Write(line);
+        } else if (to.empty() || config.method == kMoveToRecycleBin) {
+            telling.Say(std::string(action) + ": " + path);
+        } else {
+            telling.Say(std::string(action) + ": " + path + " -> " + to);
+        }
+    }
+    // A row left alone by the skip rule or for being in use, or whose disposal failed.
+    void LeftAlone(const std::string& path, bool failed, const std::string& reason) const {
+        const char* action = failed ? (dryRun ? "would fail" : "failed") : (dryRun ? "would skip" : "skipped");
+        if (telling.json) telling.Write(JsonObject().Text("path", path).Text("action", action).Text("reason", reason));
+        else telling.Say(std::string(action) + ": " + path + ": " + reason);
+    }
+};
+
 }  // namespace
 
 int RunClean(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     std::vector<std::string> places;
     Config config;
+    Telling telling;
     try {
         parsed = ParseArgs(args, {kMaskOption,
                                   kOlderThanOption,
@@ -131,11 +232,16 @@ int RunClean(const std::vector<std::string>& args) {
                                   {"--empty-recycle-bin"},
                                   {"--keep-recycle-bin"},
                                   kYesOption,
-                                  kOneFileSystemOption});
+                                  kOneFileSystemOption,
+                                  kDryRunOption,
+                                  kQuietOption,
+                                  kVerboseOption,
+                                  kFormatOption});
         if (parsed.help) {
             std::fputs(kCleanHelp, stdout);
             return 0;
         }
+        telling = TellingFrom(parsed);
         places = PlacesFrom(parsed);
         if (auto problems = LoadSettings(config); !problems.empty()) Complain("settings: " + problems);
         // Clean Recycle Bin is the window's option: here only the command line empties the Trash.
@@ -162,15 +268,19 @@ int RunClean(const std::vector<std::string>& args) {
     } catch (const UsageError& e) {
         return ReportUsageError("clean", e.what());
     }
+    const bool dryRun = parsed.Has(kDryRunOption.name);
     // Refused before the walk, which may take long, rather than at the question.
-    if (int status = CanGoAhead(parsed, "clean")) return status;
+    if (!dryRun)
+        if (int status = CanGoAhead(parsed, "clean")) return status;
     std::vector<std::string> masks;
     if (int status = MasksOrExitStatus(parsed, "clean", masks)) return status;
 
+    // File by file on stdout: a terminal's status line would cut into it.
+    const bool perFile = !telling.quiet && (telling.verbose || dryRun);
     FoundFiles files;
     ScanResult scanned;
     {
-        ProgressLine line;
+        ProgressLine line(!telling.quiet && !perFile);
         StopOnInterrupt stop;
         ScanCallbacks options;
         options.progress = [&](const ScanStatus& s) { line.Show(FilesFoundText(s.filesFound)); };
@@ -185,6 +295,7 @@ int RunClean(const std::vector<std::string>& args) {
     }
     for (const auto& u : scanned.unreachable) Complain("cannot open " + u.path + ": " + std::strerror(u.error));
     for (const auto& u : scanned.unsearched) Complain(UnsearchedText(u));
+    const size_t foundCount = files.size();
 
     std::string recycleBinText;
     TrashContents inTrash;
@@ -192,7 +303,7 @@ int RunClean(const std::vector<std::string>& args) {
         inTrash = MeasureTrash();
         recycleBinText = RecycleBinSizeText(inTrash.bytes);
     }
-    if (!files.empty() || config.recycle) {
+    if (!dryRun && (!files.empty() || config.recycle)) {
         std::string question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
                                std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
         if (config.method == kMoveToFolder) question.append(" ").append(Printable(config.folder));
@@ -203,18 +314,25 @@ int RunClean(const std::vector<std::string>& args) {
         if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
     }
 
+    const FileLines lines{telling, config, dryRun};
     CleanCounters counters;
     {
-        ProgressLine line;
+        ProgressLine line(!telling.quiet && !perFile);
         StopOnInterrupt stop;
         auto progress = [&](int32_t pos, int32_t max) {
-            line.Show("Cleaning " + std::to_string(pos) + " of " + std::to_string(max), pos == max);
+            line.Show((dryRun ? "Checking " : "Cleaning ") + std::to_string(pos) + " of " + std::to_string(max),
+                      pos == max);
         };
+        CleanOptions options{.progress = progress,
+                             .running = &gRunning,
+                             .includeInUse = parsed.Has("--include-in-use"),
+                             .dryRun = dryRun};
+        if (perFile)
+            options.disposed = [&](const FoundFileEntry& row, const Placement& placed) {
+                lines.Disposed(row.fullPath(), placed);
+            };
         try {
-            counters = CleanFoundFiles(files, config,
-                                       {.progress = progress,
-                                        .running = &gRunning,
-                                        .includeInUse = parsed.Has("--include-in-use")});
+            counters = CleanFoundFiles(files, config, options);
         } catch (const Error& e) {
             line.Clear();
             Complain(Printable(e.what()));
@@ -224,11 +342,14 @@ int RunClean(const std::vector<std::string>& args) {
     bool interrupted = !gRunning;
     if (interrupted) Complain("interrupted; the files not reached were left as they are");
     for (const auto& row : files) {
-        if (row.failure != DisposalFailure::None)
-            Complain("not disposed of: " + Printable(row.fullPath()) + ": " +
-                     DisposalFailureText(row.failure, row.failureErrno));
-        else if (row.skipped != SkipReason::None)
-            Complain("skipped: " + Printable(row.fullPath()) + ": " + SkipReasonText(row));
+        const bool failed = row.failure != DisposalFailure::None;
+        if (!failed && row.skipped == SkipReason::None) continue;
+        const std::string reason =
+            failed ? DisposalFailureText(row.failure, row.failureErrno) : SkipReasonText(row);
+        if (perFile && (dryRun || telling.json)) lines.LeftAlone(row.fullPath(), failed, reason);
+        if (dryRun) continue;
+        if (failed) Complain("not disposed of: " + Printable(row.fullPath()) + ": " + reason);
+        else if (!telling.quiet) Complain("skipped: " + Printable(row.fullPath()) + ": " + reason);
     }
     if (counters.trashLeft > 0)
         Complain("the Trash was not fully emptied: " + std::to_string(counters.trashLeft) + " items left");
@@ -236,19 +357,68 @@ int RunClean(const std::vector<std::string>& args) {
         Complain(std::string("the journal for 'undo' could not be written (") + std::strerror(counters.journal.err) +
                  "): the clean stopped there");
 
-    ReportInput report;
-    report.selectedPaths = places;
-    report.processedCount = counters.processedCount;
-    report.processedKB = counters.processedKB;
-    report.notProcessed = counters.notProcessed;
-    report.recycleBinText = recycleBinText;
-    report.skipped = counters.skipped;
-    report.trashLeft = counters.trashLeft;
-    report.masks = masks;
-    report.byMask = counters.byMask;
-    report.notReached = counters.notReached;
-    report.foldersNotSearched = static_cast<uint32_t>(scanned.unsearched.size());
-    for (const auto& line : WriteReport(report, config)) std::printf("%s\n", Printable(line).c_str());
+    if (telling.json) {
+        std::string byMask = "[";
+        for (size_t i = 0; i < counters.byMask.size() && i < masks.size(); ++i) {
+            if (counters.byMask[i].files == 0) continue;
+            if (byMask.size() > 1) byMask += ',';
+            byMask += JsonObject()
+                          .Text("mask", masks[i])
+                          .Number("files", counters.byMask[i].files)
+                          .Number("bytes", static_cast<int64_t>(counters.byMask[i].bytes))
+                          .Line();
+            byMask.pop_back();  // the line break
+        }
+        byMask += ']';
+        JsonObject summary;
+        summary.Text("command", "clean")
+            .Flag("dry_run", dryRun)
+            .Text("method", MethodName(config.method));
+        if (config.method == kMoveToFolder) summary.Text("folder", config.folder);
+        summary.Number("files_found", static_cast<int64_t>(foundCount))
+            .Number("bytes_found", static_cast<int64_t>(scanned.foundBytes))
+            .Number("disposed", counters.processedCount)
+            .Number("disposed_bytes", static_cast<int64_t>(counters.processedBytes))
+            .Raw("by_mask", byMask)
+            .Number("skipped", counters.skipped)
+            .Number("failed", counters.notProcessed)
+            .Number("not_reached", counters.notReached)
+            .Number("places_not_walked", static_cast<int64_t>(scanned.unreachable.size()))
+            .Number("folders_not_searched", static_cast<int64_t>(scanned.unsearched.size()))
+            .Flag("trash_emptied", counters.trashEmptied);
+        if (config.recycle)
+            summary.Number("trash_items", static_cast<int64_t>(inTrash.items))
+                .Number("trash_bytes", static_cast<int64_t>(inTrash.bytes))
+                .Number("trash_items_left", static_cast<int64_t>(counters.trashLeft));
+        summary.Flag("interrupted", interrupted);
+        telling.Write(summary);
+    } else if (dryRun) {
+        std::string line = "Dry run, nothing was touched: " + std::to_string(counters.processedCount) +
+                           (counters.processedCount == 1 ? " file, " : " files, ") +
+                           std::to_string(counters.processedBytes / 1024) + " KB would " +
+                           MethodWords(config.method);
+        if (config.method == kMoveToFolder) line.append(" ").append(config.folder);
+        line += "; " + std::to_string(counters.skipped) + " left alone; " + std::to_string(counters.notProcessed) +
+                " would fail";
+        if (config.recycle)
+            line += "; the Trash would be emptied: " + std::to_string(inTrash.items) +
+                    (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
+        telling.Say(line + ".");
+    } else {
+        ReportInput report;
+        report.selectedPaths = places;
+        report.processedCount = counters.processedCount;
+        report.processedKB = counters.processedKB;
+        report.notProcessed = counters.notProcessed;
+        report.recycleBinText = recycleBinText;
+        report.skipped = counters.skipped;
+        report.trashLeft = counters.trashLeft;
+        report.masks = masks;
+        report.byMask = counters.byMask;
+        report.notReached = counters.notReached;
+        report.foldersNotSearched = static_cast<uint32_t>(scanned.unsearched.size());
+        for (const auto& line : WriteReport(report, config)) telling.Say(line);
+    }
     if (std::fflush(stdout) != 0) return 1;
     if (interrupted) return 130;
     return counters.notProcessed > 0 || !scanned.unreachable.empty() || !scanned.unsearched.empty() ||
@@ -258,29 +428,45 @@ int RunClean(const std::vector<std::string>& args) {
 }
 
 int RunTrashSize(const std::vector<std::string>& args) {
+    Telling telling;
     try {
-        ParsedArgs parsed = ParseArgs(args, {});
+        ParsedArgs parsed = ParseArgs(args, {kVerboseOption, kFormatOption});
         if (parsed.help) {
             std::fputs(kTrashSizeHelp, stdout);
             return 0;
         }
         if (!parsed.operands.empty()) throw UsageError("trash-size takes no operand");
+        telling = TellingFrom(parsed);
     } catch (const UsageError& e) {
         return ReportUsageError("trash-size", e.what());
     }
-    std::printf("%s\n", MeasureRecycleBin().c_str());
+    const TrashContents trash = MeasureTrash();
+    const std::string text = RecycleBinSizeText(trash.bytes);
+    if (telling.json)
+        telling.Write(JsonObject()
+                          .Text("command", "trash-size")
+                          .Number("items", static_cast<int64_t>(trash.items))
+                          .Number("bytes", static_cast<int64_t>(trash.bytes))
+                          .Text("text", text));
+    else if (telling.verbose)
+        telling.Say(text + " (" + std::to_string(trash.items) + (trash.items == 1 ? " item, " : " items, ") +
+                    std::to_string(trash.bytes) + " bytes)");
+    else
+        telling.Say(text);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int RunEmptyTrash(const std::vector<std::string>& args) {
     ParsedArgs parsed;
+    Telling telling;
     try {
-        parsed = ParseArgs(args, {kYesOption});
+        parsed = ParseArgs(args, {kYesOption, kQuietOption, kVerboseOption, kFormatOption});
         if (parsed.help) {
             std::fputs(kEmptyTrashHelp, stdout);
             return 0;
         }
         if (!parsed.operands.empty()) throw UsageError("empty-trash takes no operand");
+        telling = TellingFrom(parsed);
     } catch (const UsageError& e) {
         return ReportUsageError("empty-trash", e.what());
     }
@@ -288,12 +474,18 @@ int RunEmptyTrash(const std::vector<std::string>& args) {
                          [] { return "Remove everything in the Trash (" + MeasureRecycleBin() + ") permanently?"; }))
         return rc;
     EmptyOutcome outcome = EmptyRecycleBin();
-    if (outcome.failed > 0) {
+    if (outcome.failed > 0)
         Complain(std::to_string(outcome.failed) + " entries of the Trash could not be removed: " +
                  std::strerror(outcome.firstErr));
-        return 1;
-    }
-    return 0;
+    if (telling.json)
+        telling.Write(JsonObject()
+                          .Text("command", "empty-trash")
+                          .Number("removed", static_cast<int64_t>(outcome.removed))
+                          .Number("left", static_cast<int64_t>(outcome.failed)));
+    else if (telling.verbose)
+        telling.Say("Removed: " + std::to_string(outcome.removed));
+    if (std::fflush(stdout) != 0) return 1;
+    return outcome.failed > 0 ? 1 : 0;
 }
 
 }  // namespace tarnwell::cli

@@ -6,7 +6,7 @@
 
 namespace tarnwell::cli {
 
-ProgressLine::ProgressLine() : on_(::isatty(STDERR_FILENO) == 1) {}
+ProgressLine::ProgressLine(bool wanted) : on_(wanted && ::isatty(STDERR_FILENO) == 1) {}
 
 void ProgressLine::Show(const std::string& text, bool force) {
     if (!on_) return;

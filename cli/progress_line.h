@@ -7,7 +7,8 @@ namespace tarnwell::cli {
 
 class ProgressLine {
 public:
-    ProgressLine();
+    // `wanted`: false keeps it silent (--quiet).
+    explicit ProgressLine(bool wanted = true);
     ~ProgressLine() { Clear(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;

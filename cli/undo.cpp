@@ -1,6 +1,7 @@
 // tarnwell-cli undo: the last clean's files put back.
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/telling.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +19,7 @@ const char kUndoHelp[] =
     "NAME\n"
     "    tarnwell-cli undo - put back the files of the last clean\n\n"
     "SYNOPSIS\n"
-    "    tarnwell-cli undo [--yes]\n\n"
+    "    tarnwell-cli undo [--yes] [--quiet|--verbose] [--format text|json]\n\n"
     "DESCRIPTION\n"
     "    Moves every file that the last clean (in the window or with 'clean') sent\n"
     "    to the Trash or into the junk folder back to the path it had, with its\n"
@@ -40,9 +41,21 @@ const char kUndoHelp[] =
     "    some could not be put back, each with its reason on stderr.\n\n"
     "    On a terminal the count, size and place are shown and confirmation is asked\n"
     "    for once. Without a terminal nothing is done unless --yes is given.\n\n"
+    "OUTPUT\n"
+    "    With --verbose each file put back is printed as it goes: 'restored: PATH'.\n"
+    "    With --quiet only errors are printed. With --format json stdout holds JSON\n"
+    "    objects, one a line: with --verbose one per file, {\"path\":...,\"action\":\n"
+    "    \"restored\"} or {\"path\":...,\"action\":\"not restored\",\"reason\":...}; then\n"
+    "    one summary object: {\"command\":\"undo\", \"restored\", \"already_back\",\n"
+    "    \"not_restored\", \"left\" (files the journal still holds), \"nothing\" (why\n"
+    "    there was nothing to put back, or null), \"problem\" (or null),\n"
+    "    \"interrupted\"}. Paths are written as 'preview --format json' writes them.\n\n"
     "OPTIONS\n"
-    "    -y, --yes   Do not ask for confirmation.\n"
-    "    -h, --help  Show this text.\n\n"
+    "    -y, --yes          Do not ask for confirmation.\n"
+    "    -q, --quiet        Print only errors.\n"
+    "    -v, --verbose      Print each file as it is put back.\n"
+    "    --format text|json Prose (the default) or JSON lines; see OUTPUT.\n"
+    "    -h, --help         Show this text.\n\n"
     "FILES\n"
     "    $XDG_STATE_HOME/Corvenhall/Tarnwell/last-clean.journal\n"
     "    (default ~/.local/state/Corvenhall/Tarnwell/last-clean.journal)\n\n"
@@ -58,17 +71,32 @@ const char kUndoHelp[] =
 
 int RunUndo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
+    Telling telling;
     try {
-        parsed = ParseArgs(args, {kYesOption});
+        parsed = ParseArgs(args, {kYesOption, kQuietOption, kVerboseOption, kFormatOption});
         if (parsed.help) {
             std::fputs(kUndoHelp, stdout);
             return 0;
         }
         if (!parsed.operands.empty()) throw UsageError("undo takes no operand");
+        telling = TellingFrom(parsed);
     } catch (const UsageError& e) {
         return ReportUsageError("undo", e.what());
     }
     if (int status = CanGoAhead(parsed, "undo")) return status;
+    auto summary = [&](const UndoOutcome& outcome, bool interrupted) {
+        JsonObject object;
+        object.Text("command", "undo")
+            .Number("restored", outcome.restored)
+            .Number("already_back", outcome.alreadyBack)
+            .Number("not_restored", static_cast<int64_t>(outcome.notRestored.size()))
+            .Number("left", outcome.left);
+        if (outcome.nothing.empty()) object.Raw("nothing", "null");
+        else object.Text("nothing", outcome.nothing);
+        if (outcome.problem.empty()) object.Raw("problem", "null");
+        else object.Text("problem", outcome.problem);
+        telling.Write(object.Flag("interrupted", interrupted));
+    };
     Journal journal;
     if (!ReadJournal(journal)) {
         Complain("the journal of the last clean cannot be read: " + platform::ReadFailureText(errno));
@@ -79,9 +107,16 @@ int RunUndo(const std::vector<std::string>& args) {
         return 1;
     }
     if (std::string nothing = NothingToUndoText(journal); !nothing.empty()) {
-        std::printf("%s.\n", nothing.c_str());
         const std::string damaged = DamagedJournalText(journal);
-        if (!damaged.empty()) std::printf("%s\n", damaged.c_str());
+        if (telling.json) {
+            UndoOutcome none;
+            none.nothing = nothing;
+            none.problem = damaged;
+            summary(none, false);
+        } else {
+            telling.Say(nothing + ".");
+            if (!damaged.empty()) telling.Say(damaged);
+        }
         if (std::fflush(stdout) != 0) return 1;
         return journal.method == kDeletePermanently || !damaged.empty() ? 1 : 0;
     }
@@ -90,12 +125,24 @@ int RunUndo(const std::vector<std::string>& args) {
     UndoOutcome outcome;
     {
         StopOnInterrupt stop;
-        outcome = UndoLastClean({.running = &gRunning, .clean = journal.started});
+        UndoOptions options{.running = &gRunning, .clean = journal.started};
+        if (telling.verbose)
+            options.restored = [&](const Placement& record) {
+                if (telling.json) telling.Write(JsonObject().Text("path", record.from).Text("action", "restored"));
+                else telling.Say("restored: " + record.from);
+            };
+        outcome = UndoLastClean(options);
     }
     const bool interrupted = !gRunning;
     if (interrupted) Complain("interrupted; the files not reached are still recorded for a later undo");
-    for (const auto& n : outcome.notRestored) Complain("not restored: " + Printable(n.path) + ": " + n.reason);
-    for (const auto& line : UndoAnswer(outcome)) std::printf("%s\n", Printable(line).c_str());
+    for (const auto& n : outcome.notRestored) {
+        Complain("not restored: " + Printable(n.path) + ": " + n.reason);
+        if (telling.verbose && telling.json)
+            telling.Write(JsonObject().Text("path", n.path).Text("action", "not restored").Text("reason", n.reason));
+    }
+    if (telling.json) summary(outcome, interrupted);
+    else
+        for (const auto& line : UndoAnswer(outcome)) telling.Say(line);
     if (std::fflush(stdout) != 0) return 1;
     if (interrupted) return 130;
     return outcome.otherClean || !outcome.notRestored.empty() || !outcome.problem.empty() ? 1 : 0;

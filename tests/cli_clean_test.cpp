@@ -1,8 +1,10 @@
 // tarnwell-cli clean, trash-size and empty-trash, run as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "clean/journal.h"
 #include "clean/trash.h"
 #include "platform/paths.h"
 #include "platform/trash_folders.h"
@@ -38,6 +40,27 @@ void ForgetStore() { test::Shell("rm -f '" + JoinPath(platform::ConfigHome(), "C
 bool OnlyTheHomeTrash() {
     auto folders = platform::UserTrashFolders(platform::ReadMountTable());
     return folders.empty() || (folders.size() == 1 && folders[0] == HomeTrash());
+}
+
+
+// stdout alone, each line read back by Python's JSON parser (which fails on
+// anything that is not JSON) and printed as "path\taction\treason-or-to", or as
+// "summary\tKEY=VALUE..." for the summary object.
+std::string JsonRead(const std::string& args, int* status = nullptr) {
+    test::TempDir tmp;
+    const std::string out = tmp / "out.json";
+    int rc = test::Shell("LC_ALL=C '" + CliPath() + "' " + args + " </dev/null 2>/dev/null >'" + out + "'");
+    if (status) *status = rc;
+    std::string read;
+    int parsed = test::Shell("python3 -c 'import json,sys\n"
+                             "for line in open(sys.argv[1], encoding=\"utf-8\", errors=\"surrogateescape\"):\n"
+                             "    o = json.loads(line)\n"
+                             "    if \"path\" in o: print(o[\"path\"], o[\"action\"], o.get(\"reason\", o.get(\"to\", \"\")), sep=\"\\t\")\n"
+                             "    else: print(\"summary\", *(f\"{k}={v}\" for k, v in o.items()), sep=\"\\t\")\n"
+                             "' '" + out + "'",
+                             &read);
+    EXPECT_EQ(parsed, 0) << test::ReadFile(out);
+    return read;
 }
 
 class CliClean : public ::testing::Test {
@@ -290,6 +313,156 @@ TEST_F(CliClean, TrashSizeAndEmptyTrash) {
     EXPECT_EQ(Cli("empty-trash --yes").status, 0);
     EXPECT_EQ(Cli("trash-size").out, "0 KBytes\n");
     EXPECT_FALSE(test::Exists(HomeTrash() + "/files/a.tmp"));
+}
+
+
+// What a dry run says of each file is what the clean then does, and the dry run
+// touches nothing: no file, no Trash, no journal. Each reason to leave a file
+// alone: read-only, the system's (root), immutable (root, where the file system
+// keeps the flag), in use.
+TEST_F(CliClean, DryRunDecidesWhatTheCleanThenDoes) {
+    test::Shell("rm -f '" + JournalPath() + "'");  // an earlier test's clean
+    test::WriteFile(dir_ / "w/held.tmp", "held");
+    test::WriteFile(dir_ / "w/readonly.tmp", "ro");
+    chmod((dir_ / "w/readonly.tmp").c_str(), 0444);
+    if (test::IsRoot()) test::Shell("chown -R 65534 '" + dir_ / "w" + "'");
+    std::string expected = dir_ / "w/a.tmp" + "\tX\t\n" + dir_ / "w/held.tmp" + "\tS\tIn use by holder\n" +
+                           dir_ / "w/readonly.tmp" + "\tS\tread-only\n" + dir_ / "w/sub/b.tmp" + "\tX\t\n";
+    bool immutable = false;
+    if (test::IsRoot()) {
+        test::WriteFile(dir_ / "w/system.tmp", "root's");
+        immutable = test::Shell("chown 65534 '" + dir_ / "w/sub" + "' && touch '" + dir_ / "w/sub/locked.tmp" +
+                                "' && chown 65534 '" + dir_ / "w/sub/locked.tmp" + "' && chattr +i '" +
+                                dir_ / "w/sub/locked.tmp" + "' 2>/dev/null") == 0;
+        expected += dir_ / "w/system.tmp" + "\tS\tbelongs to the system (uid 0)\n";
+        if (immutable) expected += dir_ / "w/sub/locked.tmp" + "\tS\timmutable\n";
+    }
+    test::HeldFile holder(dir_ / "w/held.tmp", test::HeldFile::How::kReading);
+    ASSERT_GT(holder.pid(), 0);
+    // The lines in a stable order, the action written as X (disposed of) or S
+    // (left alone), a reason cut before the program's pid.
+    auto decisions = [](const std::string& read, const std::string& disposed, const std::string& left) {
+        std::vector<std::string> lines;
+        std::string summary;
+        for (size_t at = 0; at < read.size();) {
+            size_t end = read.find('\n', at);
+            std::string line = read.substr(at, end - at);
+            at = end + 1;
+            if (line.starts_with("summary\t")) {
+                summary = line;
+                continue;
+            }
+            auto tab = line.find('\t');
+            auto tab2 = line.find('\t', tab + 1);
+            std::string action = line.substr(tab + 1, tab2 - tab - 1);
+            std::string reason = line.substr(tab2 + 1);
+            if (auto pid = reason.find(" (pid "); pid != std::string::npos) reason.resize(pid);
+            if (action == disposed) reason.clear();  // where it went differs
+            lines.push_back(line.substr(0, tab) + "\t" +
+                            (action == disposed ? "X" : action == left ? "S" : "?" + action) + "\t" + reason + "\n");
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string all;
+        for (const auto& l : lines) all += l;
+        return std::make_pair(all, summary);
+    };
+    auto sorted = [](std::string text) {
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at + 1));
+            at = end + 1;
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string all;
+        for (const auto& l : lines) all += l;
+        return all;
+    };
+    const std::string options = "--mask '*.tmp' --skip --method recycle --format json '" + dir_ / "w" + "'";
+
+    int status = -1;
+    auto [dry, drySummary] = decisions(JsonRead("clean --dry-run " + options, &status), "would trash", "would skip");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dry, sorted(expected));
+    EXPECT_TRUE(drySummary.starts_with("summary\tcommand=clean\tdry_run=True\tmethod=recycle\t")) << drySummary;
+    EXPECT_NE(drySummary.find("\tdisposed=2\t"), std::string::npos) << drySummary;
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp") && test::Exists(dir_ / "w/sub/b.tmp")) << "nothing touched";
+    EXPECT_FALSE(test::Exists(HomeTrash()));
+    EXPECT_FALSE(test::Exists(JournalPath())) << "no journal begun";
+    // Without a terminal a dry run needs no --yes, and its prose names each file.
+    auto prose = Cli("clean -n --mask '*.tmp' --skip --method recycle '" + dir_ / "w" + "'");
+    EXPECT_EQ(prose.status, 0);
+    EXPECT_NE(prose.out.find("would trash: " + dir_ / "w/a.tmp\n"), std::string::npos) << prose.out;
+    EXPECT_NE(prose.out.find("would skip: " + dir_ / "w/readonly.tmp: read-only\n"), std::string::npos) << prose.out;
+    EXPECT_NE(prose.out.find("Dry run, nothing was touched: 2 files, 3 KB would move to the Trash; "),
+              std::string::npos)
+        << prose.out;
+
+    auto [done, doneSummary] = decisions(JsonRead("clean --yes --verbose " + options, &status), "trashed", "skipped");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(done, dry) << "the clean did what the dry run said";
+    EXPECT_NE(doneSummary.find("\tdry_run=False\t"), std::string::npos) << doneSummary;
+    EXPECT_FALSE(test::Exists(dir_ / "w/a.tmp"));
+    EXPECT_TRUE(test::Exists(dir_ / "w/readonly.tmp"));
+    if (immutable) test::Shell("chattr -i '" + dir_ / "w/sub/locked.tmp" + "'");
+}
+
+// -q says nothing but errors, -v names each file as it goes (undo too); each
+// --format json output reads back as JSON with the report's figures.
+TEST_F(CliClean, QuietVerboseAndJson) {
+    const std::string a = dir_ / "w/a.tmp", b = dir_ / "w/sub/b.tmp", junk = dir_ / "junk";
+    const struct {
+        std::string args;
+        int status;
+        std::string out;  // exact stdout; for --format json as JsonRead prints it
+    } cases[] = {
+        {Run("--method delete --yes -q"), 0, ""},
+        {Run("--method delete --yes -v"), 0, "deleted: " + a + "\ndeleted: " + b + "\n"},
+        {Run("--method recycle -yv"), 0, "trashed: " + a + "\ntrashed: " + b + "\n"},
+        {"undo -yv", 0, "restored: " + a + "\nrestored: " + b + "\nRestored: 2\n"},
+        {Run("--method folder --folder '" + junk + "' -yv"), 0,
+         "moved: " + a + " -> " + junk + "/a.tmp\nmoved: " + b + " -> " + junk + "/b.tmp\n"},
+        {"undo -yq", 0, ""},
+        {Run("--method folder --folder '" + junk + "' -yv --format json"), 0,
+         a + "\tmoved\t" + junk + "/a.tmp\n" + b + "\tmoved\t" + junk + "/b.tmp\n" +
+             "summary\tcommand=clean\tdry_run=False\tmethod=folder\tfolder=" + junk +
+             "\tfiles_found=2\tbytes_found=3072\tdisposed=2\tdisposed_bytes=3072\t"
+             "by_mask=[{'mask': '*.tmp', 'files': 2, 'bytes': 3072}]\tskipped=0\tfailed=0\tnot_reached=0\t"
+             "places_not_walked=0\tfolders_not_searched=0\ttrash_emptied=False\tinterrupted=False\n"},
+        {"undo -y --verbose --format=json", 0,
+         a + "\trestored\t\n" + b + "\trestored\t\n" +
+             "summary\tcommand=undo\trestored=2\talready_back=0\tnot_restored=0\tleft=0\tnothing=None\t"
+             "problem=None\tinterrupted=False\n"},
+        {"undo -y --format json", 0,
+         "summary\tcommand=undo\trestored=0\talready_back=0\tnot_restored=0\tleft=0\tnothing=Nothing left to undo "
+         "of the last clean\tproblem=None\tinterrupted=False\n"},
+        {Run("--method recycle -yq"), 0, ""},
+        {"trash-size --format json", 0, "summary\tcommand=trash-size\titems=2\tbytes=3072\ttext=3 KBytes\n"},
+        {"trash-size -v", 0, "3 KBytes (2 items, 3072 bytes)\n"},
+        {"empty-trash -y --format json", 0, "summary\tcommand=empty-trash\tremoved=2\tleft=0\n"},
+        {"empty-trash -yv", 0, "Removed: 0\n"},
+        {Run("--method delete -yqv"), 2, ""},
+        {Run("--method delete -y --format xml"), 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        if (c.args.find("trash") != std::string::npos && !OnlyTheHomeTrash()) continue;
+        test::WriteFile(a, std::string(2048, 'a'));
+        test::WriteFile(b, std::string(1024, 'b'));
+        if (c.args.starts_with("undo")) test::Shell("rm -f '" + a + "' '" + b + "'");  // still away
+        if (c.args.find("json") != std::string::npos) {
+            int status = -1;
+            EXPECT_EQ(JsonRead(c.args, &status), c.out);
+            EXPECT_EQ(status, c.status);
+        } else {
+            auto r = test::RunCli(c.args, " </dev/null 2>/dev/null");
+            EXPECT_EQ(r.status, c.status);
+            if (c.status == 0 && c.args.find(" -q") == std::string::npos && c.args.starts_with("clean"))
+                EXPECT_TRUE(r.out.starts_with(c.out)) << r.out;  // the report follows
+            else
+                EXPECT_EQ(r.out, c.out);
+        }
+    }
 }
 
 }  // namespace
