@@ -86,6 +86,7 @@ std::string SkipReasonText(SkipReason reason) {
         case SkipReason::System: return "belongs to the system";
         case SkipReason::Immutable: return "immutable";
         case SkipReason::InUse: return "in use by a running program";
+        case SkipReason::Kept: return "on the keep list";
     }
     return {};
 }
@@ -219,6 +220,23 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         return text;
     };
 
+    // Rows of one folder come together: the folder is looked up once for them.
+    const FoundFolder* keptFolder = nullptr;
+    std::string keptFolderPath;
+    bool keptFolderCovered = false, keptFolderHolds = false;
+    auto keptNow = [&](const FoundFileEntry& row) {
+        if (!options.keep || options.keep->empty()) return false;
+        const FoundFolder* folder = row.folder.get();
+        if (!folder) return false;
+        if (folder != keptFolder) {
+            keptFolder = folder;
+            keptFolderPath = NormalAbsolutePath(folder->path);  // as the walk compared it
+            keptFolderCovered = options.keep->Covers(keptFolderPath);
+            keptFolderHolds = options.keep->HoldsKept(keptFolderPath);
+        }
+        return keptFolderCovered || (keptFolderHolds && options.keep->Covers(keptFolderPath, row.name));
+    };
+
     int32_t handled = 0;
     // Counts a row whose disposal has ended: at once, or with its batch of moves.
     // `acted`: this row's own disposal, not an earlier row's of the same file.
@@ -260,6 +278,11 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         row.failureErrno = 0;
         row.skipped = SkipReason::None;
         row.heldBy.reset();
+        if (keptNow(row)) {
+            row.skipped = SkipReason::Kept;
+            ++counters.skipped;
+            continue;
+        }
         DisposalResult result;
         const bool acted = !disposedBefore(row);
         if (acted) {

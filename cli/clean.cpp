@@ -50,6 +50,10 @@ const char kCleanHelp[] =
     "    too, whatever the skip rule says, and listed with the program's name and\n"
     "    process id. The report is printed at the end. 'tarnwell-cli undo' puts\n"
     "    back what the last clean moved into the Trash or the junk folder.\n\n"
+    "    Files and folders on the keep list ('tarnwell-cli keep --help') are never\n"
+    "    found, entered or disposed of; the report then ends with 'Kept by the keep\n"
+    "    list: N' (kept files a mask matched and kept folders met). A stored keep\n"
+    "    list that cannot be read stops the clean before its walk.\n\n"
     "    On a terminal the count, size and method (and what the Trash holds, when it\n"
     "    is to be emptied) are shown and confirmation is asked for once. Without a\n"
     "    terminal nothing is done unless --yes is given.\n\n"
@@ -68,6 +72,10 @@ const char kCleanHelp[] =
     "                         mapped too.\n"
     "    --empty-recycle-bin  Empty the Trash before cleaning.\n"
     "    --keep-recycle-bin   Leave the Trash as it is (the default).\n"
+    "    --keep PATH          Keep PATH out of this clean as if it were on the keep\n"
+    "                         list; may be repeated.\n"
+    "    --no-keep-list       Ignore the stored keep list (--keep still counts); the\n"
+    "                         question says so.\n"
     "    -y, --yes            Do not ask for confirmation.\n"
     "    -h, --help           Show this text.\n\n"
     "EXIT STATUS\n"
@@ -76,7 +84,8 @@ const char kCleanHelp[] =
     "    1  a file could not be disposed of, a PATH could not be walked or a folder\n"
     "       below it could not be searched (each named on stderr), the Trash was not\n"
     "       fully emptied, the journal for 'undo' could not be written (the clean\n"
-    "       then does not start, or stops there), or the question was answered no\n"
+    "       then does not start, or stops there), the stored keep list could not be\n"
+    "       read (nothing is done), or the question was answered no\n"
     "    2  the command line was wrong, the saved method is unknown and --method is\n"
     "       not given, or --yes is missing without a terminal\n"
     "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n";
@@ -131,7 +140,9 @@ int RunClean(const std::vector<std::string>& args) {
                                   {"--empty-recycle-bin"},
                                   {"--keep-recycle-bin"},
                                   kYesOption,
-                                  kOneFileSystemOption});
+                                  kOneFileSystemOption,
+                                  kKeepOption,
+                                  kNoKeepListOption});
         if (parsed.help) {
             std::fputs(kCleanHelp, stdout);
             return 0;
@@ -166,6 +177,13 @@ int RunClean(const std::vector<std::string>& args) {
     if (int status = CanGoAhead(parsed, "clean")) return status;
     std::vector<std::string> masks;
     if (int status = MasksOrExitStatus(parsed, "clean", masks)) return status;
+    bool keepListFailed = false;
+    const auto keep = KeepListFrom(parsed, keepListFailed);
+    if (keepListFailed) {
+        // Whatever the user kept would be found and cleaned now.
+        Complain("nothing was cleaned: the keep list could not be read (give --no-keep-list to clean without it)");
+        return 1;
+    }
 
     FoundFiles files;
     ScanResult scanned;
@@ -177,6 +195,7 @@ int RunClean(const std::vector<std::string>& args) {
         options.keepOut = KeepOutFor(config);
         options.modifiedBeforeNs = AgeCutOff(config.minage);
         options.oneFileSystem = parsed.Has(kOneFileSystemOption.name);
+        options.keep = keep;
         scanned = ScanAll(places, MaskSet(masks), files, &gRunning, std::move(options));
     }
     if (!gRunning) {
@@ -199,6 +218,7 @@ int RunClean(const std::vector<std::string>& args) {
         if (config.recycle)
             question += ", after emptying the Trash: " + std::to_string(inTrash.items) +
                         (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
+        if (parsed.Has(kNoKeepListOption.name)) question += ", ignoring the keep list";
         question += ". Go ahead?";
         if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
     }
@@ -214,7 +234,8 @@ int RunClean(const std::vector<std::string>& args) {
             counters = CleanFoundFiles(files, config,
                                        {.progress = progress,
                                         .running = &gRunning,
-                                        .includeInUse = parsed.Has("--include-in-use")});
+                                        .includeInUse = parsed.Has("--include-in-use"),
+                                        .keep = keep});
         } catch (const Error& e) {
             line.Clear();
             Complain(Printable(e.what()));
@@ -248,6 +269,7 @@ int RunClean(const std::vector<std::string>& args) {
     report.byMask = counters.byMask;
     report.notReached = counters.notReached;
     report.foldersNotSearched = static_cast<uint32_t>(scanned.unsearched.size());
+    report.keptByKeepList = scanned.keptOut;
     for (const auto& line : WriteReport(report, config)) std::printf("%s\n", Printable(line).c_str());
     if (std::fflush(stdout) != 0) return 1;
     if (interrupted) return 130;
