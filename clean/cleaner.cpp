@@ -220,22 +220,8 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         return text;
     };
 
-    // Rows of one folder come together: the folder is looked up once for them.
-    const FoundFolder* keptFolder = nullptr;
-    std::string keptFolderPath;
-    bool keptFolderCovered = false, keptFolderHolds = false;
-    auto keptNow = [&](const FoundFileEntry& row) {
-        if (!options.keep || options.keep->empty()) return false;
-        const FoundFolder* folder = row.folder.get();
-        if (!folder) return false;
-        if (folder != keptFolder) {
-            keptFolder = folder;
-            keptFolderPath = NormalAbsolutePath(folder->path);  // as the walk compared it
-            keptFolderCovered = options.keep->Covers(keptFolderPath);
-            keptFolderHolds = options.keep->HoldsKept(keptFolderPath);
-        }
-        return keptFolderCovered || (keptFolderHolds && options.keep->Covers(keptFolderPath, row.name));
-    };
+    const KeptPaths noneKept;
+    KeptRowCheck kept(options.keep ? *options.keep : noneKept);
 
     int32_t handled = 0;
     // Counts a row whose disposal has ended: at once, or with its batch of moves.
@@ -278,7 +264,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         row.failureErrno = 0;
         row.skipped = SkipReason::None;
         row.heldBy.reset();
-        if (keptNow(row)) {
+        if (kept.Covers(row)) {
             row.skipped = SkipReason::Kept;
             ++counters.skipped;
             continue;

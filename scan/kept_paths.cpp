@@ -90,4 +90,16 @@ bool KeptPaths::Covers(std::string_view folder, std::string_view name) const {
     return Contains(kept_, path);
 }
 
+bool KeptRowCheck::Covers(const FoundFileEntry& row) {
+    const FoundFolder* folder = row.folder.get();
+    if (keep_.empty() || !folder) return false;
+    if (folder != folder_) {
+        folder_ = folder;
+        path_ = NormalAbsolutePath(folder->path);
+        covered_ = keep_.Covers(path_);
+        holds_ = keep_.HoldsKept(path_);
+    }
+    return covered_ || (holds_ && keep_.Covers(path_, row.name));
+}
+
 }  // namespace tarnwell

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/found_file.h"
+
 namespace tarnwell {
 
 // `path` with "." and ".." steps, doubled '/' and a trailing '/' taken out
@@ -41,6 +43,22 @@ public:
 private:
     std::vector<std::string> kept_;       // sorted
     std::vector<std::string> ancestors_;  // every folder above a kept path, sorted
+};
+
+// Asks the keep list about rows of the found-files list. Rows of one folder come
+// together: each folder is looked up once for all of them.
+class KeptRowCheck {
+public:
+    explicit KeptRowCheck(const KeptPaths& keep) : keep_(keep) {}
+    // The row's file is kept or lies inside a kept folder.
+    bool Covers(const FoundFileEntry& row);
+
+private:
+    const KeptPaths& keep_;
+    const FoundFolder* folder_ = nullptr;
+    std::string path_;  // the folder's, as the walk compared it
+    bool covered_ = false;
+    bool holds_ = false;
 };
 
 }  // namespace tarnwell

@@ -110,6 +110,12 @@ void SaveKeepList(KeepListFile& file, const std::vector<std::string>& paths) {
     file.notice.clear();
 }
 
+std::shared_ptr<const KeptPaths> LoadKeptPaths(std::string& notice) {
+    KeepListFile file = LoadKeepList();
+    notice = std::move(file.notice);
+    return std::make_shared<const KeptPaths>(file.paths);
+}
+
 namespace {
 
 // Loads the list, lets `change` edit its paths, saves them sorted; the load's notice.

@@ -13,9 +13,12 @@
 // end are written %XX (two hex digits), so any byte of a path survives and each
 // path stays on its line. A '%' that is not followed by two hex digits stands
 // for itself. Empty lines and spaces or tabs around a line are ignored.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "scan/kept_paths.h"
 
 namespace tarnwell {
 
@@ -48,6 +51,10 @@ KeepListFile LoadKeepList();
 // Error("Unable to write to %s"), also when the file must not be replaced
 // (`writable` false).
 void SaveKeepList(KeepListFile& file, const std::vector<std::string>& paths);
+
+// The stored list as the walk and the clean ask it: empty when it could not be
+// read; `notice` gets what the user must hear about the load.
+std::shared_ptr<const KeptPaths> LoadKeptPaths(std::string& notice);
 
 // Loads the list, adds each of `paths` not on it yet, and saves it sorted.
 // Returns the load's notice (empty when all went well); throws Error when the
