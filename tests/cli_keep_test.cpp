@@ -103,7 +103,7 @@ TEST_F(CliKeep, PreviewAndCleanHonourTheListAndTheOptions) {
     Outcome r = Cli("preview --mask '*.tmp' " + Quoted(dir_.path()));
     EXPECT_NE(r.out.find("Files found: 2\nFiles size: 0.00Kb\nKept by the keep list: 1\n"), std::string::npos) << r.out;
 
-    r = Cli("clean --mask '*.tmp' --method delete --yes --keep " + Quoted(dir_ / "sub") + " " + Quoted(dir_.path()));
+    r = Cli("clean --mask '*.tmp' --method delete --no-skip --yes --keep " + Quoted(dir_ / "sub") + " " + Quoted(dir_.path()));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(Exists(dir_ / "a.tmp"));
     EXPECT_FALSE(Exists(dir_ / "b.tmp"));
@@ -116,14 +116,14 @@ TEST_F(CliKeep, PreviewAndCleanHonourTheListAndTheOptions) {
 // rather than clean what the user kept, unless told to go without the list.
 TEST_F(CliKeep, BrokenListStopsTheClean) {
     WriteFile(StorePath(), dir_ / "a.tmp" + "\nrelative/path\n");
-    Outcome r = Cli("clean --mask '*.tmp' --method delete --yes " + Quoted(dir_.path()));
+    Outcome r = Cli("clean --mask '*.tmp' --method delete --no-skip --yes " + Quoted(dir_.path()));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("line 2 is not an absolute path"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("nothing was cleaned"), std::string::npos) << r.out;
     EXPECT_TRUE(Exists(dir_ / "a.tmp"));
     EXPECT_TRUE(Exists(StorePath() + ".bad"));
     WriteFile(StorePath(), "not a path\n");
-    r = Cli("clean --mask '*.tmp' --method delete --yes --no-keep-list " + Quoted(dir_.path()));
+    r = Cli("clean --mask '*.tmp' --method delete --no-skip --yes --no-keep-list " + Quoted(dir_.path()));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(Exists(dir_ / "a.tmp"));
     EXPECT_TRUE(Exists(StorePath())) << "--no-keep-list does not read the list, nor set it aside";

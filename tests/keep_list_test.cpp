@@ -1,6 +1,7 @@
 // The keep list: the matcher, the walk and the clean that ask it, and its store.
 #include "clean/cleaner.h"
 #include "clean/report.h"
+#include "platform/error.h"
 #include "scan/kept_paths.h"
 #include "scan/scanner.h"
 #include "settings/keep_list.h"
