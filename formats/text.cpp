@@ -1,5 +1,6 @@
 #include "formats/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tarnwell::platform {
@@ -138,13 +139,17 @@ std::string PercentEncode(std::string_view bytes, PercentStyle style) {
 std::string PercentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-            HexDigitValue(text[i + 2]) >= 0) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t percent = std::min(text.find('%', i), text.size());
+        out.append(text, i, percent - i);  // the run up to it, as it is
+        i = percent;
+        if (i == text.size()) break;
+        if (i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
             out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
-            i += 2;
+            i += 3;
         } else {
-            out += text[i];
+            out += '%';
+            ++i;
         }
     }
     return out;

@@ -6,24 +6,16 @@ namespace tarnwell {
 
 namespace {
 
-bool Contains(const std::vector<std::string>& sorted, std::string_view path) {
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), path,
-                               [](const std::string& a, std::string_view b) { return std::string_view(a) < b; });
-    return at != sorted.end() && std::string_view(*at) == path;
-}
-
-void SortUnique(std::vector<std::string>& v) {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-}
-
-// The folders above a normal absolute path, "/" included ("/a/b" gives "/", "/a").
+// Calls `f` with each name of a path, in order ("/a//b/" gives "a", "b").
 template <typename F>
-void ForEachFolderAbove(std::string_view path, F&& f) {
-    if (path.size() <= 1) return;
-    f(std::string_view("/"));
-    for (size_t at = path.find('/', 1); at != std::string_view::npos; at = path.find('/', at + 1))
-        f(path.substr(0, at));
+void ForEachName(std::string_view path, F&& f) {
+    size_t at = 0;
+    while (at < path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > at) f(path.substr(at, end - at));
+        at = end + 1;
+    }
 }
 
 }  // namespace
@@ -31,63 +23,82 @@ void ForEachFolderAbove(std::string_view path, F&& f) {
 std::string NormalAbsolutePath(std::string_view path) {
     if (path.empty() || path[0] != '/') return {};
     std::string out;
-    size_t at = 0;
-    while (at < path.size()) {
-        size_t end = path.find('/', at);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view step = path.substr(at, end - at);
-        at = end + 1;
-        if (step.empty() || step == ".") continue;
+    ForEachName(path, [&](std::string_view step) {
+        if (step == ".") return;
         if (step == "..") {
             out.resize(out.empty() ? 0 : out.rfind('/'));
-            continue;
+            return;
         }
         out += '/';
         out += step;
-    }
+    });
     return out.empty() ? std::string("/") : out;
 }
 
-KeptPaths::KeptPaths(const std::vector<std::string>& paths) {
+const KeptPaths::Step* KeptPaths::Step::Child(std::string_view name) const {
+    if (children_.empty()) return nullptr;
+    auto it = children_.find(name);
+    return it == children_.end() ? nullptr : it->second.get();
+}
+
+KeptPaths::KeptPaths() : root_(std::make_unique<Step>()) {}
+
+KeptPaths::KeptPaths(const std::vector<std::string>& paths) : KeptPaths() {
     for (const std::string& p : paths) {
         std::string normal = NormalAbsolutePath(p);
         if (normal.empty()) continue;
-        ForEachFolderAbove(normal, [&](std::string_view folder) { ancestors_.emplace_back(folder); });
+        Step* step = root_.get();
+        ForEachName(normal, [&](std::string_view name) {
+            auto it = step->children_.find(name);
+            if (it == step->children_.end())
+                it = step->children_.emplace(std::string(name), std::make_unique<Step>()).first;
+            step = it->second.get();
+        });
+        step->kept_ = true;
         kept_.push_back(std::move(normal));
     }
-    SortUnique(kept_);
-    SortUnique(ancestors_);
+    std::sort(kept_.begin(), kept_.end());
+    kept_.erase(std::unique(kept_.begin(), kept_.end()), kept_.end());
+}
+
+const KeptPaths::Step* KeptPaths::Find(std::string_view path, bool& covered) const {
+    covered = false;
+    if (kept_.empty() || path.empty() || path[0] != '/') return nullptr;
+    const std::string normal = NormalAbsolutePath(path);
+    const Step* step = root_.get();
+    covered = step->kept();
+    ForEachName(normal, [&](std::string_view name) {
+        if (!step) return;
+        step = step->Child(name);
+        covered = covered || (step && step->kept());
+    });
+    return step;
 }
 
 bool KeptPaths::IsKept(std::string_view path) const {
-    if (kept_.empty()) return false;
-    if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);  // a drive root as places spell it
-    return Contains(kept_, path);
+    bool covered;
+    const Step* step = Find(path, covered);
+    return step && step->kept();
 }
 
 bool KeptPaths::HoldsKept(std::string_view folder) const {
-    if (ancestors_.empty()) return false;
-    if (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
-    return Contains(ancestors_, folder);
+    bool covered;
+    const Step* step = Find(folder, covered);
+    return step && step->holdsKept();
 }
 
 bool KeptPaths::Covers(std::string_view path) const {
-    if (kept_.empty()) return false;
-    if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    if (IsKept(path)) return true;
-    bool inside = false;
-    ForEachFolderAbove(path, [&](std::string_view folder) { inside = inside || Contains(kept_, folder); });
-    return inside;
+    bool covered;
+    Find(path, covered);
+    return covered;
 }
 
 bool KeptPaths::Covers(std::string_view folder, std::string_view name) const {
-    if (kept_.empty()) return false;
-    if (Covers(folder)) return true;
-    if (!HoldsKept(folder)) return false;
-    std::string path(folder);
-    if (path.back() != '/') path += '/';
-    path += name;
-    return Contains(kept_, path);
+    bool covered;
+    const Step* step = Find(folder, covered);
+    if (covered || !step) return covered;
+    step = step->Child(name);
+    return step && step->kept();
 }
 
 bool KeptRowCheck::Covers(const FoundFileEntry& row) {
@@ -95,11 +106,11 @@ bool KeptRowCheck::Covers(const FoundFileEntry& row) {
     if (keep_.empty() || !folder) return false;
     if (folder != folder_) {
         folder_ = folder;
-        path_ = NormalAbsolutePath(folder->path);
-        covered_ = keep_.Covers(path_);
-        holds_ = keep_.HoldsKept(path_);
+        step_ = keep_.Find(folder->path, covered_);
     }
-    return covered_ || (holds_ && keep_.Covers(path_, row.name));
+    if (covered_) return true;
+    const KeptPaths::Step* file = step_ ? step_->Child(row.name) : nullptr;
+    return file && file->kept();
 }
 
 }  // namespace tarnwell

@@ -4,9 +4,12 @@
 // Paths are compared as the walk spells them, byte for byte: no link is
 // followed, no letter case folded. Each kept path is absolute; "." and ".."
 // steps, doubled '/' and a trailing '/' are taken out when the set is made.
-// The set knows every folder above a kept path, so that the walk asks about
-// the names of a folder only when that folder holds a kept entry: elsewhere it
-// builds no path and makes no call to the system.
+// The set is a tree of names: the walk goes down it beside its own folders, so
+// that only a folder that holds a kept entry looks up its entries' names, and
+// no path is built nor any call made to the system for it.
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +25,23 @@ std::string NormalAbsolutePath(std::string_view path);
 
 class KeptPaths {
 public:
-    KeptPaths() = default;
+    // A kept path, or a folder above one.
+    class Step {
+    public:
+        // This path itself is kept.
+        bool kept() const { return kept_; }
+        // Kept paths lie below it: its entries must be looked at.
+        bool holdsKept() const { return !children_.empty(); }
+        // The entry `name` below this folder; null when no kept path is it or lies below it.
+        const Step* Child(std::string_view name) const;
+
+    private:
+        friend class KeptPaths;
+        bool kept_ = false;
+        std::map<std::string, std::unique_ptr<Step>, std::less<>> children_;
+    };
+
+    KeptPaths();
     // Paths that are not absolute are left out.
     explicit KeptPaths(const std::vector<std::string>& paths);
 
@@ -31,18 +50,22 @@ public:
     // Sorted, each once, in the normal form above.
     const std::vector<std::string>& paths() const { return kept_; }
 
+    // The step of `path` (a drive root may keep its '/'); null when no kept path is
+    // it or lies below it. `covered` tells whether it or a folder above it is kept.
+    const Step* Find(std::string_view path, bool& covered) const;
+
     // Exactly this path is kept.
     bool IsKept(std::string_view path) const;
-    // A kept path lies below this folder: its entries must be looked at.
+    // A kept path lies below this folder.
     bool HoldsKept(std::string_view folder) const;
     // The path is kept, or lies inside a kept folder.
     bool Covers(std::string_view path) const;
-    // The same for `name` in `folder`, without joining them unless needed.
+    // The same for `name` in `folder`, without joining them.
     bool Covers(std::string_view folder, std::string_view name) const;
 
 private:
-    std::vector<std::string> kept_;       // sorted
-    std::vector<std::string> ancestors_;  // every folder above a kept path, sorted
+    std::vector<std::string> kept_;  // sorted
+    std::unique_ptr<Step> root_;     // "/"
 };
 
 // Asks the keep list about rows of the found-files list. Rows of one folder come
@@ -56,9 +79,8 @@ public:
 private:
     const KeptPaths& keep_;
     const FoundFolder* folder_ = nullptr;
-    std::string path_;  // the folder's, as the walk compared it
+    const KeptPaths::Step* step_ = nullptr;  // the folder's
     bool covered_ = false;
-    bool holds_ = false;
 };
 
 }  // namespace tarnwell

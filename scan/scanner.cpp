@@ -175,8 +175,8 @@ struct Node {
     bool entered = false;       // ready and to be walked: its rows and sub-folders count
     bool exact = false;         // its file system's listings give identities
     bool nearAutomount = false; // a pending automount point lies below it
-    bool nearKept = false;      // a path of the keep list lies below it
     bool kept = false;          // on the keep list: not entered
+    const KeptPaths::Step* keep = nullptr;  // its step of the keep list, when kept paths lie below it
     int error = 0;              // errno of an open or a listing that failed: not searched, or not in full
     Folder folder;              // open while sub-folders are left to open from it
     FileId id;                  // exact (see Visit)
@@ -292,14 +292,14 @@ private:
     // --- The walk in order, on the calling thread ---
 
     void WalkPlace(const std::string& place, uint32_t number) {
-        bool nearKept = false;
-        if (cb_.keep && !cb_.keep->empty()) {
-            const std::string spelled = NormalAbsolutePath(place);
-            if (cb_.keep->Covers(spelled)) {
+        const KeptPaths::Step* keep = nullptr;
+        if (cb_.keep) {
+            bool covered;
+            keep = cb_.keep->Find(place, covered);
+            if (covered) {
                 ++result_.keptOut;
                 return;
             }
-            nearKept = cb_.keep->HoldsKept(spelled);
         }
         Folder folder = Folder::Open(place, Links::kFollow);
         FileId id;
@@ -317,7 +317,7 @@ private:
         root->id = id;
         root->exact = exact;
         root->nearAutomount = AutomountBelow(place);
-        root->nearKept = nearKept;
+        root->keep = keep && keep->holdsKept() ? keep : nullptr;
         root->folder = std::move(folder);
         root->error = lister_.List(root->folder, root->listed);
         root->ready = root->entered = true;
@@ -401,7 +401,7 @@ private:
     // Rows for the folder just entered, then the status when it is time.
     void Emit(Node& node) {
         ListedFolder& listed = node.listed;
-        if (node.nearKept && !listed.hits.empty()) DropKept(listed);
+        if (node.keep && !listed.hits.empty()) DropKept(*node.keep, listed);
         if (!listed.hits.empty()) {
             auto folder = FolderAt(stack_.size() - 1);
             for (const ListedFolder::Hit& h : listed.hits) {
@@ -428,18 +428,13 @@ private:
 
     // Kept files leave before they become rows; each counts once, however many
     // masks matched it.
-    void DropKept(ListedFolder& listed) {
-        std::string path = NormalAbsolutePath(path_);
-        if (path.empty()) return;
-        if (path.back() != '/') path += '/';
-        const size_t folderLen = path.size();
+    void DropKept(const KeptPaths::Step& folder, ListedFolder& listed) {
         std::vector<bool> kept(listed.files.size(), false);
         bool any = false;
         for (size_t i = 0; i < listed.files.size(); ++i) {
             const ListedFolder::File& f = listed.files[i];
-            path.resize(folderLen);
-            path.append(listed.names, f.nameOffset, f.nameLen);
-            if (cb_.keep->IsKept(path)) {
+            const KeptPaths::Step* step = folder.Child(std::string_view(listed.names).substr(f.nameOffset, f.nameLen));
+            if (step && step->kept()) {
                 kept[i] = true;
                 any = true;
                 ++result_.keptOut;
@@ -536,19 +531,19 @@ private:
 
     // Opens and lists `node` below its parent, as the walk does on entering a
     // folder: not through a link, not into a pending automount point, a kept
-    // folder, a Trash folder or the junk folder, and across a mount not into a virtual file
-    // system or a folder already open above (a bind mount inside itself). Sets
+    // folder, a Trash folder or the junk folder, and across a mount not into a
+    // virtual file system or a folder already open above (a bind mount inside itself). Sets
     // `entered` when the folder is to be walked. Outside the lock: the parent
     // stays open while `opening` counts this.
     void Visit(Node& node, FolderLister& lister) {
         const Node& parent = *node.parent;
-        if (parent.nearKept) {
-            const std::string path = NormalAbsolutePath(PathOf(node));
-            if (cb_.keep->IsKept(path)) {
+        if (parent.keep) {
+            const KeptPaths::Step* step = parent.keep->Child(node.name);
+            if (step && step->kept()) {
                 node.kept = true;
                 return;
             }
-            node.nearKept = cb_.keep->HoldsKept(path);
+            node.keep = step && step->holdsKept() ? step : nullptr;
         }
         if (parent.nearAutomount) {
             std::string path = PathOf(node);
@@ -715,7 +710,8 @@ private:
         open_.Erase(node);
         Folder closing = std::move(node->folder);
         node->parent = nullptr;
-        node->ready = node->entered = node->exact = node->nearAutomount = node->nearKept = node->kept = false;
+        node->ready = node->entered = node->exact = node->nearAutomount = node->kept = false;
+        node->keep = nullptr;
         node->error = 0;
         node->listed.Clear();
         node->next = 0;
@@ -725,8 +721,7 @@ private:
         free_.push_back(node);
     }
 
-    // The path of a folder given out, by its names: only near automount points and
-    // kept paths.
+    // The path of a folder given out, by its names: only near automount points.
     static std::string PathOf(const Node& node) {
         std::vector<const Node*> up;
         for (const Node* n = &node; n; n = n->parent) up.push_back(n);

@@ -72,6 +72,22 @@ TEST_F(CliKeep, AddListRemove) {
     EXPECT_EQ(Preview(), dir_ / "a.tmp\n" + dir_ / "b.tmp\n");
 }
 
+// The folders above the last name are resolved, as preview resolves the PATH it
+// walks, so that a path kept through a link is the one the walk meets; the last
+// name is kept as it is: a kept link is the link.
+TEST_F(CliKeep, LinksAboveTheNameAreResolved) {
+    test::MakeLink("sub", dir_ / "ln");
+    ASSERT_EQ(CliIn(dir_.path(), "keep add ln/c.tmp ln").status, 0);
+    EXPECT_EQ(Cli("keep list").out, dir_ / "ln
+" + dir_ / "sub/c.tmp
+");
+    EXPECT_EQ(Preview(), dir_ / "a.tmp
+" + dir_ / "b.tmp
+");
+    // A PATH given through the link is resolved too: the kept file is met as kept.
+    EXPECT_EQ(Cli("preview --mask '*.tmp' --paths-only " + Quoted(dir_ / "ln"), false).out, "");
+}
+
 TEST_F(CliKeep, MissingPathNeedsForce) {
     Outcome r = Cli("keep add " + Quoted(dir_ / "a.tmp") + " " + Quoted(dir_ / "later.log"));
     EXPECT_EQ(r.status, 1);
