@@ -78,12 +78,8 @@ TEST_F(CliKeep, AddListRemove) {
 TEST_F(CliKeep, LinksAboveTheNameAreResolved) {
     test::MakeLink("sub", dir_ / "ln");
     ASSERT_EQ(CliIn(dir_.path(), "keep add ln/c.tmp ln").status, 0);
-    EXPECT_EQ(Cli("keep list").out, dir_ / "ln
-" + dir_ / "sub/c.tmp
-");
-    EXPECT_EQ(Preview(), dir_ / "a.tmp
-" + dir_ / "b.tmp
-");
+    EXPECT_EQ(Cli("keep list").out, dir_ / "ln\n" + dir_ / "sub/c.tmp\n");
+    EXPECT_EQ(Preview(), dir_ / "a.tmp\n" + dir_ / "b.tmp\n");
     // A PATH given through the link is resolved too: the kept file is met as kept.
     EXPECT_EQ(Cli("preview --mask '*.tmp' --paths-only " + Quoted(dir_ / "ln"), false).out, "");
 }
