@@ -86,6 +86,7 @@ std::string SkipReasonText(SkipReason reason) {
         case SkipReason::System: return "belongs to the system";
         case SkipReason::Immutable: return "immutable";
         case SkipReason::InUse: return "in use by a running program";
+        case SkipReason::Kept: return "on the keep list";
     }
     return {};
 }
@@ -220,6 +221,9 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         return text;
     };
 
+    const KeptPaths noneKept;
+    KeptRowCheck kept(options.keep ? *options.keep : noneKept);
+
     int32_t handled = 0;
     // Counts a row whose disposal has ended: at once, or with its batch of moves.
     // `acted`: this row's own disposal, not an earlier row's of the same file.
@@ -262,6 +266,11 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         row.failureErrno = 0;
         row.skipped = SkipReason::None;
         row.heldBy.reset();
+        if (kept.Covers(row)) {
+            row.skipped = SkipReason::Kept;
+            ++counters.skipped;
+            continue;
+        }
         DisposalResult result;
         const bool acted = !disposedBefore(row);
         if (acted) {

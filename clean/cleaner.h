@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/folder.h"
 #include "platform/mounts.h"
 #include "scan/found_file.h"
+#include "scan/kept_paths.h"
 #include "settings/settings.h"
 
 namespace tarnwell {
@@ -84,6 +86,9 @@ struct CleanOptions {
     // file is disposed of, no journal is begun and the Trash is not emptied. The
     // counters and the rows' reasons are those of a clean; the rows all stay.
     bool dryRun = false;
+    // The keep list, as the last guard: a ticked row whose path it covers (added
+    // after the scan) is left alone like a skipped one, SkipReason::Kept.
+    std::shared_ptr<const KeptPaths> keep = nullptr;
 };
 CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanOptions& options = {});
 
@@ -94,7 +99,8 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
 int ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
 // The same rule from a status already read.
 int ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
-// "read-only", "belongs to the system", "immutable", "in use by a running program".
+// "read-only", "belongs to the system", "immutable", "in use by a running program",
+// "on the keep list".
 std::string SkipReasonText(SkipReason reason);
 // The row's reason, naming the program for one in use: "In use by vim (pid 4242)".
 std::string SkipReasonText(const FoundFileEntry& row);

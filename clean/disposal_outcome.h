@@ -33,6 +33,7 @@ enum class SkipReason : uint8_t {
     System,     // owned by a system account
     Immutable,  // immutable or append-only
     InUse,      // held open or mapped by a running program (`heldBy` says which)
+    Kept,       // on the keep list, or inside a kept folder
 };
 
 }  // namespace tarnwell

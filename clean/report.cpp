@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "scan/status_text.h"
+
 namespace tarnwell {
 
 std::vector<std::string> WriteReport(const ReportInput& input, const Config& config) {
@@ -30,6 +32,8 @@ std::vector<std::string> WriteReport(const ReportInput& input, const Config& con
     }
     if (input.foldersNotSearched > 0)
         lines.push_back("Folders not searched: " + std::to_string(input.foldersNotSearched));
+    if (input.keptByKeepList > 0)
+        lines.push_back(KeptByKeepListText(input.keptByKeepList));
     std::vector<size_t> used;
     for (size_t i = 0; i < input.byMask.size() && i < input.masks.size(); ++i)
         if (input.byMask[i].files > 0) used.push_back(i);

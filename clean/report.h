@@ -23,11 +23,13 @@ struct ReportInput {
     std::vector<MaskTally> byMask = {};
     int32_t notReached = 0;            // ticked files a stopped clean did not reach
     uint32_t foldersNotSearched = 0;   // folders the scan could not open or read
+    uint32_t keptByKeepList = 0;       // what the keep list left out of the scan (ScanResult::keptOut)
 };
 
 // The report's lines, each without its line break, in order. The method's line
 // says "All" only when every ticked file was disposed of. After the lines of
-// every report, "Folders not searched: N" when N > 0, then a "By mask:" section when something was disposed of: one line per
+// every report, "Folders not searched: N" when N > 0, "Kept by the keep list: N"
+// when N > 0, then a "By mask:" section when something was disposed of: one line per
 // mask that disposed of files, the most bytes first ("*.tmp: 12 files, 340 KB").
 std::vector<std::string> WriteReport(const ReportInput& input, const Config& config);
 // The lines joined, each followed by '\n'.

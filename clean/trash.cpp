@@ -147,36 +147,10 @@ std::string RecycleBinSizeText(uint64_t bytes) {
 }
 
 std::string EncodeTrashPath(std::string_view path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size());
-    for (unsigned char c : path) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                     c == '_' || c == '.' || c == '~' || c == '/';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return platform::PercentEncode(path, platform::PercentStyle::kUri);
 }
 
-std::string DecodeTrashPath(std::string_view text) {
-    auto val = platform::HexDigitValue;
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && val(text[i + 1]) >= 0 && val(text[i + 2]) >= 0) {
-            out += static_cast<char>(val(text[i + 1]) * 16 + val(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
+std::string DecodeTrashPath(std::string_view text) { return platform::PercentDecode(text); }
 
 std::string TrashInfoText(std::string_view encodedPath, std::time_t deleted) {
     struct tm local{};

@@ -55,6 +55,10 @@ const char kCleanHelp[] =
     "    too, whatever the skip rule says, and listed with the program's name and\n"
     "    process id. The report is printed at the end. 'tarnwell-cli undo' puts\n"
     "    back what the last clean moved into the Trash or the junk folder.\n\n"
+    "    Files and folders on the keep list ('tarnwell-cli keep --help') are never\n"
+    "    found, entered or disposed of; the report then ends with 'Kept by the keep\n"
+    "    list: N' (kept files a mask matched and kept folders met). A stored keep\n"
+    "    list that cannot be read stops the clean before its walk.\n\n"
     "    On a terminal the count, size and method (and what the Trash holds, when it\n"
     "    is to be emptied) are shown and confirmation is asked for once. Without a\n"
     "    terminal nothing is done unless --yes is given.\n\n"
@@ -79,8 +83,8 @@ const char kCleanHelp[] =
     "    folder), \"files_found\", \"bytes_found\", \"disposed\", \"disposed_bytes\",\n"
     "    \"by_mask\":[{\"mask\",\"files\",\"bytes\"}...], \"skipped\", \"failed\",\n"
     "    \"not_reached\", \"places_not_walked\", \"folders_not_searched\",\n"
-    "    \"trash_emptied\", with --empty-recycle-bin \"trash_items\", \"trash_bytes\"\n"
-    "    and \"trash_items_left\", and \"interrupted\"}. Paths are written as\n"
+    "    \"trash_emptied\", \"kept_by_keep_list\", with --empty-recycle-bin\n"
+    "    \"trash_items\", \"trash_bytes\" and \"trash_items_left\", and \"interrupted\"}. Paths are written as\n"
     "    'preview --format json' writes them. Messages stay prose, on stderr.\n\n"
     "OPTIONS\n"
     "    --mask MASK          Look for MASK; may be repeated (default: the filter catalogue).\n"
@@ -97,6 +101,10 @@ const char kCleanHelp[] =
     "                         mapped too.\n"
     "    --empty-recycle-bin  Empty the Trash before cleaning.\n"
     "    --keep-recycle-bin   Leave the Trash as it is (the default).\n"
+    "    --keep PATH          Keep PATH out of this clean as if it were on the keep\n"
+    "                         list; may be repeated.\n"
+    "    --no-keep-list       Ignore the stored keep list (--keep still counts); the\n"
+    "                         question says so.\n"
     "    -y, --yes            Do not ask for confirmation.\n"
     "    -n, --dry-run        Decide for each file and print it; touch nothing.\n"
     "    -q, --quiet          Print only errors.\n"
@@ -109,7 +117,8 @@ const char kCleanHelp[] =
     "    1  a file could not be disposed of, a PATH could not be walked or a folder\n"
     "       below it could not be searched (each named on stderr), the Trash was not\n"
     "       fully emptied, the journal for 'undo' could not be written (the clean\n"
-    "       then does not start, or stops there), or the question was answered no\n"
+    "       then does not start, or stops there), the stored keep list could not be\n"
+    "       read (nothing is done), or the question was answered no\n"
     "    2  the command line was wrong, the saved method is unknown and --method is\n"
     "       not given, or --yes is missing without a terminal\n"
     "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n"
@@ -236,7 +245,9 @@ int RunClean(const std::vector<std::string>& args) {
                                   kDryRunOption,
                                   kQuietOption,
                                   kVerboseOption,
-                                  kFormatOption});
+                                  kFormatOption,
+                                  kKeepOption,
+                                  kNoKeepListOption});
         if (parsed.help) {
             std::fputs(kCleanHelp, stdout);
             return 0;
@@ -274,6 +285,13 @@ int RunClean(const std::vector<std::string>& args) {
         if (int status = CanGoAhead(parsed, "clean")) return status;
     std::vector<std::string> masks;
     if (int status = MasksOrExitStatus(parsed, "clean", masks)) return status;
+    bool keepListFailed = false;
+    const auto keep = KeepListFrom(parsed, keepListFailed);
+    if (keepListFailed) {
+        // Whatever the user kept would be found and cleaned now.
+        Complain("nothing was cleaned: the keep list could not be read (give --no-keep-list to clean without it)");
+        return 1;
+    }
 
     // File by file on stdout: a terminal's status line would cut into it.
     const bool perFile = !telling.quiet && (telling.verbose || dryRun);
@@ -287,6 +305,7 @@ int RunClean(const std::vector<std::string>& args) {
         options.keepOut = KeepOutFor(config);
         options.modifiedBeforeNs = AgeCutOff(config.minage);
         options.oneFileSystem = parsed.Has(kOneFileSystemOption.name);
+        options.keep = keep;
         scanned = ScanAll(places, MaskSet(masks), files, &gRunning, std::move(options));
     }
     if (!gRunning) {
@@ -310,6 +329,7 @@ int RunClean(const std::vector<std::string>& args) {
         if (config.recycle)
             question += ", after emptying the Trash: " + std::to_string(inTrash.items) +
                         (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
+        if (parsed.Has(kNoKeepListOption.name)) question += ", ignoring the keep list";
         question += ". Go ahead?";
         if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
     }
@@ -326,7 +346,8 @@ int RunClean(const std::vector<std::string>& args) {
         CleanOptions options{.progress = progress,
                              .running = &gRunning,
                              .includeInUse = parsed.Has("--include-in-use"),
-                             .dryRun = dryRun};
+                             .dryRun = dryRun,
+                             .keep = keep};
         if (perFile)
             options.disposed = [&](const FoundFileEntry& row, const Placement& placed) {
                 lines.Disposed(row.fullPath(), placed);
@@ -385,7 +406,8 @@ int RunClean(const std::vector<std::string>& args) {
             .Number("not_reached", counters.notReached)
             .Number("places_not_walked", static_cast<int64_t>(scanned.unreachable.size()))
             .Number("folders_not_searched", static_cast<int64_t>(scanned.unsearched.size()))
-            .Flag("trash_emptied", counters.trashEmptied);
+            .Flag("trash_emptied", counters.trashEmptied)
+            .Number("kept_by_keep_list", static_cast<int64_t>(scanned.keptOut));
         if (config.recycle)
             summary.Number("trash_items", static_cast<int64_t>(inTrash.items))
                 .Number("trash_bytes", static_cast<int64_t>(inTrash.bytes))
@@ -417,6 +439,7 @@ int RunClean(const std::vector<std::string>& args) {
         report.byMask = counters.byMask;
         report.notReached = counters.notReached;
         report.foldersNotSearched = static_cast<uint32_t>(scanned.unsearched.size());
+        report.keptByKeepList = scanned.keptOut;
         for (const auto& line : WriteReport(report, config)) telling.Say(line);
     }
     if (std::fflush(stdout) != 0) return 1;

@@ -12,5 +12,6 @@ int RunTrashSize(const std::vector<std::string>& args);
 int RunEmptyTrash(const std::vector<std::string>& args);
 int RunUndo(const std::vector<std::string>& args);
 int RunMasks(const std::vector<std::string>& args);
+int RunKeep(const std::vector<std::string>& args);
 
 }  // namespace tarnwell::cli

@@ -20,12 +20,13 @@ struct Command {
 
 // One line per subcommand; each lives in its own file of cli/.
 const Command kCommands[] = {
-    {"preview", tarnwell::cli::RunPreview, "preview [--mask MASK]... [--older-than DAYS] [--paths-only] [-0] [--threads N] PATH..."},
+    {"preview", tarnwell::cli::RunPreview, "preview [--mask MASK]... [--older-than DAYS] [--keep PATH]... [--no-keep-list] [--paths-only] [-0] [--threads N] PATH..."},
     {"clean", tarnwell::cli::RunClean,
-     "clean [--mask MASK]... [--older-than DAYS] [--method delete|recycle|folder] [--folder DIR] [--yes] PATH..."},
+     "clean [--mask MASK]... [--older-than DAYS] [--keep PATH]... [--no-keep-list] [--method delete|recycle|folder] [--folder DIR] [--yes] PATH..."},
     {"trash-size", tarnwell::cli::RunTrashSize, "trash-size"},
     {"empty-trash", tarnwell::cli::RunEmptyTrash, "empty-trash [--yes]"},
     {"undo", tarnwell::cli::RunUndo, "undo [--yes]"},
+    {"keep", tarnwell::cli::RunKeep, "keep [list [-0] | add [--force] PATH... | remove PATH...]"},
     {"masks", tarnwell::cli::RunMasks, "masks [list [--format json] | add MASK DESCRIPTION | remove MASK | restore-defaults | add-linux]"},
 };
 

@@ -3,8 +3,11 @@
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "formats/text.h"
+#include "platform/folder.h"
+#include "scan/kept_paths.h"
 #include "scan/scanner.h"
 #include "settings/filter_catalogue.h"
+#include "settings/keep_list.h"
 
 #include <algorithm>
 #include <climits>
@@ -197,24 +200,52 @@ unsigned ThreadsFrom(const ParsedArgs& args) {
     return static_cast<unsigned>(threads);
 }
 
+namespace {
+
+// `p` against the working folder when it is relative.
+std::string AgainstWorkingFolder(const std::string& p) {
+    if (p.empty() || p[0] == '/') return p;
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) ? JoinPath(cwd, p) : p;
+}
+
+}  // namespace
+
 std::vector<std::string> PlacesFrom(const ParsedArgs& args) {
     if (args.operands.empty()) throw UsageError("missing PATH: name at least one folder to walk");
     std::vector<std::string> places;
     for (const std::string& p : args.operands) {
-        char real[PATH_MAX];
-        if (::realpath(p.c_str(), real)) {
-            places.emplace_back(real);
-            continue;
-        }
-        // Left for the walk to report as unreachable, in the form the user gave.
-        if (p[0] == '/') {
-            places.push_back(p);
-        } else {
-            char cwd[PATH_MAX];
-            places.push_back(::getcwd(cwd, sizeof cwd) ? JoinPath(cwd, p) : p);
-        }
+        std::string real = platform::RealPath(p);
+        // One that cannot be resolved is left for the walk to report as unreachable,
+        // in the form the user gave.
+        places.push_back(real.empty() ? AgainstWorkingFolder(p) : std::move(real));
     }
     return places;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::string given = AgainstWorkingFolder(path);
+    while (given.size() > 1 && given.back() == '/') given.pop_back();
+    const std::string_view name = BaseName(given);
+    if (name.empty() || name == "." || name == "..") {
+        std::string real = platform::RealPath(given);
+        return real.empty() ? NormalAbsolutePath(given) : real;
+    }
+    std::string folder = platform::RealPath(given.substr(0, given.size() - name.size()));
+    return folder.empty() ? NormalAbsolutePath(given) : JoinPath(folder, name);
+}
+
+std::shared_ptr<const KeptPaths> KeepListFrom(const ParsedArgs& args, bool& failed) {
+    failed = false;
+    std::vector<std::string> paths;
+    if (!args.Has(kNoKeepListOption.name)) {
+        KeepListFile file = LoadKeepList();
+        if (!file.notice.empty()) Complain(file.notice);
+        failed = file.failed;
+        paths = std::move(file.paths);
+    }
+    for (const std::string& p : args.Values(kKeepOption.name)) paths.push_back(AbsolutePath(p));
+    return std::make_shared<const KeptPaths>(paths);
 }
 
 int ReportUsageError(std::string_view command, std::string_view message) {

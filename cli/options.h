@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 namespace tarnwell {
 struct UnreachablePlace;
+class KeptPaths;
 }
 
 namespace tarnwell::cli {
@@ -37,6 +39,9 @@ inline constexpr KnownOption kOlderThanOption{"--older-than", true};
 inline constexpr KnownOption kThreadsOption{"--threads", true};
 inline constexpr KnownOption kYesOption{"--yes", false, 'y'};
 inline constexpr KnownOption kOneFileSystemOption{"--one-file-system", false, 'x'};
+inline constexpr KnownOption kKeepOption{"--keep", true};
+inline constexpr KnownOption kNoKeepListOption{"--no-keep-list", false};
+
 
 struct ParsedArgs {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order
@@ -74,6 +79,15 @@ unsigned ThreadsFrom(const ParsedArgs& args);
 // The operands as absolute folder paths (as the system reports them when they
 // exist). Throws UsageError when there is none.
 std::vector<std::string> PlacesFrom(const ParsedArgs& args);
+
+// `path` made absolute as the walk spells it: relative to the working folder,
+// the links of the folders above its last name resolved as for a PATH operand,
+// the last name itself as it is (a kept link is the link).
+std::string AbsolutePath(const std::string& path);
+
+// The keep list of a walk: the stored one (unless --no-keep-list) and each --keep
+// PATH. A stored list that cannot be read is told on stderr and leaves `failed` set.
+std::shared_ptr<const KeptPaths> KeepListFrom(const ParsedArgs& args, bool& failed);
 
 // Prints "tarnwell-cli: <message>" and a pointer to the command's help on stderr; returns 2.
 int ReportUsageError(std::string_view command, std::string_view message);

@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 #include "scan/found_export.h"
+#include "scan/kept_paths.h"
 #include "scan/scanner.h"
 #include "scan/status_text.h"
 
@@ -53,6 +54,9 @@ const char kPreviewHelp[] =
     "                  (as find -xdev).\n"
     "    --threads N   Walk with N threads (default: one more than there are cores);\n"
     "                  the output is the same whatever N is.\n"
+    "    --keep PATH   Keep PATH out of this walk as if it were on the keep list;\n"
+    "                  may be repeated.\n"
+    "    --no-keep-list  Ignore the stored keep list (--keep still counts).\n"
     "    --format csv  Print the rows as CSV (RFC 4180, lines ended by CR LF) with\n"
     "                  the header path,size,modified,mask: the full path, the size\n"
     "                  in bytes, the modification time in UTC (ISO 8601, e.g.\n"
@@ -69,11 +73,16 @@ const char kPreviewHelp[] =
     "                  each such byte is the escape \\udcXX, which os.fsencode\n"
     "                  turns back into the byte XX.\n"
     "    -h, --help    Show this text.\n\n"
+    "KEEP LIST\n"
+    "    Files and folders on the keep list ('tarnwell-cli keep --help') are never\n"
+    "    listed nor entered; when any were met, the line 'Kept by the keep list: N'\n"
+    "    follows the counters (N counts kept files a mask matched and kept folders).\n\n"
     "EXIT STATUS\n"
     "    0  the walk ran and searched every folder\n"
     "    1  a PATH could not be opened, or a folder below one could not be opened\n"
     "       or read (each is named on stderr with the reason; the rest was still\n"
-    "       walked), or no mask could be read\n"
+    "       walked), no mask could be read, or the stored keep list could not be\n"
+    "       read (the walk then kept nothing of it)\n"
     "    2  the command line was wrong\n\n"
     "EXAMPLES\n"
     "    What a scan of the home folder would find; then a long listing of the\n"
@@ -92,7 +101,7 @@ int RunPreview(const std::vector<std::string>& args) {
     unsigned threads = 0;
     try {
         parsed = ParseArgs(args, {kMaskOption, kOlderThanOption, {"--paths-only"}, kNulOption, {"--format", true},
-                                  kThreadsOption, kOneFileSystemOption});
+                                  kThreadsOption, kOneFileSystemOption, kKeepOption, kNoKeepListOption});
         if (parsed.help) {
             std::fputs(kPreviewHelp, stdout);
             return 0;
@@ -112,6 +121,8 @@ int RunPreview(const std::vector<std::string>& args) {
     }
     std::vector<std::string> masks;
     if (int status = MasksOrExitStatus(parsed, "preview", masks)) return status;
+    bool keepListFailed = false;
+    auto keep = KeepListFrom(parsed, keepListFailed);
 
     std::setlocale(LC_NUMERIC, "");
     const NumberSeparators sep = CurrentNumberSeparators();
@@ -127,6 +138,7 @@ int RunPreview(const std::vector<std::string>& args) {
     cb.interval = std::chrono::milliseconds(100);
     cb.threads = threads;
     cb.oneFileSystem = parsed.Has(kOneFileSystemOption.name);
+    cb.keep = keep;
     cb.rows = [&](FoundFiles& rows) {
         progress.Clear();
         for (const FoundFileEntry& r : rows) {
@@ -159,12 +171,13 @@ int RunPreview(const std::vector<std::string>& args) {
     if (!pathsOnly && format.empty()) {
         std::printf("%s\n%s\n", FilesFoundText(result.filesFound).c_str(),
                     FilesSizeText(result.foundBytes, sep.group, sep.decimal).c_str());
+        if (result.keptOut > 0) std::printf("%s\n", KeptByKeepListText(result.keptOut).c_str());
     }
     if (std::fflush(stdout) != 0) {
         Complain(std::string("cannot write the output: ") + std::strerror(errno));
         return 1;
     }
-    return result.unreachable.empty() && result.unsearched.empty() ? 0 : 1;
+    return result.unreachable.empty() && result.unsearched.empty() && !keepListFailed ? 0 : 1;
 }
 
 }  // namespace tarnwell::cli

@@ -1,5 +1,6 @@
 #include "formats/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tarnwell::platform {
@@ -96,6 +97,59 @@ std::string Utf8ToUtf16Le(std::string_view s) {
             AppendUnit(out, 0xDC00 + (cp & 0x3FF));
         } else {
             AppendUnit(out, cp);
+        }
+    }
+    return out;
+}
+
+std::string PercentEncode(std::string_view bytes, PercentStyle style) {
+    static const char hex[] = "0123456789ABCDEF";
+    size_t plainEnd = bytes.size();  // spaces from here on are written %20 (kReadable)
+    if (style == PercentStyle::kReadable)
+        while (plainEnd > 0 && bytes[plainEnd - 1] == ' ') --plainEnd;
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        size_t run = 1;  // bytes taken as they are
+        bool plain;
+        if (style == PercentStyle::kUri) {
+            plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.' || c == '~' || c == '/';
+        } else if (c >= 0x80) {
+            uint32_t cp;
+            run = DecodeUtf8(bytes, i, cp);
+            plain = run > 0;
+            if (!plain) run = 1;
+        } else {
+            plain = c >= 0x20 && c != 0x7F && c != '%' && !(c == ' ' && i >= plainEnd);
+        }
+        if (plain) {
+            out.append(bytes, i, run);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        i += run;
+    }
+    return out;
+}
+
+std::string PercentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t percent = std::min(text.find('%', i), text.size());
+        out.append(text, i, percent - i);  // the run up to it, as it is
+        i = percent;
+        if (i == text.size()) break;
+        if (i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+            i += 3;
+        } else {
+            out += '%';
+            ++i;
         }
     }
     return out;

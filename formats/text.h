@@ -60,6 +60,21 @@ inline size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
     return len;
 }
 
+// Which bytes of a path percent encoding writes as %XX.
+enum class PercentStyle {
+    // Everything but letters, digits, "-_.~/": a URI path, as .trashinfo files
+    // and the journal hold them.
+    kUri,
+    // Only what would break a line or fool a reader: '%', control bytes, DEL,
+    // bytes that are not part of valid UTF-8, and spaces at the end. Text stays
+    // as a person would write it.
+    kReadable,
+};
+// The bytes as text with the bytes of `style` written %XX (upper-case hex).
+std::string PercentEncode(std::string_view bytes, PercentStyle style);
+// %XX (either case) as its byte; a '%' not followed by two hex digits stays as it is.
+std::string PercentDecode(std::string_view text);
+
 // Appends the code point `cp` (at most U+10FFFF) as UTF-8.
 void AppendUtf8(std::string& out, uint32_t cp);
 

@@ -2,7 +2,8 @@
 # The commands and their options are read from the program's own --help, so they
 # are those of the installed version, and so are the values an option offers when
 # its help names them (--format csv, --format text|json). Folders complete after
-# --folder and as the places to walk; --method offers its three methods.
+# --folder and as the places to walk, files too after keep; --method offers its
+# three methods.
 
 # Prints the commands that `tarnwell-cli --help` shows in its SYNOPSIS.
 _tarnwell_cli_commands()
@@ -70,6 +71,11 @@ _tarnwell_cli()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '${options[*]}' -- "$cur"))
+        return
+    fi
+    # The keep list holds files as well as folders.
+    if [[ $command == keep ]]; then
+        _filedir
         return
     fi
     _filedir -d

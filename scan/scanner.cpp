@@ -175,6 +175,8 @@ struct Node {
     bool entered = false;       // ready and to be walked: its rows and sub-folders count
     bool exact = false;         // its file system's listings give identities
     bool nearAutomount = false; // a pending automount point lies below it
+    bool kept = false;          // on the keep list: not entered
+    const KeptPaths::Step* keep = nullptr;  // its step of the keep list, when kept paths lie below it
     int error = 0;              // errno of an open or a listing that failed: not searched, or not in full
     Folder folder;              // open while sub-folders are left to open from it
     FileId id;                  // exact (see Visit)
@@ -290,6 +292,15 @@ private:
     // --- The walk in order, on the calling thread ---
 
     void WalkPlace(const std::string& place, uint32_t number) {
+        const KeptPaths::Step* keep = nullptr;
+        if (cb_.keep) {
+            bool covered;
+            keep = cb_.keep->Find(place, covered);
+            if (covered) {
+                ++result_.keptOut;
+                return;
+            }
+        }
         Folder folder = Folder::Open(place, Links::kFollow);
         FileId id;
         if (!folder || !folder.Identity(id)) {
@@ -306,6 +317,7 @@ private:
         root->id = id;
         root->exact = exact;
         root->nearAutomount = AutomountBelow(place);
+        root->keep = keep && keep->holdsKept() ? keep : nullptr;
         root->folder = std::move(folder);
         root->error = lister_.List(root->folder, root->listed);
         root->ready = root->entered = true;
@@ -329,6 +341,7 @@ private:
             if (path_.empty() || path_.back() != '/') path_ += '/';
             path_ += child->name;
             if (!child->entered) {
+                if (child->kept) ++result_.keptOut;
                 if (child->error) Unsearched(path_, child->error);
                 path_.resize(top.pathLen);
                 Release(child);
@@ -388,6 +401,7 @@ private:
     // Rows for the folder just entered, then the status when it is time.
     void Emit(Node& node) {
         ListedFolder& listed = node.listed;
+        if (node.keep && !listed.hits.empty()) DropKept(*node.keep, listed);
         if (!listed.hits.empty()) {
             auto folder = FolderAt(stack_.size() - 1);
             for (const ListedFolder::Hit& h : listed.hits) {
@@ -410,6 +424,23 @@ private:
             listed.ClearFiles();  // the sub-folders' names stay while the walk is below it
         }
         MaybeFlush();
+    }
+
+    // Kept files leave before they become rows; each counts once, however many
+    // masks matched it.
+    void DropKept(const KeptPaths::Step& folder, ListedFolder& listed) {
+        std::vector<bool> kept(listed.files.size(), false);
+        bool any = false;
+        for (size_t i = 0; i < listed.files.size(); ++i) {
+            const ListedFolder::File& f = listed.files[i];
+            const KeptPaths::Step* step = folder.Child(std::string_view(listed.names).substr(f.nameOffset, f.nameLen));
+            if (step && step->kept()) {
+                kept[i] = true;
+                any = true;
+                ++result_.keptOut;
+            }
+        }
+        if (any) std::erase_if(listed.hits, [&](const ListedFolder::Hit& h) { return kept[h.file]; });
     }
 
     // The folder record of stack_[i], with those of the folders above it.
@@ -499,13 +530,21 @@ private:
     }
 
     // Opens and lists `node` below its parent, as the walk does on entering a
-    // folder: not through a link, not into a pending automount point, a Trash
-    // folder or the junk folder, and across a mount not into a virtual file
-    // system or a folder already open above (a bind mount inside itself). Sets
+    // folder: not through a link, not into a pending automount point, a kept
+    // folder, a Trash folder or the junk folder, and across a mount not into a
+    // virtual file system or a folder already open above (a bind mount inside itself). Sets
     // `entered` when the folder is to be walked. Outside the lock: the parent
     // stays open while `opening` counts this.
     void Visit(Node& node, FolderLister& lister) {
         const Node& parent = *node.parent;
+        if (parent.keep) {
+            const KeptPaths::Step* step = parent.keep->Child(node.name);
+            if (step && step->kept()) {
+                node.kept = true;
+                return;
+            }
+            node.keep = step && step->holdsKept() ? step : nullptr;
+        }
         if (parent.nearAutomount) {
             std::string path = PathOf(node);
             for (const auto& target : automounts_)
@@ -671,7 +710,8 @@ private:
         open_.Erase(node);
         Folder closing = std::move(node->folder);
         node->parent = nullptr;
-        node->ready = node->entered = node->exact = node->nearAutomount = false;
+        node->ready = node->entered = node->exact = node->nearAutomount = node->kept = false;
+        node->keep = nullptr;
         node->error = 0;
         node->listed.Clear();
         node->next = 0;

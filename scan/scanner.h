@@ -19,6 +19,12 @@
 // in `keepOut`: not entered, and a selected place that is one or lies inside one
 // gives no rows.
 //
+// The keep list (`keep`): a kept file is never listed, a kept folder never opened
+// nor anything below it, and a place that is kept or lies inside a kept folder
+// gives no rows. Paths are compared as the walk spells them from the absolute
+// place given (its own links followed, none below it); a relative place matches
+// nothing.
+//
 // A selected place that cannot be opened is reported and the remaining places are
 // still walked. The place itself may be given through a symbolic link.
 //
@@ -39,10 +45,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scan/found_file.h"
+#include "scan/kept_paths.h"
 #include "scan/mask_set.h"
 
 namespace tarnwell {
@@ -86,6 +94,8 @@ struct ScanCallbacks {
     // Folders on another file system than their selected place's (mounts below
     // it) are not entered, as with find -xdev.
     bool oneFileSystem = false;
+    // Files and folders never listed nor entered (the keep list); none when null.
+    std::shared_ptr<const KeptPaths> keep;
     // Threads walking: the calling thread and readers listing folders ahead of it.
     // 0: one reader per core besides the calling thread; 1: the calling thread alone.
     unsigned threads = 0;
@@ -97,6 +107,9 @@ struct ScanResult {
     std::vector<UnreachablePlace> unreachable;
     std::vector<UnreachablePlace> unsearched;  // as the callback gave them, in walk order
     bool stopped = false;  // `running` was cleared before the walk ended by itself
+    // What the keep list left out, each once: kept files that a mask matched, kept
+    // folders the walk would have entered, kept places.
+    uint32_t keptOut = 0;
 };
 
 // Walks `places` in order (each a folder path; a drive root keeps its '/').

@@ -7,6 +7,8 @@
 
 namespace tarnwell {
 
+std::string KeptByKeepListText(uint32_t kept) { return "Kept by the keep list: " + std::to_string(kept); }
+
 std::string FilesFoundText(uint32_t filesFound) { return "Files found: " + std::to_string(filesFound); }
 
 std::string FormatKiloBytes(uint64_t bytes, std::string_view groupSeparator, std::string_view decimalPoint) {

@@ -8,6 +8,8 @@ namespace tarnwell {
 
 // "Files found: 3".
 std::string FilesFoundText(uint32_t filesFound);
+// "Kept by the keep list: 2": what the keep list left out of a walk.
+std::string KeptByKeepListText(uint32_t kept);
 // "Files size: 1,500.00Kb": bytes / 1024 with two decimals, rounded to twelve
 // significant digits, grouped by three with `groupSeparator` (may be empty);
 // beyond twelve whole digits in scientific notation ("1.5E15").

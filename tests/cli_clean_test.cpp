@@ -428,7 +428,8 @@ TEST_F(CliClean, QuietVerboseAndJson) {
              "summary\tcommand=clean\tdry_run=False\tmethod=folder\tfolder=" + junk +
              "\tfiles_found=2\tbytes_found=3072\tdisposed=2\tdisposed_bytes=3072\t"
              "by_mask=[{'mask': '*.tmp', 'files': 2, 'bytes': 3072}]\tskipped=0\tfailed=0\tnot_reached=0\t"
-             "places_not_walked=0\tfolders_not_searched=0\ttrash_emptied=False\tinterrupted=False\n"},
+             "places_not_walked=0\tfolders_not_searched=0\ttrash_emptied=False\tkept_by_keep_list=0\t"
+             "interrupted=False\n"},
         {"undo -y --verbose --format=json", 0,
          a + "\trestored\t\n" + b + "\trestored\t\n" +
              "summary\tcommand=undo\trestored=2\talready_back=0\tnot_restored=0\tleft=0\tnothing=None\t"

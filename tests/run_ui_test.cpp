@@ -61,6 +61,7 @@ using tarnwell::test::MakeDir;
 using tarnwell::test::OpenOnFilesPage;
 using tarnwell::test::ReadFile;
 using tarnwell::test::TempDir;
+using tarnwell::test::Trigger;
 using tarnwell::test::WriteFile;
 
 namespace {
@@ -85,17 +86,6 @@ struct Row {
     QString file, path, size;
     Qt::CheckState check;
 };
-
-// Runs the action `name` of a context menu as a click on it would.
-bool Trigger(QMenu* menu, const char* name) {
-    std::unique_ptr<QMenu> owned(menu);
-    for (QAction* a : menu->actions())
-        if (a->objectName() == QLatin1String(name) && a->isEnabled()) {
-            a->trigger();
-            return true;
-        }
-    return false;
-}
 
 std::string Hex(const std::string& bytes) {
     std::string hex;

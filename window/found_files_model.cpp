@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include <climits>
+#include <set>
 
 #include "clean/cleaner.h"
 #include "platform/users.h"
@@ -159,6 +160,29 @@ void FoundFilesModel::Clear() {
     rows_.clear();
     masks_.clear();
     endResetModel();
+}
+
+FoundFilesModel::Removed FoundFilesModel::RemoveKept(const tarnwell::KeptPaths& keep) {
+    Removed removed;
+    if (lent_ || keep.empty()) return removed;
+    tarnwell::KeptRowCheck check(keep);
+    std::set<std::pair<const tarnwell::FoundFolder*, std::string_view>> files;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const FoundFileEntry& row = rows_[i];
+        if (!check.Covers(row)) continue;
+        ++removed.rows;
+        removed.bytes += row.size;
+        files.emplace(row.folder.get(), row.name);
+    }
+    removed.files = static_cast<uint32_t>(files.size());
+    if (removed.rows == 0) return removed;
+    beginResetModel();
+    FoundFiles all = rows_.TakeAll();
+    tarnwell::KeptRowCheck again(keep);
+    std::erase_if(all, [&](const FoundFileEntry& row) { return again.Covers(row); });
+    rows_ = FoundRows::From(std::move(all));
+    endResetModel();
+    return removed;
 }
 
 void FoundFilesModel::SetAllTicked(bool ticked) {

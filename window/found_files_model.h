@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scan/found_file.h"
+#include "scan/kept_paths.h"
 #include "settings/filter_catalogue.h"
 
 // Rows kept in fixed-size chunks: appending never moves the rows already there,
@@ -75,6 +76,14 @@ public:
     // one pass over the rows and one dataChanged. Returns how many rows changed.
     size_t SetFolderTicked(int row, bool ticked);
     size_t SetMaskTicked(int row, bool ticked);
+    // Takes out every row whose file the keep list covers, the others keeping
+    // their order; what left, for the counters.
+    struct Removed {
+        size_t rows = 0;
+        uint64_t bytes = 0;
+        uint32_t files = 0;  // a file found by two masks counts once
+    };
+    Removed RemoveKept(const tarnwell::KeptPaths& keep);
     const FoundRows& rows() const { return rows_; }
 
     // The masks of the scan that found the rows (a row's `mask` indexes them), with

@@ -174,6 +174,7 @@ void MainWindow::BuildLayout() {
     drivesPage->setObjectName(QStringLiteral("Drives"));
     filtersPage = new FiltersPage(nullptr);
     filtersPage->setObjectName(QStringLiteral("Filters"));
+    filtersPage->keepListSaved = [this](const tarnwell::KeptPaths& kept) { filesPage->RemoveKept(kept); };
     filesPage = new FilesPage;
     filesPage->Attach(this);
     filesPage->setObjectName(QStringLiteral("Files"));

@@ -15,6 +15,7 @@ struct RunState {
     int32_t filesFound = 0;
     int64_t foundBytes = 0;
     uint32_t foldersNotSearched = 0;  // by the last scan: could not be opened or read
+    uint32_t keptByKeepList = 0;      // left out by the keep list: by the last scan, and since from its list
     int32_t processedCount = 0;
     uint64_t processedKB = 0;    // 64-bit: a large clean must not wrap
     std::string recycleBinText;

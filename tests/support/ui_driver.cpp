@@ -1,6 +1,9 @@
 #include "support/ui_driver.h"
 
+#include <QMenu>
 #include <QTest>
+
+#include <memory>
 
 #include "window/controls/picture_button.h"
 #include "window/pages/filters_page.h"
@@ -14,6 +17,16 @@ bool Open(Form& form) {
     if (!QTest::qWaitForWindowExposed(&form)) return false;
     QCoreApplication::processEvents();
     return true;
+}
+
+bool Trigger(QMenu* menu, const char* name) {
+    std::unique_ptr<QMenu> owned(menu);
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String(name) && a->isEnabled()) {
+            a->trigger();
+            return true;
+        }
+    return false;
 }
 
 bool OpenOnFilesPage(Form& form, std::vector<std::string> places, const std::vector<std::string>& masks) {

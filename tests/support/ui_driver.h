@@ -7,6 +7,7 @@
 #include "window/main_window.h"
 
 class PictureButton;
+class QMenu;
 
 namespace tarnwell::test {
 
@@ -16,6 +17,10 @@ public:
     std::vector<std::string> ticked;
     void CollectSelectedPaths() override { run.selectedPaths = ticked; }
 };
+
+// Runs the action named `name` of a context menu as a click on it would, and
+// deletes the menu; false when it has no such action or the action is off.
+bool Trigger(QMenu* menu, const char* name);
 
 // A left click inside the button.
 void Click(PictureButton* button);

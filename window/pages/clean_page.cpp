@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "settings/keep_list.h"
 #include "window/found_files_model.h"
 #include "window/message_box.h"
 #include "window/pages/progress_display.h"
@@ -193,6 +194,11 @@ void CleanPage::CleanNow() {
     // The report shows the Trash as measured before this clean empties it.
     host_->WaitForRecycleBinMeasure();
 
+    // The last guard: a path kept since the scan is left alone.
+    std::string keepNotice;
+    std::shared_ptr<const tarnwell::KeptPaths> keep = tarnwell::LoadKeptPaths(keepNotice);
+    if (!keepNotice.empty()) tarnwell::ui::ShowError(keepNotice);
+
     SetCleaning(true);
     tarnwell::RunState& run = host_->Run();
     run.processedCount = 0;
@@ -203,7 +209,7 @@ void CleanPage::CleanNow() {
     lent_ = rows;
     std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = host_->TrashMounts();
     clean_.Start([this, rows, config = config_, mounts = std::move(mounts),
-                  clean = cleanFiles](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
+                  clean = cleanFiles, keep](BackgroundJob::Channel& channel) -> BackgroundJob::Delivery {
         tarnwell::CleanCounters counters;
         std::optional<std::string> failure;
         tarnwell::FoundFiles list;
@@ -224,7 +230,8 @@ void CleanPage::CleanNow() {
                                           [this, position, maximum] { host_->Progress().Step(position, maximum); });
                                   },
                               .trashMounts = mounts ? &*mounts : nullptr,
-                              .running = &channel.running()});
+                              .running = &channel.running(),
+                              .keep = keep});
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {

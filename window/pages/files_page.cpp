@@ -22,6 +22,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "scan/status_text.h"
+#include "settings/keep_list.h"
 #include "window/controls/caption_panel.h"
 #include "window/controls/clipped_text.h"
 #include "window/desktop_open.h"
@@ -170,6 +171,9 @@ QMenu* FilesPage::RowMenu(int row) {
     add("untickMask", QStringLiteral("Untick all files found by this mask"), still,
         [this, row] { TickMask(row, false); });
     menu->addSeparator();
+    add("keepFile", QStringLiteral("Always Keep This File"), still, [this, row] { KeepRow(row, false); });
+    add("keepFolder", QStringLiteral("Always Keep This Folder"), still, [this, row] { KeepRow(row, true); });
+    menu->addSeparator();
     add("exportList", QStringLiteral("Export List…"), still, [this] { ExportList(); });
     return menu;
 }
@@ -197,6 +201,27 @@ void FilesPage::TickFolder(int row, bool ticked) {
 
 void FilesPage::TickMask(int row, bool ticked) {
     if (!Scanning()) filesModel_->SetMaskTicked(row, ticked);
+}
+
+void FilesPage::KeepRow(int row, bool wholeFolder) {
+    std::string path, folder;
+    if (Scanning() || !RowFile(row, path, folder)) return;
+    const std::string kept = NormalAbsolutePath(wholeFolder ? folder : path);
+    if (kept.empty()) return;
+    tarnwell::ui::Guarded([&] {
+        if (const std::string notice = AddToKeepList({kept}); !notice.empty()) tarnwell::ui::ShowError(notice);
+        RemoveKept(KeptPaths({kept}));
+    });
+}
+
+void FilesPage::RemoveKept(const KeptPaths& keep) {
+    if (!host_ || Scanning()) return;
+    const FoundFilesModel::Removed removed = filesModel_->RemoveKept(keep);
+    if (removed.rows == 0) return;
+    RunState& run = host_->Run();
+    run.keptByKeepList += removed.files;
+    ShowCounters(static_cast<uint32_t>(run.filesFound) - static_cast<uint32_t>(removed.rows),
+                 static_cast<uint64_t>(run.foundBytes) - removed.bytes);
 }
 
 void FilesPage::ExportList() {
@@ -239,8 +264,13 @@ void FilesPage::ScanNow() {
     unreachable_.clear();
     host_->Status().folder->setToolTip({});
 
+    // Read afresh for each walk: the list may have changed from the command line.
+    std::string keepNotice;
+    std::shared_ptr<const KeptPaths> keep = LoadKeptPaths(keepNotice);
+    if (!keepNotice.empty()) tarnwell::ui::ShowError(keepNotice);
+
     walk_.Start([this, places = run.selectedPaths, masks = std::move(masks), keepOut = host_->KeepOut(),
-                 cutOff = AgeCutOff(host_->OlderThanDays())](BackgroundJob::Channel& channel)
+                 cutOff = AgeCutOff(host_->OlderThanDays()), keep](BackgroundJob::Channel& channel)
                     -> BackgroundJob::Delivery {
         ScanResult result;
         ScanStatus last;
@@ -251,6 +281,7 @@ void FilesPage::ScanNow() {
             cb.interval = std::chrono::milliseconds(30);
             cb.keepOut = keepOut;
             cb.modifiedBeforeNs = cutOff;
+            cb.keep = keep;
             cb.rows = [&](FoundFiles& rows) {
                 if (pending->empty()) {
                     pending->swap(rows);
@@ -304,6 +335,7 @@ void FilesPage::ScanUnreachable(const UnreachablePlace& place) {
 void FilesPage::ScanFinished(const ScanResult& result) {
     ShowCounters(result.filesFound, result.foundBytes);
     host_->Run().foldersNotSearched = static_cast<uint32_t>(result.unsearched.size());
+    host_->Run().keptByKeepList = result.keptOut;
     QString done = QStringLiteral("Finished!");
     QStringList reasons;
     for (const UnreachablePlace& p : unreachable_) reasons << UnreachableText(p);
@@ -312,6 +344,7 @@ void FilesPage::ScanFinished(const ScanResult& result) {
         for (const UnreachablePlace& p : unreachable_) paths << Shown(p.path);
         done += QStringLiteral(" Cannot open: ") + paths.join(QStringLiteral(", "));
     }
+    if (result.keptOut > 0) reasons << QString::fromStdString(KeptByKeepListText(result.keptOut));
     ShowInCell(host_->Status().folder, done, Qt::ElideRight, reasons.join(QLatin1Char('\n')));
     SetWalking(false);
     host_->Run().scanDone = true;

@@ -70,13 +70,19 @@ public:
     void ClearAllFiles();
 
     // The files list's context menu for row `row`: Open, Open Containing Folder,
-    // Copy Path, ticks for the row's folder and mask, Export List…. The caller owns it.
+    // Copy Path, ticks for the row's folder and mask, Always Keep This File and
+    // Always Keep This Folder, Export List…. The caller owns it.
     QMenu* RowMenu(int row);
     void OpenRow(int row);
     void ShowRowInFolder(int row);
     void CopyRowPath(int row);
     void TickFolder(int row, bool ticked);
     void TickMask(int row, bool ticked);
+    // Puts the row's file (or its folder) on the keep list; the rows it covers
+    // leave the list at once.
+    void KeepRow(int row, bool wholeFolder);
+    // Takes out the rows the keep list covers; the counters follow.
+    void RemoveKept(const tarnwell::KeptPaths& keep);
     // Writes every row as CSV, with its tick, to a file the user picks.
     void ExportList();
     // The file picker of Export List…; returns an empty string when cancelled.

@@ -8,7 +8,9 @@
 
 #include "window/controls/caption_panel.h"
 #include "window/controls/clipped_text.h"
+#include "scan/kept_paths.h"
 #include "window/dialogs/add_filter_dialog.h"
+#include "window/dialogs/keep_list_dialog.h"
 
 namespace {
 // The bytes as read from filters.dat, kept so that a name that is not valid
@@ -123,6 +125,10 @@ QMenu* FiltersPage::ListMenu() {
     QAction* defaults = menu->addAction(QStringLiteral("Restore Default Masks"));
     defaults->setObjectName(QStringLiteral("restoreDefaults"));
     connect(defaults, &QAction::triggered, this, [this] { RestoreDefaults(); });
+    menu->addSeparator();
+    QAction* keep = menu->addAction(QStringLiteral("Keep List…"));
+    keep->setObjectName(QStringLiteral("keepList"));
+    connect(keep, &QAction::triggered, this, [this] { EditKeepList(); });
     return menu;
 }
 
@@ -132,6 +138,13 @@ void FiltersPage::AddMissing(const std::vector<tarnwell::FilterEntry>& wanted) {
 
 void FiltersPage::AddLinuxJunk() { AddMissing(tarnwell::LinuxJunkFilters()); }
 void FiltersPage::RestoreDefaults() { AddMissing(tarnwell::DefaultFilters()); }
+
+void FiltersPage::EditKeepList() {
+    KeepListDialog dialog(this);
+    if (!dialog.Load()) return;
+    const bool saved = runKeepListDialog ? runKeepListDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (saved && keepListSaved) keepListSaved(tarnwell::KeptPaths(dialog.Paths()));
+}
 
 void FiltersPage::TickAll(bool ticked) {
     for (int i = 0; i < filterList_->topLevelItemCount(); ++i)

@@ -1,10 +1,11 @@
 #pragma once
 // The Filters page: the catalogue of masks with Add filter, Delete filter,
 // Check All and Clear All, and a context menu that adds the common Linux junk
-// masks or puts back deleted defaults. Changes stay in the list until the window
-// closes.
+// masks, puts back deleted defaults or opens the Keep List dialog. Changes to the
+// masks stay in the list until the window closes.
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ class QMenu;
 class QPushButton;
 class QTreeWidget;
 class AddFilterDialog;
+class KeepListDialog;
+
+namespace tarnwell {
+class KeptPaths;
+}
 
 class FiltersPage : public QWidget {
 public:
@@ -36,6 +42,12 @@ public:
     // Delete filter takes each back.
     void AddLinuxJunk();
     void RestoreDefaults();
+    // Keep List…: the dialog over the stored keep list; on OK `keepListSaved`
+    // hears the list saved.
+    void EditKeepList();
+    std::function<void(const tarnwell::KeptPaths& saved)> keepListSaved;
+    // Runs the dialog, modal; true when it closed with OK. Replaceable in tests.
+    std::function<bool(KeepListDialog& dialog)> runKeepListDialog;
 
     /// \internal The page's widgets, for tests only.
     QTreeWidget* filterList() const { return filterList_; }

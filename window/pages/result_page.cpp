@@ -59,6 +59,7 @@ void ResultPage::WriteReport() {
     input.byMask = counters.byMask;
     input.notReached = counters.notReached;
     input.foldersNotSearched = run.foldersNotSearched;
+    input.keptByKeepList = run.keptByKeepList;
     const std::string text = ReportText(tarnwell::WriteReport(input, host_->Options()));
     reportText_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 

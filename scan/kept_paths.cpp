@@ -1,0 +1,116 @@
+#include "scan/kept_paths.h"
+
+#include <algorithm>
+
+namespace tarnwell {
+
+namespace {
+
+// Calls `f` with each name of a path, in order ("/a//b/" gives "a", "b").
+template <typename F>
+void ForEachName(std::string_view path, F&& f) {
+    size_t at = 0;
+    while (at < path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > at) f(path.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
+std::string NormalAbsolutePath(std::string_view path) {
+    if (path.empty() || path[0] != '/') return {};
+    std::string out;
+    ForEachName(path, [&](std::string_view step) {
+        if (step == ".") return;
+        if (step == "..") {
+            out.resize(out.empty() ? 0 : out.rfind('/'));
+            return;
+        }
+        out += '/';
+        out += step;
+    });
+    return out.empty() ? std::string("/") : out;
+}
+
+const KeptPaths::Step* KeptPaths::Step::Child(std::string_view name) const {
+    if (children_.empty()) return nullptr;
+    auto it = children_.find(name);
+    return it == children_.end() ? nullptr : it->second.get();
+}
+
+KeptPaths::KeptPaths() : root_(std::make_unique<Step>()) {}
+
+KeptPaths::KeptPaths(const std::vector<std::string>& paths) : KeptPaths() {
+    for (const std::string& p : paths) {
+        std::string normal = NormalAbsolutePath(p);
+        if (normal.empty()) continue;
+        Step* step = root_.get();
+        ForEachName(normal, [&](std::string_view name) {
+            auto it = step->children_.find(name);
+            if (it == step->children_.end())
+                it = step->children_.emplace(std::string(name), std::make_unique<Step>()).first;
+            step = it->second.get();
+        });
+        step->kept_ = true;
+        kept_.push_back(std::move(normal));
+    }
+    std::sort(kept_.begin(), kept_.end());
+    kept_.erase(std::unique(kept_.begin(), kept_.end()), kept_.end());
+}
+
+const KeptPaths::Step* KeptPaths::Find(std::string_view path, bool& covered) const {
+    covered = false;
+    if (kept_.empty() || path.empty() || path[0] != '/') return nullptr;
+    const std::string normal = NormalAbsolutePath(path);
+    const Step* step = root_.get();
+    covered = step->kept();
+    ForEachName(normal, [&](std::string_view name) {
+        if (!step) return;
+        step = step->Child(name);
+        covered = covered || (step && step->kept());
+    });
+    return step;
+}
+
+bool KeptPaths::IsKept(std::string_view path) const {
+    bool covered;
+    const Step* step = Find(path, covered);
+    return step && step->kept();
+}
+
+bool KeptPaths::HoldsKept(std::string_view folder) const {
+    bool covered;
+    const Step* step = Find(folder, covered);
+    return step && step->holdsKept();
+}
+
+bool KeptPaths::Covers(std::string_view path) const {
+    bool covered;
+    Find(path, covered);
+    return covered;
+}
+
+bool KeptPaths::Covers(std::string_view folder, std::string_view name) const {
+    bool covered;
+    const Step* step = Find(folder, covered);
+    if (covered || !step) return covered;
+    step = step->Child(name);
+    return step && step->kept();
+}
+
+bool KeptRowCheck::Covers(const FoundFileEntry& row) {
+    const FoundFolder* folder = row.folder.get();
+    if (keep_.empty() || !folder) return false;
+    if (folder != folder_) {
+        folder_ = folder;
+        step_ = keep_.Find(folder->path, covered_);
+    }
+    if (covered_) return true;
+    const KeptPaths::Step* file = step_ ? step_->Child(row.name) : nullptr;
+    return file && file->kept();
+}
+
+}  // namespace tarnwell

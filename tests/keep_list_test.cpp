@@ -1,0 +1,377 @@
+// The keep list: the matcher, the walk and the clean that ask it, and its store.
+#include "clean/cleaner.h"
+#include "clean/report.h"
+#include "platform/error.h"
+#include "scan/kept_paths.h"
+#include "scan/scanner.h"
+#include "settings/keep_list.h"
+#include "support/clean_fixture.h"
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tarnwell;
+using test::Exists;
+using test::MakeDir;
+using test::MakeLink;
+using test::TempDir;
+using test::WriteFile;
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+TEST(KeptPaths, NormalFormOfAPath) {
+    const struct {
+        const char* given;
+        const char* normal;
+    } cases[] = {
+        {"/", "/"},           {"/a/b/", "/a/b"},   {"//a//b", "/a/b"}, {"/a/./b/.", "/a/b"},
+        {"/a/b/../c", "/a/c"}, {"/..", "/"},       {"/a/..", "/"},     {"a/b", ""},
+        {"", ""},             {"/a b /%\n", "/a b /%\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NormalAbsolutePath(c.given), c.normal) << c.given;
+}
+
+TEST(KeptPaths, KeptHoldingAndCovered) {
+    const KeptPaths keep({"/home/ann/logs/backup.log", "/home/ann/app/", "/srv//data", "relative/ignored"});
+    EXPECT_EQ(keep.paths(), (Paths{"/home/ann/app", "/home/ann/logs/backup.log", "/srv/data"}));
+    const struct {
+        const char* path;
+        bool kept, holds, covered;
+    } cases[] = {
+        {"/home/ann/logs/backup.log", true, false, true},
+        {"/home/ann/logs/backup.log.1", false, false, false},  // a longer name is another name
+        {"/home/ann/logs", false, true, false},
+        {"/home/ann", false, true, false},
+        {"/home/", false, true, false},  // a drive root as places spell it
+        {"/", false, true, false},
+        {"/home/ann/app", true, false, true},
+        {"/home/ann/app/", true, false, true},
+        {"/home/ann/app/cache/x.tmp", false, false, true},
+        {"/home/ann/application", false, false, false},
+        {"/home/ann/APP", false, false, false},  // letter case counts
+        {"/srv/data/a", false, false, true},
+        {"relative/ignored", false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(keep.IsKept(c.path), c.kept) << c.path;
+        EXPECT_EQ(keep.HoldsKept(c.path), c.holds) << c.path;
+        EXPECT_EQ(keep.Covers(c.path), c.covered) << c.path;
+    }
+    EXPECT_TRUE(keep.Covers("/home/ann/logs", "backup.log"));
+    EXPECT_FALSE(keep.Covers("/home/ann/logs", "other.log"));
+    EXPECT_TRUE(keep.Covers("/home/ann/app/sub", "x.tmp"));
+    EXPECT_FALSE(KeptPaths().Covers("/", "x"));
+}
+
+// "folder|name" per row.
+Paths Rows(const FoundFiles& files) {
+    Paths out;
+    for (const auto& f : files) out.push_back(f.folderPath() + "|" + f.name);
+    return out;
+}
+
+// The walk with a keep list, with one thread walking alone and with readers
+// listing ahead: the same rows and counts.
+class KeptWalk : public ::testing::TestWithParam<unsigned> {
+protected:
+    ScanResult Walk(const Paths& places, const Paths& kept, FoundFiles& out,
+                    const Paths& masks = {"*.tmp", "k*"}) const {
+        ScanCallbacks cb;
+        cb.threads = GetParam();
+        cb.keep = std::make_shared<const KeptPaths>(kept);
+        out.clear();
+        cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(out)); };
+        std::atomic<bool> running{true};
+        return Scan(places, MaskSet(masks), running, cb);
+    }
+};
+
+TEST_P(KeptWalk, KeptFilesAndFoldersAreLeftOut) {
+    TempDir t;
+    const std::string p = t / "p";
+    const std::string odd = "odd\n%25\xff name .tmp";
+    WriteFile(p + "/a.tmp");
+    WriteFile(p + "/kept.tmp");  // found by both masks: one file left out
+    WriteFile(p + "/" + odd);
+    WriteFile(p + "/sub/b.tmp");
+    WriteFile(p + "/sub/c.tmp");
+    WriteFile(p + "/app/cache/d.tmp");
+    WriteFile(p + "/app/e.tmp");
+    WriteFile(p + "/application/f.tmp");
+    const struct {
+        const char* name;
+        Paths kept;
+        Paths rows;
+        uint32_t keptOut;
+    } cases[] = {
+        {"nothing kept",
+         {},
+         {p + "|a.tmp", p + "|kept.tmp", p + "|" + odd, p + "|kept.tmp", p + "/sub|b.tmp", p + "/sub|c.tmp",
+          p + "/app|e.tmp", p + "/app/cache|d.tmp", p + "/application|f.tmp"},
+         0},
+        {"a file, a folder, odd bytes",
+         {p + "/kept.tmp", p + "/app", p + "/" + odd},
+         {p + "|a.tmp", p + "/sub|b.tmp", p + "/sub|c.tmp", p + "/application|f.tmp"},
+         3},
+        {"deep file, spelled loosely",
+         {p + "//sub/./c.tmp", p + "/app/cache/"},
+         {p + "|a.tmp", p + "|kept.tmp", p + "|" + odd, p + "|kept.tmp", p + "/sub|b.tmp", p + "/app|e.tmp",
+          p + "/application|f.tmp"},
+         2},
+        {"kept paths that are not there, or not found by a mask",
+         {p + "/none.tmp", p + "/sub/zz", t / "elsewhere"},
+         {p + "|a.tmp", p + "|kept.tmp", p + "|" + odd, p + "|kept.tmp", p + "/sub|b.tmp", p + "/sub|c.tmp",
+          p + "/app|e.tmp", p + "/app/cache|d.tmp", p + "/application|f.tmp"},
+         0},
+    };
+    for (const auto& c : cases) {
+        FoundFiles rows;
+        ScanResult r = Walk({p}, c.kept, rows);
+        // Rows come by folder and mask: compare as sets of the same length.
+        Paths got = Rows(rows), want = c.rows;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.name;
+        EXPECT_EQ(r.keptOut, c.keptOut) << c.name;
+        EXPECT_EQ(r.filesFound, rows.size()) << c.name;
+        EXPECT_TRUE(r.unsearched.empty()) << c.name;
+    }
+}
+
+// A kept folder is not even opened: one that could not be would otherwise be
+// reported as not searched.
+TEST_P(KeptWalk, KeptFolderIsNotOpened) {
+    TempDir t;
+    WriteFile(t / "p/locked/x.tmp");
+    WriteFile(t / "p/y.tmp");
+    chmod((t / "p/locked").c_str(), 0);
+    int status = 0;
+    auto walk = [&] {
+        FoundFiles rows;
+        ScanResult r = Walk({t / "p"}, {t / "p/locked"}, rows);
+        return r.unsearched.empty() && r.keptOut == 1 && Rows(rows) == Paths{t / "p|y.tmp"} ? 0 : 1;
+    };
+    if (test::IsRoot()) {
+        test::LetOthersThrough(t / "p");
+        chmod((t / "p").c_str(), 0755);
+        status = test::RunAsNobody(walk);
+    } else {
+        status = walk();
+    }
+    chmod((t / "p/locked").c_str(), 0755);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_P(KeptWalk, KeptPlacesGiveNothing) {
+    TempDir t;
+    WriteFile(t / "p/a.tmp");
+    WriteFile(t / "p/in/b.tmp");
+    WriteFile(t / "q/c.tmp");
+    FoundFiles rows;
+    // The kept place gives nothing, nor does a place inside it; the others are walked.
+    ScanResult r = Walk({t / "p", t / "p/in", t / "q"}, {t / "p"}, rows);
+    EXPECT_EQ(Rows(rows), Paths{t / "q|c.tmp"});
+    EXPECT_EQ(r.keptOut, 2u);
+    EXPECT_TRUE(r.unreachable.empty());
+    // Spelled with a trailing '/', as a drive root is.
+    r = Walk({t / "p/"}, {t / "p"}, rows);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(r.keptOut, 1u);
+}
+
+// Paths compare as the walk spells them: it never follows a link below the place,
+// so a path kept through a link keeps only what a walk through that link finds.
+TEST_P(KeptWalk, KeptPathUnderALinkComparesAsSpelled) {
+    TempDir t;
+    WriteFile(t / "home/real/r.tmp");
+    WriteFile(t / "home/real/s.tmp");
+    MakeLink("real", t / "home/link");
+    FoundFiles rows;
+    ScanResult r = Walk({t / "home"}, {t / "home/link/r.tmp"}, rows);
+    EXPECT_EQ(Rows(rows), (Paths{t / "home/real|r.tmp", t / "home/real|s.tmp"}));
+    EXPECT_EQ(r.keptOut, 0u);
+    r = Walk({t / "home/link"}, {t / "home/link/r.tmp"}, rows);
+    EXPECT_EQ(Rows(rows), Paths{t / "home/link|s.tmp"});
+    EXPECT_EQ(r.keptOut, 1u);
+    // A kept link is left out as the link; what it points at is found by its own name.
+    MakeLink("real/s.tmp", t / "home/ln.tmp");
+    r = Walk({t / "home"}, {t / "home/ln.tmp"}, rows);
+    EXPECT_EQ(Rows(rows), (Paths{t / "home/real|r.tmp", t / "home/real|s.tmp"}));
+    EXPECT_EQ(r.keptOut, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, KeptWalk, ::testing::Values(1u, 2u),
+                         [](const auto& info) { return info.param == 1 ? "OneThread" : "TwoThreads"; });
+
+// The clean's last guard: a row found before its path was kept is left alone.
+TEST(KeptClean, RowsKeptSinceTheScanAreLeftAlone) {
+    TempDir t;
+    WriteFile(t / "a.tmp", std::string(2048, 'a'));
+    WriteFile(t / "b.tmp");
+    WriteFile(t / "sub/c.tmp");
+    WriteFile(t / "sub/d.tmp");
+    FoundFiles rows{test::RowFor(t / "a.tmp"), test::RowFor(t / "b.tmp"), test::RowFor(t / "sub/c.tmp"),
+                    test::RowFor(t / "sub/d.tmp")};
+    Config config;
+    config.method = kDeletePermanently;
+    const std::vector<platform::MountInfo> noMounts;
+    auto keep = std::make_shared<const KeptPaths>(Paths{t / "b.tmp", t / "sub"});
+    CleanCounters counters = CleanFoundFiles(rows, config, {.trashMounts = &noMounts, .keep = keep});
+    EXPECT_EQ(counters.processedCount, 1);
+    EXPECT_EQ(counters.skipped, 3);
+    EXPECT_EQ(counters.notProcessed, 0);
+    EXPECT_EQ(counters.notReached, 0);
+    EXPECT_FALSE(Exists(t / "a.tmp"));
+    for (const char* name : {"b.tmp", "sub/c.tmp", "sub/d.tmp"}) EXPECT_TRUE(Exists(t / name)) << name;
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.skipped, SkipReason::Kept) << row.name;
+        EXPECT_TRUE(row.ticked) << row.name;
+        EXPECT_EQ(SkipReasonText(row), "on the keep list");
+    }
+    // Without the list they go.
+    counters = CleanFoundFiles(rows, config, {.trashMounts = &noMounts});
+    EXPECT_EQ(counters.processedCount, 3);
+}
+
+TEST(KeptReport, LineAfterTheOthersOnlyWhenSomethingWasKept) {
+    ReportInput input;
+    input.selectedPaths = {"/p"};
+    input.foldersNotSearched = 2;
+    input.masks = {"*.tmp"};
+    input.byMask = {{1, 2048}};
+    input.processedCount = 1;
+    Config config;
+    std::vector<std::string> lines = WriteReport(input, config);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Kept by the keep list: 0"), 0);
+    input.keptByKeepList = 3;
+    lines = WriteReport(input, config);
+    auto kept = std::find(lines.begin(), lines.end(), "Kept by the keep list: 3");
+    ASSERT_NE(kept, lines.end());
+    EXPECT_EQ(*(kept - 1), "Folders not searched: 2");
+    EXPECT_EQ(*(kept + 1), "By mask:");
+}
+
+// The store, in a settings folder of the test's own.
+class KeepStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+        setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (old_.empty()) unsetenv("XDG_CONFIG_HOME");
+        else setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+    }
+    std::string StorePath() const { return config_ / "Corvenhall/Tarnwell/keep-list"; }
+
+    TempDir config_;
+    std::string old_;
+};
+
+TEST_F(KeepStore, EveryByteSurvivesTheRoundTrip) {
+    std::string allBytes = "/all";
+    for (int b = 1; b < 256; ++b) allBytes += static_cast<char>(b);
+    const Paths paths = {
+        "/home/ann/logs/backup.log",
+        "/home/ann/My Documents/report.bak",
+        "/home/ann/caf\xc3\xa9/\xe2\x82\xac.tmp",  // UTF-8 stays as it is
+        "/x/line\nbreak\r%25%zz\t.tmp",
+        "/x/latin1-\xe9\xff.tmp",
+        "/x/ends with spaces  ",
+        allBytes,
+    };
+    KeepListFile file = LoadKeepList();
+    EXPECT_FALSE(file.failed);
+    EXPECT_TRUE(file.paths.empty());
+    SaveKeepList(file, paths);
+    const std::string text = test::ReadFile(StorePath());
+    EXPECT_NE(text.find("\n/home/ann/My Documents/report.bak\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n/home/ann/caf\xc3\xa9/\xe2\x82\xac.tmp\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n/x/line%0Abreak%0D%2525%25zz%09.tmp\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n/x/latin1-%E9%FF.tmp\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n/x/ends with spaces%20%20\n"), std::string::npos) << text;
+    KeepListFile again = LoadKeepList();
+    EXPECT_TRUE(again.notice.empty()) << again.notice;
+    EXPECT_EQ(again.paths, paths);
+}
+
+TEST_F(KeepStore, HandEditedListIsRead) {
+    // CR LF or lone CR line ends, blank and comment lines, blanks around a line, a
+    // '%' that is no escape.
+    WriteFile(StorePath(), "# mine\r\n\r\n  /a/b.log \t\r\n/c/100%/d%41\n#/not/this\r/e");
+    KeepListFile file = LoadKeepList();
+    EXPECT_FALSE(file.failed);
+    EXPECT_TRUE(file.notice.empty());
+    EXPECT_EQ(file.paths, (Paths{"/a/b.log", "/c/100%/dA", "/e"}));
+}
+
+TEST_F(KeepStore, ListThatIsNotOneIsSetAsideAndKeepsNothing) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"relative line", "/a\nlogs/b.log\n", "line 2 is not an absolute path"},
+        {"encoded NUL", "/a%00b\n", "line 1 is not an absolute path"},
+        {"binary", std::string("/a\0/b\n", 6), "binary data"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(StorePath(), c.text);
+        KeepListFile file = LoadKeepList();
+        EXPECT_TRUE(file.failed) << c.name;
+        EXPECT_TRUE(file.paths.empty()) << c.name;
+        EXPECT_NE(file.notice.find(c.why), std::string::npos) << c.name << ": " << file.notice;
+        EXPECT_NE(file.notice.find("nothing is kept"), std::string::npos) << file.notice;
+        EXPECT_FALSE(Exists(StorePath())) << c.name;
+        EXPECT_EQ(test::ReadFile(StorePath() + ".bad"), c.text) << c.name;
+        std::string notice;
+        EXPECT_TRUE(LoadKeptPaths(notice)->empty());
+        // Saved again, it is a list as before; the old one stays beside it.
+        SaveKeepList(file, {"/kept"});
+        EXPECT_EQ(LoadKeepList().paths, Paths{"/kept"});
+        std::remove((StorePath() + ".bad").c_str());
+    }
+}
+
+TEST_F(KeepStore, UnreadableListIsLeftAsItIs) {
+    MakeDir(StorePath());  // something that cannot be read as a file
+    KeepListFile file = LoadKeepList();
+    EXPECT_TRUE(file.failed);
+    EXPECT_FALSE(file.writable);
+    EXPECT_NE(file.notice.find("cannot be read"), std::string::npos) << file.notice;
+    EXPECT_THROW(AddToKeepList({"/a"}), Error);
+    EXPECT_TRUE(Exists(StorePath()));
+}
+
+TEST_F(KeepStore, AddAndRemoveKeepTheListSortedAndWhole) {
+    EXPECT_EQ(AddToKeepList({"/b", "/a"}), "");
+    EXPECT_EQ(AddToKeepList({"/a", "/c"}), "");
+    EXPECT_EQ(LoadKeepList().paths, (Paths{"/a", "/b", "/c"}));
+    Paths absent;
+    RemoveFromKeepList({"/b", "/zz"}, absent);
+    EXPECT_EQ(absent, Paths{"/zz"});
+    EXPECT_EQ(LoadKeepList().paths, (Paths{"/a", "/c"}));
+    // The file is replaced whole: no temporary file is left beside it.
+    int entries = 0;
+    if (DIR* d = opendir((config_ / "Corvenhall/Tarnwell").c_str())) {
+        while (dirent* e = readdir(d)) entries += e->d_name[0] != '.' ? 1 : 0;
+        closedir(d);
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
