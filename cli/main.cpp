@@ -22,10 +22,10 @@ struct Command {
 const Command kCommands[] = {
     {"preview", tarnwell::cli::RunPreview, "preview [--mask MASK]... [--older-than DAYS] [--keep PATH]... [--no-keep-list] [--paths-only] [-0] [--threads N] PATH..."},
     {"clean", tarnwell::cli::RunClean,
-     "clean [--mask MASK]... [--older-than DAYS] [--keep PATH]... [--no-keep-list] [--method delete|recycle|folder] [--folder DIR] [--yes] PATH..."},
-    {"trash-size", tarnwell::cli::RunTrashSize, "trash-size"},
-    {"empty-trash", tarnwell::cli::RunEmptyTrash, "empty-trash [--yes]"},
-    {"undo", tarnwell::cli::RunUndo, "undo [--yes]"},
+     "clean [--mask MASK]... [--older-than DAYS] [--keep PATH]... [--no-keep-list] [--method delete|recycle|folder] [--folder DIR] [--yes] [--dry-run] [--quiet|--verbose] [--format text|json] PATH..."},
+    {"trash-size", tarnwell::cli::RunTrashSize, "trash-size [--verbose] [--format text|json]"},
+    {"empty-trash", tarnwell::cli::RunEmptyTrash, "empty-trash [--yes] [--quiet|--verbose] [--format text|json]"},
+    {"undo", tarnwell::cli::RunUndo, "undo [--yes] [--quiet|--verbose] [--format text|json]"},
     {"keep", tarnwell::cli::RunKeep, "keep [list [-0] | add [--force] PATH... | remove PATH...]"},
     {"masks", tarnwell::cli::RunMasks, "masks [list [--format json] | add MASK DESCRIPTION | remove MASK | restore-defaults | add-linux]"},
 };

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "settings/program_files.h"
 #include "formats/text.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
@@ -26,8 +27,8 @@ constexpr const char* kHeader =
 }  // namespace
 
 std::string KeepListPath() {
-    const std::string config = platform::ConfigHome();
-    return config.empty() ? std::string() : JoinPath(config, "Corvenhall/Tarnwell/keep-list");
+    const std::string folder = ProgramFolderIn(platform::ConfigHome());
+    return folder.empty() ? std::string() : JoinPath(folder, "keep-list");
 }
 
 std::string KeepListText(const std::vector<std::string>& paths) {

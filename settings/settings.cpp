@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include "settings/program_files.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -51,8 +52,8 @@ std::string SetAsideMessage(const std::string& path, const std::string& why, con
 }  // namespace
 
 std::string SettingsStorePath() {
-    std::string config = platform::ConfigHome();
-    return config.empty() ? std::string() : JoinPath(config, "Corvenhall/Tarnwell/Settings.reg");
+    const std::string folder = ProgramFolderIn(platform::ConfigHome());
+    return folder.empty() ? std::string() : JoinPath(folder, "Settings.reg");
 }
 
 std::string LoadSettings(Config& config) {
