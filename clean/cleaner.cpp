@@ -43,40 +43,26 @@ uint32_t SystemUidMin() {
     return value;
 }
 
-int ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason) {
-    platform::FileStatus st;
-    reason = SkipReason::None;
-    if (!platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow, st)) return errno;
-    return ProtectionOf(st, dirFd, name, uidMin, reason);
+Protection ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin) {
+    const auto st = platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow);
+    if (!st) return {SkipReason::None, errno};
+    return ProtectionOf(*st, dirFd, name, uidMin);
 }
 
-int ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin,
-                 SkipReason& reason) {
-    reason = SkipReason::None;
-    if (st.owner == platform::FileStatus::kUnknownOwner) return EIO;
-    if (st.readOnly) {
-        reason = SkipReason::ReadOnly;
-        return 0;
-    }
-    if (st.owner < uidMin) {
-        reason = SkipReason::System;
-        return 0;
-    }
-    if (st.type != platform::EntryType::File) return 0;  // not the file found: disposal reports it
+Protection ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin) {
+    if (st.owner == platform::FileStatus::kUnknownOwner) return {SkipReason::None, EIO};
+    if (st.readOnly) return {SkipReason::ReadOnly};
+    if (st.owner < uidMin) return {SkipReason::System};
+    if (st.type != platform::EntryType::File) return {};  // not the file found: disposal reports it
     // Most file systems report the two flags with the status itself: no open, and a
     // file without read permission is judged like any other. The rest are asked.
-    if (st.lockKnown) {
-        if (st.locked) reason = SkipReason::Immutable;
-        return 0;
-    }
-    platform::FileFlags flags;
-    int err = platform::ReadFileFlagsAt(dirFd, name.c_str(), flags);
+    if (st.lockKnown) return {st.locked ? SkipReason::Immutable : SkipReason::None};
+    const platform::FileFlagsRead read = platform::ReadFileFlagsAt(dirFd, name.c_str());
     // Unreadable to us (EACCES): the kernel itself refuses to remove or move an
     // immutable or append-only file, so disposal will say so if it is one.
-    if (err == EACCES || err == ENOTSUP) return 0;  // ENOTSUP: no such flags here
-    if (err != 0) return err;
-    if (flags.immutable || flags.appendOnly) reason = SkipReason::Immutable;
-    return 0;
+    if (read.err == EACCES || read.err == ENOTSUP) return {};  // ENOTSUP: no such flags here
+    if (read.err != 0) return {SkipReason::None, read.err};
+    return {read.flags.immutable || read.flags.appendOnly ? SkipReason::Immutable : SkipReason::None};
 }
 
 std::string SkipReasonText(SkipReason reason) {
@@ -266,7 +252,7 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
             // The number of a file gone since the scan may have gone to a file a
             // program holds: held only while the name still holds the file found.
             if (auto holder = holderOf(platform::FileId{row.dev, row.ino});
-                holder && folders.Open(row.folder) >= 0 && folders.CheckIdentity(row).ok()) {
+                holder && folders.Open(row.folder).ok() && folders.CheckIdentity(row).ok()) {
                 row.skipped = SkipReason::InUse;
                 row.heldBy = std::move(holder);
                 ++counters.skipped;
@@ -274,15 +260,17 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
             }
             if (config.skip) {
                 // One read serves the skip rule and the disposal's identity check.
-                platform::FileStatus st;
-                SkipReason reason = SkipReason::None;
-                int dir = folders.Open(row.folder);
-                int err = 0;
-                if (dir < 0) result = folders.Failure();
-                else if ((err = folders.StatEntry(row.name, st)) != 0) result = Failed(err);
-                else if ((err = ProtectionOf(st, dir, row.name, uidMin, reason)) != 0) result = Failed(err);
-                if (result.ok() && reason != SkipReason::None) {
-                    row.skipped = reason;
+                Protection protection;
+                const ReachedFolder dir = folders.Open(row.folder);
+                if (!dir.ok()) {
+                    result = dir.failure;
+                } else if (const auto st = folders.StatEntry(row.name); !st) {
+                    result = Failed(errno);
+                } else if ((protection = ProtectionOf(*st, dir.fd, row.name, uidMin)).err != 0) {
+                    result = Failed(protection.err);
+                }
+                if (result.ok() && protection.reason != SkipReason::None) {
+                    row.skipped = protection.reason;
                     ++counters.skipped;
                     continue;
                 }

@@ -5,6 +5,7 @@
 // fd and without following links.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -58,6 +59,14 @@ struct DisposalResult {
 DisposalFailure FailureFromErrno(int err);
 inline DisposalResult Failed(int err) { return {FailureFromErrno(err), err}; }
 
+// A folder FolderCache reached: its descriptor, which stays the cache's, or why it
+// could not be reached (Changed when a step was not the folder walked).
+struct ReachedFolder {
+    int fd = -1;
+    DisposalResult failure;
+    bool ok() const { return fd >= 0; }
+};
+
 // Reaches the folders of found files the way the walk did: from the selected place
 // down, one step at a time, never through a link, each step checked to be the very
 // folder the walk saw (a folder swapped for a link or for another folder since the
@@ -73,17 +82,14 @@ public:
     ~FolderCache();
     FolderCache(const FolderCache&) = delete;
     FolderCache& operator=(const FolderCache&) = delete;
-    // The folder's fd, or -1: then Failure() tells why.
-    int Open(const std::shared_ptr<const FoundFolder>& folder);
-    // Why the last Open failed: Changed when a step was not the folder walked.
-    DisposalResult Failure() const { return failure_; }
+    ReachedFolder Open(const std::shared_ptr<const FoundFolder>& folder);
     void Close();
 
     // The status of `name` in the open folder (links not followed): type, write
     // bit, owner, identity and birth time. It is also kept for the next CheckIdentity
     // of that name, so the skip rule and the disposal read the file once.
-    // 0, or an errno.
-    int StatEntry(const std::string& name, platform::FileStatus& out);
+    // Empty with errno set.
+    std::optional<platform::FileStatus> StatEntry(const std::string& name);
     // Checks that the entry's name in the open folder is still the file found, from
     // the status kept by StatEntry when there is one for that name (used once), else
     // from a fresh read.
@@ -108,15 +114,15 @@ public:
 private:
     struct Step {
         const FoundFolder* folder;
-        int fd;  // -1 once given back (see Open)
+        platform::Handle fd;  // closed once given back (see Open)
     };
-    int OpenStep(size_t i, const std::vector<const FoundFolder*>& want);
+    platform::Handle OpenStep(size_t i, const std::vector<const FoundFolder*>& want);
 
     Checks checks_;
     std::shared_ptr<const FoundFolder> folder_;  // keeps every folder of `chain_` alive
     std::vector<Step> chain_;                    // the selected place first
-    int fd_ = -1;
-    DisposalResult failure_;
+    int fd_ = -1;  // the open folder's, the last step's
+    DisposalResult failure_;  // why the last Open failed
     std::string statName_;  // whose status `stat_` holds; empty when none
     platform::FileStatus stat_;
     std::string realPath_;  // of the open folder; empty until asked
@@ -205,7 +211,7 @@ private:
     Done done_;
     BeforeMove before_;
     std::function<void()> batchEnded_;
-    platform::UniqueHandle junk_;
+    platform::Handle junk_;
     uint64_t junkDev_ = 0;
     std::string junkPath_;  // as the kernel knows it, for the journal
     std::unique_ptr<platform::CopyBatch> batch_;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -23,24 +24,22 @@ namespace {
 constexpr size_t kNameMax = 255;
 const std::string kInfoSuffix = ".trashinfo";
 
-int OpenDir(int at, const char* name) { return platform::OpenFolderAt(at, name); }
-
-// A folder of ours, not a link: created (0700) when missing. -1 with errno set
-// when it cannot be had.
-int OwnFolder(int at, const char* name, uint32_t uid) {
+// A folder of ours, not a link: created (0700) when missing. Closed with errno
+// set when it cannot be had.
+platform::Handle OwnFolder(int at, const char* name, uint32_t uid) {
     if (int made = platform::CreateFolderAt(at, name); made != 0 && made != EEXIST) {
         errno = made;
-        return -1;
+        return {};
     }
-    int fd = OpenDir(at, name);
-    if (fd < 0) return -1;
-    platform::FileStatus st;
-    if (!platform::StatusOfOpen(fd, st) || st.owner != uid) {
-        platform::CloseHandle(fd);
+    platform::Handle folder = platform::OpenFolderAt(at, name);
+    if (!folder) return folder;
+    const auto st = platform::StatusOfOpen(folder.get());
+    if (!st || st->owner != uid) {
+        folder.Close();
         errno = EPERM;
-        return -1;
+        return {};
     }
-    return fd;
+    return folder;
 }
 
 template <typename F>
@@ -57,55 +56,55 @@ struct OwnMount {
     uint64_t dev = 0;
 };
 
-bool StatEntry(int dirFd, const char* name, platform::FileStatus& out) {
-    return platform::StatusAt(dirFd, name, platform::Links::kNoFollow, out);
+std::optional<platform::FileStatus> StatEntry(int dirFd, const char* name) {
+    return platform::StatusAt(dirFd, name, platform::Links::kNoFollow);
 }
 
 bool IsFolder(const platform::FileStatus& st) { return st.type == platform::EntryType::Folder; }
 
 // Opens the folder `name` of dirFd only when it is the very folder `seen` describes
-// and lies on the mount of dirFd: a link, a mount point or a swap gives -1.
-int OpenOnOwnMount(int dirFd, const char* name, platform::Access access, const OwnMount& own,
-                   const platform::FileStatus& seen) {
+// and lies on the mount of dirFd: a link, a mount point or a swap gives a closed
+// handle.
+platform::Handle OpenOnOwnMount(int dirFd, const char* name, platform::Access access, const OwnMount& own,
+                                const platform::FileStatus& seen) {
     if (!IsFolder(seen) || seen.mountRoot || seen.id.dev != own.dev) {
         errno = IsFolder(seen) ? EXDEV : ENOTDIR;
-        return -1;
+        return {};
     }
     return platform::OpenFolderOnMount(dirFd, name, seen.id, access);
 }
 
 // Bytes below an entry as MeasureTrash counts them; a mount inside counts nothing.
 uint64_t SizeOf(int dirFd, const std::string& name, const OwnMount& own, int depth) {
-    platform::FileStatus seen;
-    if (!StatEntry(dirFd, name.c_str(), seen) || seen.mountRoot) return 0;
-    if (!IsFolder(seen)) return seen.size;
+    const auto seen = StatEntry(dirFd, name.c_str());
+    if (!seen || seen->mountRoot) return 0;
+    if (!IsFolder(*seen)) return seen->size;
     if (depth > 256) return 0;
-    int fd = OpenOnOwnMount(dirFd, name.c_str(), platform::Access::kList, own, seen);
-    if (fd < 0) return 0;
+    platform::Handle folder = OpenOnOwnMount(dirFd, name.c_str(), platform::Access::kList, own, *seen);
+    if (!folder) return 0;
     uint64_t total = 0;
-    ForEachEntry(fd, [&](const std::string& n) { total += SizeOf(fd, n, own, depth + 1); });
-    platform::CloseHandle(fd);
+    ForEachEntry(folder.get(), [&](const std::string& n) { total += SizeOf(folder.get(), n, own, depth + 1); });
     return total;
 }
 
 // A trashed folder may be read-only, or not even readable, and must still be emptied.
 // Its rights are given back through a handle on that very folder, never by name.
-int OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const platform::FileStatus& seen) {
-    int fd = OpenOnOwnMount(dirFd, name, platform::Access::kList, own, seen);
+platform::Handle OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const platform::FileStatus& seen) {
+    platform::Handle folder = OpenOnOwnMount(dirFd, name, platform::Access::kList, own, seen);
     const uint32_t wanted = seen.permissions | 0700u;
-    if (fd < 0 && errno == EACCES) {
-        int handle = OpenOnOwnMount(dirFd, name, platform::Access::kLookOnly, own, seen);
-        if (handle < 0) return -1;
-        int fixed = platform::SetPermissions(handle, wanted);
-        platform::CloseHandle(handle);
+    if (!folder && errno == EACCES) {
+        platform::Handle handle = OpenOnOwnMount(dirFd, name, platform::Access::kLookOnly, own, seen);
+        if (!handle) return handle;
+        int fixed = platform::SetPermissions(handle.get(), wanted);
+        handle.Close();
         if (fixed != 0) {
             errno = EACCES;
-            return -1;
+            return {};
         }
-        fd = OpenOnOwnMount(dirFd, name, platform::Access::kList, own, seen);
+        folder = OpenOnOwnMount(dirFd, name, platform::Access::kList, own, seen);
     }
-    if (fd >= 0 && (seen.permissions & 0700u) != 0700u) platform::SetPermissions(fd, wanted);
-    return fd;
+    if (folder && (seen.permissions & 0700u) != 0700u) platform::SetPermissions(folder.get(), wanted);
+    return folder;
 }
 
 // Removes an entry and, for a folder, everything in it; links are removed, never
@@ -115,26 +114,25 @@ int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int dept
     const int removed = platform::RemoveEntry(dirFd, name);
     if (removed == 0 || removed == ENOENT) return removed;
     if (removed != EISDIR && removed != EPERM) return removed;  // EBUSY: a file mounted on
-    platform::FileStatus seen;
-    if (!StatEntry(dirFd, name.c_str(), seen)) return errno;
-    if (!IsFolder(seen)) return EPERM;
+    const auto seen = StatEntry(dirFd, name.c_str());
+    if (!seen) return errno;
+    if (!IsFolder(*seen)) return EPERM;
     if (depth > 256) return ELOOP;
-    int fd = OpenToEmpty(dirFd, name.c_str(), own, seen);
-    if (fd < 0) return errno;
+    platform::Handle folder = OpenToEmpty(dirFd, name.c_str(), own, *seen);
+    if (!folder) return errno;
     int err = 0;
-    ForEachEntry(fd, [&](const std::string& n) {
-        int e = RemoveTree(fd, n, own, depth + 1);
+    ForEachEntry(folder.get(), [&](const std::string& n) {
+        int e = RemoveTree(folder.get(), n, own, depth + 1);
         if (e && e != ENOENT && !err) err = e;
     });
-    platform::CloseHandle(fd);
+    folder.Close();
     if (err) return err;
     const int gone = platform::RemoveFolderAt(dirFd, name);
     return gone == ENOENT ? 0 : gone;
 }
 
 bool Exists(int dirFd, const std::string& name) {
-    platform::FileStatus st;
-    return platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow, st);
+    return platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow).has_value();
 }
 
 }  // namespace
@@ -212,31 +210,34 @@ std::string TrashName(const std::string& name, uint64_t n) {
 
 struct Trash::Dir {
     std::string path;  // the trash folder, holding files/ and info/
-    int filesFd = -1, infoFd = -1;
+    platform::Handle files, info;
     uint64_t dev = 0;
     std::unordered_map<std::string, uint64_t> nextNumber;  // per name: where the last search ended
-    ~Dir() {
-        if (filesFd >= 0) platform::CloseHandle(filesFd);
-        if (infoFd >= 0) platform::CloseHandle(infoFd);
-    }
 };
 
 Trash::Trash() : uid_(platform::CurrentUser()), dataHome_(platform::DataHome()) {}
 Trash::~Trash() = default;
 
 namespace {
-// Opens files/ and info/ inside an open trash folder: 0, or why they cannot be.
-int OpenParts(int trashFd, uint32_t uid, int& filesFd, int& infoFd) {
-    filesFd = OwnFolder(trashFd, "files", uid);
-    if (filesFd < 0) return errno;
-    infoFd = OwnFolder(trashFd, "info", uid);
-    if (infoFd < 0) {
-        const int err = errno;
-        platform::CloseHandle(filesFd);
-        filesFd = -1;
-        return err;
+struct TrashParts {
+    platform::Handle files, info;
+    int err = 0;  // why they could not be had; then both are closed
+};
+
+// Opens files/ and info/ inside an open trash folder.
+TrashParts OpenParts(int trashFd, uint32_t uid) {
+    TrashParts parts;
+    parts.files = OwnFolder(trashFd, "files", uid);
+    if (!parts.files) {
+        parts.err = errno;
+        return parts;
     }
-    return 0;
+    parts.info = OwnFolder(trashFd, "info", uid);
+    if (!parts.info) {
+        parts.err = errno;
+        parts.files.Close();
+    }
+    return parts;
 }
 }  // namespace
 
@@ -254,54 +255,46 @@ int Trash::OpenHomeTrash() {
     if (path.empty()) return ENOENT;
     if (!platform::MakeFolders(path)) return errno;
     // The user may have put their own Trash elsewhere through a link; it is theirs.
-    int fd = platform::OpenFolder(path);
-    if (fd < 0) return errno;
+    platform::Handle folder = platform::OpenFolder(path);
+    if (!folder) return errno;
     auto dir = std::make_unique<Dir>();
     dir->path = path;
-    platform::FileStatus st;
-    platform::StatusOfOpen(fd, st);
-    dir->dev = st.id.dev;
-    const int err = OpenParts(fd, uid_, dir->filesFd, dir->infoFd);
-    platform::CloseHandle(fd);
-    if (err == 0) home_ = std::move(dir);
-    return err;
+    if (const auto st = platform::StatusOfOpen(folder.get())) dir->dev = st->id.dev;
+    TrashParts parts = OpenParts(folder.get(), uid_);
+    if (parts.err != 0) return parts.err;
+    dir->files = std::move(parts.files);
+    dir->info = std::move(parts.info);
+    home_ = std::move(dir);
+    return 0;
 }
 
 Trash::Dir* Trash::TopTrash(const std::string& top) {
     auto it = tops_.find(top);
     if (it != tops_.end()) return it->second.get();
-    int topFd = platform::OpenFolder(top);
-    if (topFd < 0) return nullptr;
+    platform::Handle topFolder = platform::OpenFolder(top);
+    if (!topFolder) return nullptr;
     auto dir = std::make_unique<Dir>();
     std::string uid = std::to_string(uid_);
-    int trashFd = -1;
-    if (SharedTrashUsable(topFd)) {
-        int shared = OpenDir(topFd, ".Trash");
-        if (shared >= 0) {
-            trashFd = OwnFolder(shared, uid.c_str(), uid_);
-            platform::CloseHandle(shared);
+    platform::Handle trashFolder;
+    if (SharedTrashUsable(topFolder.get())) {
+        if (platform::Handle shared = platform::OpenFolderAt(topFolder.get(), ".Trash")) {
+            trashFolder = OwnFolder(shared.get(), uid.c_str(), uid_);
             dir->path = JoinPath(top, ".Trash/" + uid);
         }
     }
-    if (trashFd < 0) {
-        trashFd = OwnFolder(topFd, (".Trash-" + uid).c_str(), uid_);
+    if (!trashFolder) {
+        trashFolder = OwnFolder(topFolder.get(), (".Trash-" + uid).c_str(), uid_);
         dir->path = JoinPath(top, ".Trash-" + uid);
     }
-    const int err = errno;
-    platform::CloseHandle(topFd);
-    if (trashFd < 0) {
-        errno = err;
+    if (!trashFolder) return nullptr;
+    if (const auto st = platform::StatusOfOpen(trashFolder.get())) dir->dev = st->id.dev;
+    TrashParts parts = OpenParts(trashFolder.get(), uid_);
+    if (parts.err != 0) {
+        errno = parts.err;
         return nullptr;
     }
-    platform::FileStatus st;
-    platform::StatusOfOpen(trashFd, st);
-    dir->dev = st.id.dev;
-    const int partsErr = OpenParts(trashFd, uid_, dir->filesFd, dir->infoFd);
-    platform::CloseHandle(trashFd);
-    if (partsErr) {
-        errno = partsErr;
-        return nullptr;
-    }
+    dir->files = std::move(parts.files);
+    dir->info = std::move(parts.info);
     return (tops_[top] = std::move(dir)).get();
 }
 
@@ -316,27 +309,27 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entr
         next = n < 2 ? 2 : n + 1;
         // The .trashinfo is claimed first: whoever creates it owns the name.
         std::string infoName = candidate + kInfoSuffix;
-        int fd = platform::CreateFileAt(trash.infoFd, infoName);
-        if (fd < 0) {
+        platform::Handle infoFile = platform::CreateFileAt(trash.info.get(), infoName);
+        if (!infoFile) {
             if (errno == EEXIST) continue;
             return Failed(errno);
         }
-        int err = platform::WriteAll(fd, info) ? 0 : errno;
-        if (int closed = platform::CloseHandle(fd); closed != 0 && !err) err = closed;
+        int err = platform::WriteAll(infoFile.get(), info) ? 0 : errno;
+        if (int closed = infoFile.Close(); closed != 0 && !err) err = closed;
         // A stray file of that name in files/ is passed by before the journal names it.
-        if (!err && Exists(trash.filesFd, candidate)) err = EEXIST;
+        if (!err && Exists(trash.files.get(), candidate)) err = EEXIST;
         placed.folder = trash.path;
         placed.name = candidate;
         if (!err && before) err = before(placed);
-        if (!err) err = RenameNoReplace(dirFd, entry.name, trash.filesFd, candidate);
+        if (!err) err = RenameNoReplace(dirFd, entry.name, trash.files.get(), candidate);
         if (err == 0) {
-            auto arrived = CheckArrival(dirFd, trash.filesFd, candidate, entry);
+            auto arrived = CheckArrival(dirFd, trash.files.get(), candidate, entry);
             // Put back: nothing of it is left in the Trash. Kept aside: restorable.
-            if (arrived.failure == DisposalFailure::Changed) platform::RemoveEntry(trash.infoFd, infoName);
+            if (arrived.failure == DisposalFailure::Changed) platform::RemoveEntry(trash.info.get(), infoName);
             arrived.placed = placed;
             return arrived;
         }
-        platform::RemoveEntry(trash.infoFd, infoName);
+        platform::RemoveEntry(trash.info.get(), infoName);
         if (err == EEXIST) continue;  // a stray file of that name in files/
         return Failed(err);
     }
@@ -344,8 +337,9 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entr
 }
 
 DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry, const BeforeMove& before) {
-    int dir = folders.Open(entry.folder);
-    if (dir < 0) return folders.Failure();
+    const ReachedFolder reached = folders.Open(entry.folder);
+    if (!reached.ok()) return reached.failure;
+    const int dir = reached.fd;
     auto same = folders.PlacementOf(entry);  // the identity check too
     if (!same.ok()) return same;
     Placement placed = std::move(same.placed);
@@ -388,39 +382,35 @@ public:
         // Only the home trash may be reached through a link of the user's own. Look-only:
         // looking into files/ and info/ needs no right to list the trash folder itself.
         const auto links = trashFolder == HomeTrashPath() ? platform::Links::kFollow : platform::Links::kNoFollow;
-        int fd = platform::OpenFolderFor(trashFolder, links, platform::Access::kLookOnly);
-        platform::FileStatus st;
-        if (fd < 0 || !platform::StatusOfOpen(fd, st) || !IsFolder(st)) {
-            folderErr = fd < 0 ? (errno == ENOENT ? 0 : errno) : ENOTDIR;
-            if (fd >= 0) platform::CloseHandle(fd);
+        platform::Handle folder = platform::OpenFolderFor(trashFolder, links, platform::Access::kLookOnly);
+        if (!folder) {
+            folderErr = errno == ENOENT ? 0 : errno;
             return;
         }
-        own.dev = st.id.dev;
-        files = OpenPart(fd, "files");
-        if (files < 0 && errno != ENOENT) filesErr = errno;
-        info = OpenPart(fd, "info");
-        if (info < 0 && errno != ENOENT) infoErr = errno;
-        platform::CloseHandle(fd);
+        const auto st = platform::StatusOfOpen(folder.get());
+        if (!st || !IsFolder(*st)) {
+            folderErr = ENOTDIR;
+            return;
+        }
+        own.dev = st->id.dev;
+        files = OpenPart(folder.get(), "files");
+        if (!files && errno != ENOENT) filesErr = errno;
+        info = OpenPart(folder.get(), "info");
+        if (!info && errno != ENOENT) infoErr = errno;
     }
-    ~OpenedTrash() {
-        if (files >= 0) platform::CloseHandle(files);
-        if (info >= 0) platform::CloseHandle(info);
-    }
-    OpenedTrash(const OpenedTrash&) = delete;
-    OpenedTrash& operator=(const OpenedTrash&) = delete;
 
-    int files = -1, info = -1;
+    platform::Handle files, info;
     // Why the folder, or a files/ or info/ that is there, could not be opened; 0
     // when all is well or the thing is simply absent.
     int folderErr = 0, filesErr = 0, infoErr = 0;
     OwnMount own;
 
 private:
-    // -1 with errno set (ENOENT when it is not there).
-    int OpenPart(int folderFd, const char* name) {
-        platform::FileStatus seen;
-        if (!StatEntry(folderFd, name, seen)) return -1;
-        return OpenOnOwnMount(folderFd, name, platform::Access::kList, own, seen);
+    // Closed with errno set (ENOENT when it is not there).
+    platform::Handle OpenPart(int folderFd, const char* name) {
+        const auto seen = StatEntry(folderFd, name);
+        if (!seen) return {};
+        return OpenOnOwnMount(folderFd, name, platform::Access::kList, own, *seen);
     }
 };
 
@@ -436,10 +426,10 @@ TrashContents MeasureTrash(const std::vector<platform::MountInfo>* mounts) {
     TrashContents total;
     for (const auto& folder : FoldersOf(mounts)) {
         OpenedTrash trash(folder);
-        if (trash.files < 0) continue;
-        ForEachEntry(trash.files, [&](const std::string& n) {
+        if (!trash.files) continue;
+        ForEachEntry(trash.files.get(), [&](const std::string& n) {
             ++total.items;
-            total.bytes += SizeOf(trash.files, n, trash.own, 0);
+            total.bytes += SizeOf(trash.files.get(), n, trash.own, 0);
         });
     }
     return total;
@@ -472,18 +462,18 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
     if (trash.infoErr) {
         // Its .trashinfo files could not go with their entries, and entries left
         // without them would be lost to every other Trash program: all stays.
-        if (trash.files >= 0) ForEachEntry(trash.files, [&](const std::string&) { stays(trash.infoErr); });
+        if (trash.files) ForEachEntry(trash.files.get(), [&](const std::string&) { stays(trash.infoErr); });
         if (out.failed == 0) stays(trash.infoErr);
         return out;
     }
     std::set<std::string> stayed;  // tried once already: neither tried nor counted again
-    if (trash.info >= 0) {
-        ForEachEntry(trash.info, [&](const std::string& n) {
+    if (trash.info) {
+        ForEachEntry(trash.info.get(), [&](const std::string& n) {
             if (!n.ends_with(kInfoSuffix)) return;
             std::string name = n.substr(0, n.size() - kInfoSuffix.size());
             // A hostile name would lead the removal out of files/: only the .trashinfo goes.
             if (!IsEntryName(name)) {
-                platform::RemoveEntry(trash.info, n);
+                platform::RemoveEntry(trash.info.get(), n);
                 return;
             }
             // files/ there but not to be opened (a link, a mount, no rights): its entries
@@ -492,10 +482,10 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
                 stays(trash.filesErr);
                 return;
             }
-            int err = trash.files >= 0 ? RemoveTree(trash.files, name, trash.own, 0) : ENOENT;
+            int err = trash.files ? RemoveTree(trash.files.get(), name, trash.own, 0) : ENOENT;
             // ENOENT: a .trashinfo left without its file (a trashing cut short) goes alone.
             if (err == 0 || err == ENOENT) {
-                platform::RemoveEntry(trash.info, n);
+                platform::RemoveEntry(trash.info.get(), n);
             } else {
                 stayed.insert(name);
             }
@@ -504,10 +494,10 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
     }
     // Whatever files/ holds stays unseen: at least one entry is not known to be gone.
     if (trash.filesErr && out.failed == 0) stays(trash.filesErr);
-    if (trash.files >= 0) {
+    if (trash.files) {
         // Entries without a .trashinfo are still the user's trash.
-        ForEachEntry(trash.files, [&](const std::string& n) {
-            if (!stayed.count(n)) tried(RemoveTree(trash.files, n, trash.own, 0));
+        ForEachEntry(trash.files.get(), [&](const std::string& n) {
+            if (!stayed.count(n)) tried(RemoveTree(trash.files.get(), n, trash.own, 0));
         });
         std::string sizesPath = JoinPath(trashFolder, "directorysizes");
         std::string sizes;
@@ -520,7 +510,7 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
                 std::string line = sizes.substr(at, end - at);
                 at = end + 1;
                 size_t sp = line.rfind(' ');
-                if (sp != std::string::npos && Exists(trash.files, DecodeTrashPath(line.substr(sp + 1))))
+                if (sp != std::string::npos && Exists(trash.files.get(), DecodeTrashPath(line.substr(sp + 1))))
                     kept += line + '\n';
             }
             if (kept != sizes) platform::WriteFileAtomically(sizesPath, kept);

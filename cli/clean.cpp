@@ -137,7 +137,9 @@ int RunClean(const std::vector<std::string>& args) {
             return 0;
         }
         places = PlacesFrom(parsed);
-        if (auto problems = LoadSettings(config); !problems.empty()) Complain("settings: " + problems);
+        LoadedSettings loaded = LoadSettings();
+        config = loaded.config;
+        if (!loaded.problems.empty()) Complain("settings: " + loaded.problems);
         // Clean Recycle Bin is the window's option: here only the command line empties the Trash.
         config.recycle = false;
         for (const auto& [name, value] : parsed.options) {

@@ -42,6 +42,14 @@ std::string ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 std::string DataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
 std::string StateHome() { return XdgFolder("XDG_STATE_HOME", ".local/state"); }
 
+std::string WorkingFolder() {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return {};
+    std::string out(cwd);
+    std::free(cwd);
+    return out;
+}
+
 std::string ExecutableFolder() {
     std::vector<char> buf(4096);
     for (;;) {

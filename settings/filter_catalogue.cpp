@@ -170,9 +170,10 @@ void WriteDefaultFilters(const std::string& path) {
     if (!platform::WriteFileAtomically(path, ini.Serialize())) throw Error(Format("Unable to write to %s", path));
 }
 
-FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
-    filters.clear();
-    FilterCatalogueFile file;
+LoadedCatalogue LoadFilterCatalogue() {
+    LoadedCatalogue loaded;
+    std::vector<FilterEntry>& filters = loaded.filters;
+    FilterCatalogueFile& file = loaded.file;
     std::string& notice = file.notice;
     const std::string folder = LocalAppDataPath();
     if (folder.empty()) {
@@ -180,7 +181,7 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
         filters = Defaults();
         notice = "The data folder cannot be determined (neither HOME nor XDG_DATA_HOME is set); "
                  "the default filters are used and changes to them are not kept";
-        return file;
+        return loaded;
     }
     file.path = JoinPath(folder, "filters.dat");
 
@@ -195,7 +196,7 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
             filters = Defaults();
             notice = file.path + " cannot be read (" + platform::ReadFailureText(err) +
                      "); the default filters are used and the file is left as it is";
-            return file;
+            return loaded;
         }
         missing = err != EFBIG;
     } else {
@@ -208,7 +209,7 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
         if (bad.empty()) {
             notice = file.path + " cannot be parsed (" + why + ") and cannot be moved aside (" +
                      std::strerror(errno) + "); the default filters are used and the file is left as it is";
-            return file;
+            return loaded;
         }
         notice = file.path + " cannot be parsed (" + why + "); it was kept as " + bad +
                  " and the default filters are used";
@@ -220,19 +221,19 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
             if (filters.empty()) filters = Defaults();
             std::string text = Format("Unable to write to %s", file.path);
             notice = notice.empty() ? text : notice + "\n" + text;
-            return file;
+            return loaded;
         }
         try {
             WriteDefaultFilters(file.path);
         } catch (const Error& e) {
             if (filters.empty()) filters = Defaults();
             notice = notice.empty() ? e.what() : notice + "\n" + e.what();
-            return file;
+            return loaded;
         }
         platform::ReadWholeFile(file.path, bytes, kFileLimit);
         if (!why.empty()) {
             file.original = bytes;
-            return file;
+            return loaded;
         }
     }
 
@@ -241,7 +242,7 @@ FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
         filters.push_back(FilterEntry{KeyToMask(key), std::move(value).value_or("Error"), true});
     file.original = std::move(bytes);
     file.writable = true;
-    return file;
+    return loaded;
 }
 
 void SaveFilterCatalogue(FilterCatalogueFile& file, const std::vector<FilterEntry>& filters) {
