@@ -9,6 +9,7 @@
 
 #include "clean/disposal.h"
 #include "clean/trash.h"
+#include "clean/trash_send.h"
 #include "clean/undo.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"

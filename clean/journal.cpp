@@ -6,7 +6,7 @@
 #include <chrono>
 #include <unordered_map>
 
-#include "clean/trash.h"
+#include "clean/trash_info.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
