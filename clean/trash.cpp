@@ -18,8 +18,6 @@ using platform::UserTrashFolders;
 
 namespace {
 
-const std::string kInfoSuffix = ".trashinfo";
-
 template <typename F>
 void ForEachEntry(int dirFd, F&& f) {
     std::vector<std::string> names;
@@ -107,10 +105,6 @@ int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int dept
     if (err) return err;
     const int gone = platform::RemoveFolderAt(dirFd, name);
     return gone == ENOENT ? 0 : gone;
-}
-
-bool Exists(int dirFd, const std::string& name) {
-    return platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow).has_value();
 }
 
 }  // namespace
@@ -266,7 +260,7 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
                 std::string line = sizes.substr(at, end - at);
                 at = end + 1;
                 size_t sp = line.rfind(' ');
-                if (sp != std::string::npos && Exists(trash.files.get(), DecodeTrashPath(line.substr(sp + 1))))
+                if (sp != std::string::npos && StatEntry(trash.files.get(), DecodeTrashPath(line.substr(sp + 1)).c_str()))
                     kept += line + '\n';
             }
             if (kept != sizes) platform::WriteFileAtomically(sizesPath, kept);

@@ -9,7 +9,6 @@ namespace tarnwell {
 namespace {
 
 constexpr size_t kNameMax = 255;
-const std::string kInfoSuffix = ".trashinfo";
 
 }  // namespace
 

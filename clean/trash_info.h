@@ -8,6 +8,9 @@
 
 namespace tarnwell {
 
+// What an entry's name in files/ takes on for its file in info/.
+inline const std::string kInfoSuffix = ".trashinfo";
+
 // Percent-encodes the raw bytes of a path for a .trashinfo "Path=" line; '/' and
 // the unreserved characters stay as they are.
 std::string EncodeTrashPath(std::string_view path);

@@ -16,8 +16,6 @@ using platform::SharedTrashUsable;
 
 namespace {
 
-const std::string kInfoSuffix = ".trashinfo";
-
 // A folder of ours, not a link: created (0700) when missing. Closed with errno
 // set when it cannot be had.
 platform::Handle OwnFolder(int at, const char* name, uint32_t uid) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "clean/disposal.h"
+#include "clean/trash_info.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -14,8 +15,6 @@
 namespace tarnwell {
 
 namespace {
-
-const std::string kInfoSuffix = ".trashinfo";
 
 // What became of one record.
 enum class Fate {
