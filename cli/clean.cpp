@@ -3,8 +3,6 @@
 #include "cli/options.h"
 #include "cli/progress_line.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
