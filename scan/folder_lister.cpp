@@ -22,6 +22,40 @@ bool ContainsUpperAscii(std::string_view name, std::string_view upperNeedle) {
     return false;
 }
 
+namespace walk_rules {
+
+bool LooksAt(std::string_view name, bool dotMasks) { return name[0] != '.' || dotMasks; }
+
+bool Enters(std::string_view folderName) {
+    return folderName[0] != '.' && !ContainsUpperAscii(folderName, "RECYCLER");
+}
+
+bool Lists(std::string_view fileName, bool matchedByDotMask) {
+    return !ContainsUpperAscii(fileName, "DATA.BAK") && (fileName[0] != '.' || matchedByDotMask);
+}
+
+bool IsAutomountPoint(std::string_view path, const std::vector<std::string>& automounts) {
+    for (const auto& target : automounts)
+        if (target == path) return true;
+    return false;
+}
+
+bool AutomountBelow(std::string_view path, const std::vector<std::string>& automounts) {
+    for (const auto& target : automounts)
+        if (target.size() > path.size() && target.compare(0, path.size(), path) == 0 &&
+            (path.back() == '/' || target[path.size()] == '/'))
+            return true;
+    return false;
+}
+
+bool VirtualByMountTable(uint64_t dev, const std::vector<platform::MountInfo>& mounts) {
+    for (const auto& m : mounts)
+        if (platform::DeviceNumber(m.major, m.minor) == dev && platform::IsVirtualFileSystem(m.fstype)) return true;
+    return false;
+}
+
+}  // namespace walk_rules
+
 int FolderLister::List(Folder& folder, ListedFolder& out) {
     for (;;) {
         errno = 0;
@@ -29,9 +63,9 @@ int FolderLister::List(Folder& folder, ListedFolder& out) {
         for (platform::FolderEntry e : listing_) {
             const std::string_view name = e.name;
             const bool hidden = name[0] == '.';
-            if ((hidden && !dotMasks_) || !folder.Resolve(e)) continue;
+            if (!walk_rules::LooksAt(name, dotMasks_) || !folder.Resolve(e)) continue;
             if (e.type == EntryType::Folder) {
-                if (!hidden && !ContainsUpperAscii(name, "RECYCLER")) {
+                if (walk_rules::Enters(name)) {
                     out.children.append(reinterpret_cast<const char*>(&e.ino), sizeof e.ino);
                     out.children.append(name.data(), name.size() + 1);
                     ++out.subfolders;
@@ -39,8 +73,7 @@ int FolderLister::List(Folder& folder, ListedFolder& out) {
                 continue;
             }
             if (e.type != EntryType::File && e.type != EntryType::Link) continue;
-            if (!masks_.Match(name, match_) || ContainsUpperAscii(name, "DATA.BAK")) continue;
-            if (hidden && !AnyDotMask()) continue;
+            if (!masks_.Match(name, match_) || !walk_rules::Lists(name, hidden && AnyDotMask())) continue;
             platform::FileStatus st;
             if (!folder.Status(name.data(), st)) continue;  // gone since it was listed
             if (st.type != EntryType::File && st.type != EntryType::Link) continue;

@@ -7,12 +7,35 @@
 #include <vector>
 
 #include "platform/folder.h"
+#include "platform/mounts.h"
 #include "scan/mask_set.h"
 
 namespace tarnwell {
 
 // ASCII letters compared without case; other bytes as they are.
 bool ContainsUpperAscii(std::string_view name, std::string_view upperNeedle);
+
+// The walk's rules, decided from names, paths and the mount table alone.
+namespace walk_rules {
+
+// A name of a listing is looked at: one beginning with "." only when a mask that
+// itself begins with "." is there to match it.
+bool LooksAt(std::string_view name, bool dotMasks);
+// A sub-folder is entered: never a hidden one, nor a recycle folder ("RECYCLER"
+// in its name, ASCII letters compared without case).
+bool Enters(std::string_view folderName);
+// A file whose name a mask matched is listed: never one holding "DATA.BAK"; a
+// hidden one only when a mask that begins with "." is among those that matched.
+bool Lists(std::string_view fileName, bool matchedByDotMask);
+// A pending automount point: entering it would mount it, so the walk does not.
+bool IsAutomountPoint(std::string_view path, const std::vector<std::string>& automounts);
+// A pending automount point lies below `path`: its sub-folders are looked at by path.
+bool AutomountBelow(std::string_view path, const std::vector<std::string>& automounts);
+// The mount table calls the file system of device `dev` virtual (devtmpfs and ramfs
+// look like tmpfs to the folder itself).
+bool VirtualByMountTable(uint64_t dev, const std::vector<platform::MountInfo>& mounts);
+
+}  // namespace walk_rules
 
 // What listing one folder gives: the files whose names matched, with their
 // status, and the sub-folders to walk, both in listing order.

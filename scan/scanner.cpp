@@ -387,8 +387,7 @@ private:
         const Node& parent = *node.parent;
         if (parent.nearAutomount) {
             std::string path = PathOf(node);
-            for (const auto& target : automounts_)
-                if (target == path) return;
+            if (walk_rules::IsAutomountPoint(path, automounts_)) return;
             node.nearAutomount = AutomountBelow(path);
         }
         bool sameMount;
@@ -529,12 +528,16 @@ private:
     // Gives back a folder the walk is done with, with whatever was given out below
     // it and not handed on (after Stop), once no reader works on it.
     void Release(Node* node) {
-        std::unique_lock lock(mutex_);
-        ReleaseLocked(node, lock);
-        ResumeWhenRoom();
+        std::vector<Folder> closing;
+        {
+            std::unique_lock lock(mutex_);
+            ReleaseLocked(node, lock, closing);
+            ResumeWhenRoom();
+        }
+        closing.clear();  // outside the lock
     }
 
-    void ReleaseLocked(Node* node, std::unique_lock<std::mutex>& lock) {
+    void ReleaseLocked(Node* node, std::unique_lock<std::mutex>& lock, std::vector<Folder>& closing) {
         if (node->parent && !node->ready) {
             awaited_ = node;
             ready_.wait(lock, [&] { return node->ready || failure_; });
@@ -544,11 +547,11 @@ private:
         while (Node* kid = node->firstKid) {
             node->firstKid = kid->nextSibling;
             --ahead_;
-            ReleaseLocked(kid, lock);
+            ReleaseLocked(kid, lock, closing);
         }
         waiting_.Erase(node);
         open_.Erase(node);
-        Folder closing = std::move(node->folder);
+        if (node->folder) closing.push_back(std::move(node->folder));
         node->parent = nullptr;
         node->ready = node->entered = node->exact = node->nearAutomount = false;
         node->error = 0;
@@ -572,32 +575,28 @@ private:
         return path;
     }
 
-    bool AutomountBelow(const std::string& path) const {
-        for (const auto& target : automounts_)
-            if (target.size() > path.size() && target.compare(0, path.size(), path) == 0 &&
-                (path.back() == '/' || target[path.size()] == '/'))
-                return true;
-        return false;
-    }
+    bool AutomountBelow(const std::string& path) const { return walk_rules::AutomountBelow(path, automounts_); }
 
     // devtmpfs and ramfs share tmpfs's magic number, so the mount table (read once,
     // when the walk starts) has the last word. `exact`: whether that file system's
     // listings give identities.
     bool IsVirtual(const Folder& folder, uint64_t dev, bool& exact) {
-        std::lock_guard lock(devicesMutex_);
-        for (const Device& d : devices_)
-            if (d.dev == dev) {
-                exact = d.exactListing;
-                return d.isVirtual;
-            }
-        const platform::FileSystemFacts fs = folder.FileSystem();
-        bool v = fs.isVirtual;
-        if (!v) {
-            for (const auto& m : mounts_)
-                if (platform::DeviceNumber(m.major, m.minor) == dev && platform::IsVirtualFileSystem(m.fstype))
-                    v = true;
+        {
+            std::lock_guard lock(devicesMutex_);
+            for (const Device& d : devices_)
+                if (d.dev == dev) {
+                    exact = d.exactListing;
+                    return d.isVirtual;
+                }
         }
-        devices_.push_back(Device{dev, v, fs.listsExactInodes});
+        // Asked outside the lock; two threads meeting a new file system at once both
+        // ask, and get the same answer.
+        const platform::FileSystemFacts fs = folder.FileSystem();
+        const bool v = fs.isVirtual || walk_rules::VirtualByMountTable(dev, mounts_);
+        {
+            std::lock_guard lock(devicesMutex_);
+            devices_.push_back(Device{dev, v, fs.listsExactInodes});
+        }
         exact = fs.listsExactInodes;
         return v;
     }
@@ -717,16 +716,6 @@ int64_t AgeCutOff(uint32_t days, std::chrono::system_clock::time_point start) {
     const uint64_t sinceEarliest = startNs - static_cast<uint64_t>(INT64_MIN);
     if (days > sinceEarliest / kDayNs) return INT64_MIN;
     return static_cast<int64_t>(startNs - days * kDayNs);
-}
-
-ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
-                   const std::atomic<bool>* running, std::function<void(const ScanStatus&)> progress,
-                   std::vector<std::string> keepOut, int64_t modifiedBeforeNs) {
-    ScanCallbacks options;
-    options.progress = std::move(progress);
-    options.keepOut = std::move(keepOut);
-    options.modifiedBeforeNs = modifiedBeforeNs;
-    return ScanAll(places, masks, out, running, std::move(options));
 }
 
 ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
