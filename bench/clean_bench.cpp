@@ -18,6 +18,7 @@
 
 #include "clean/cleaner.h"
 #include "clean/trash.h"
+#include "clean/trash_send.h"
 #include "scan/scanner.h"
 
 using namespace tarnwell;

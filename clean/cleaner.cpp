@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
 
+#include "clean/disposal_method.h"
 #include "clean/disposal.h"
 #include "clean/trash.h"
 #include "clean/undo.h"
@@ -43,40 +46,26 @@ uint32_t SystemUidMin() {
     return value;
 }
 
-int ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason) {
-    platform::FileStatus st;
-    reason = SkipReason::None;
-    if (!platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow, st)) return errno;
-    return ProtectionOf(st, dirFd, name, uidMin, reason);
+Protection ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin) {
+    const auto st = platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow);
+    if (!st) return {SkipReason::None, errno};
+    return ProtectionOf(*st, dirFd, name, uidMin);
 }
 
-int ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin,
-                 SkipReason& reason) {
-    reason = SkipReason::None;
-    if (st.owner == platform::FileStatus::kUnknownOwner) return EIO;
-    if (st.readOnly) {
-        reason = SkipReason::ReadOnly;
-        return 0;
-    }
-    if (st.owner < uidMin) {
-        reason = SkipReason::System;
-        return 0;
-    }
-    if (st.type != platform::EntryType::File) return 0;  // not the file found: disposal reports it
+Protection ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin) {
+    if (st.owner == platform::FileStatus::kUnknownOwner) return {SkipReason::None, EIO};
+    if (st.readOnly) return {SkipReason::ReadOnly};
+    if (st.owner < uidMin) return {SkipReason::System};
+    if (st.type != platform::EntryType::File) return {};  // not the file found: disposal reports it
     // Most file systems report the two flags with the status itself: no open, and a
     // file without read permission is judged like any other. The rest are asked.
-    if (st.lockKnown) {
-        if (st.locked) reason = SkipReason::Immutable;
-        return 0;
-    }
-    platform::FileFlags flags;
-    int err = platform::ReadFileFlagsAt(dirFd, name.c_str(), flags);
+    if (st.lockKnown) return {st.locked ? SkipReason::Immutable : SkipReason::None};
+    const platform::FileFlagsRead read = platform::ReadFileFlagsAt(dirFd, name.c_str());
     // Unreadable to us (EACCES): the kernel itself refuses to remove or move an
     // immutable or append-only file, so disposal will say so if it is one.
-    if (err == EACCES || err == ENOTSUP) return 0;  // ENOTSUP: no such flags here
-    if (err != 0) return err;
-    if (flags.immutable || flags.appendOnly) reason = SkipReason::Immutable;
-    return 0;
+    if (read.err == EACCES || read.err == ENOTSUP) return {};  // ENOTSUP: no such flags here
+    if (read.err != 0) return {SkipReason::None, read.err};
+    return {read.flags.immutable || read.flags.appendOnly ? SkipReason::Immutable : SkipReason::None};
 }
 
 std::string SkipReasonText(SkipReason reason) {
@@ -139,128 +128,110 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
     return text;
 }
 
-CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanOptions& options) {
-    const CleanProgress& progress = options.progress;
-    const std::atomic<bool>* running = options.running;
-    CleanCounters counters;
-    if (!IsKnownMethod(config.method)) {
-        counters.refused = true;
-        return counters;
+namespace {
+
+// Where the journal says the clean's files go: the junk folder as the system
+// resolves it; the home trash is found by the journal itself.
+std::string JournalTarget(const Config& config) {
+    if (config.method != kMoveToFolder || config.folder.empty()) return {};
+    std::string into = platform::RealPath(config.folder);
+    return into.empty() ? config.folder : into;
+}
+
+// One run of CleanFoundFiles over the rows.
+class Cleaner {
+public:
+    Cleaner(FoundFiles& files, const Config& config, const CleanOptions& options)
+        : files_(files), config_(config), options_(options), journal_(config.method, JournalTarget(config)) {}
+
+    CleanCounters Run();
+
+private:
+    // Whether an earlier row of this run disposed of the row's file: the same name
+    // in the same folder, reached twice (two masks, a folder walked again under a
+    // ticked parent or through a bind mount). A file of several names (hard links)
+    // has a first row per name.
+    bool DisposedBefore(const FoundFileEntry& row) const;
+    // The program that holds the file open or mapped, as the row names it; one text
+    // per program, shared by the rows it holds. Null when none does.
+    std::shared_ptr<const std::string> HolderOf(const platform::FileId& id);
+    // Looks at a row before its disposal: none when it is left alone (held by a
+    // program, or by the skip rule), else whether it may go on (a folder or a status
+    // that cannot be read fails it).
+    std::optional<DisposalResult> Vet(FoundFileEntry& row);
+    // Counts a row whose disposal has ended: at once, or with its batch of moves.
+    // `acted`: this row's own disposal, not an earlier row's of the same file.
+    void Settle(size_t i, const DisposalResult& result, bool acted);
+    // A dry run's stand-in for the disposal: the row's folder reached and its file
+    // still the one found, as the disposal checks before it acts.
+    DisposalResult CheckedAsBeforeDisposal(const FoundFileEntry& row);
+    // Drops the rows disposed of, the rest keeping their order.
+    void DropDisposed();
+
+    FoundFiles& files_;
+    const Config& config_;
+    const CleanOptions& options_;
+    CleanCounters counters_;
+    int32_t ticked_ = 0;   // rows ticked when the run began
+    int32_t handled_ = 0;  // of them, rows whose disposal has ended: the progress bar's position
+    int32_t reached_ = 0;  // ticked rows given to disposal, or done with an earlier row of their file
+    uint32_t uidMin_ = 0;  // the skip rule's: owners below it are the system's
+    // Each file's line is written just before it moves; a line that cannot be
+    // written stops that move and the clean.
+    JournalWriter journal_;
+    std::vector<bool> gone_;  // rows disposed of, dropped in one pass after the loop
+    // The first row disposed of for each file, by its identity.
+    std::unordered_multimap<platform::FileId, size_t, platform::FileIdHash> disposed_;
+    // What running programs hold, read once as late as can be: a program that
+    // opens a file during the clean is not seen.
+    platform::FilesInUse inUse_;
+    std::unordered_map<const platform::RunningProgram*, std::shared_ptr<const std::string>> holderTexts_;
+    FolderCache folders_;
+    std::unique_ptr<DisposalMethod> method_;  // last: what it still tells on going reaches the rest
+};
+
+CleanCounters Cleaner::Run() {
+    if (!IsKnownMethod(config_.method)) {
+        counters_.refused = true;
+        return counters_;
     }
-    int32_t ticked = 0;
-    for (const auto& row : files)
-        if (row.ticked) ++ticked;
+    for (const auto& row : files_)
+        if (row.ticked) ++ticked_;
 
     // Undo would take an older clean for this one: without its journal the clean
     // does not start. The last journal's copies that a kill left twice go first,
     // while that journal still knows them.
-    std::string into;
-    if (config.method == kMoveToFolder && !config.folder.empty()) {
-        into = platform::RealPath(config.folder);
-        if (into.empty()) into = config.folder;
-    }
-    JournalWriter journal(config.method, into);
-    const bool dryRun = options.dryRun;
-    if (ticked > 0 && !dryRun) {
+    if (ticked_ > 0 && !options_.dryRun) {
         RemoveCopiesLeftTwice();
-        if (int err = journal.Begin(); err != 0)
+        if (int err = journal_.Begin(); err != 0)
             throw Error("The clean did not start: its journal for undo cannot be written to " +
                         ShortPath(JournalPath()) + " (" + std::strerror(err) + ")");
     }
 
-    if (config.recycle && !dryRun) {
-        EmptyOutcome emptied = EmptyRecycleBin(options.trashMounts);
-        counters.trashEmptied = true;
-        counters.trashLeft = emptied.failed;
+    if (config_.recycle && !options_.dryRun) {
+        EmptyOutcome emptied = EmptyRecycleBin(options_.trashMounts);
+        counters_.trashEmptied = true;
+        counters_.trashLeft = emptied.failed;
     }
-    if (progress) progress(0, ticked);
+    if (options_.progress) options_.progress(0, ticked_);
 
-    const uint32_t uidMin = config.skip ? SystemUidMin() : 0;
-    FolderCache folders;
-    std::unique_ptr<Trash> trash;
-    if (config.method == kMoveToRecycleBin) trash = std::make_unique<Trash>();
-    // Each file's line is written just before it moves; a line that cannot be
-    // written stops that move and the clean.
-    auto record = [&](const Placement& placed) { return journal.Add(placed); };
-
-    // Rows disposed of are marked here and dropped in one pass after the loop.
-    std::vector<bool> gone(files.size(), false);
-    // A file is listed more than once when two masks match it or when a folder is
-    // reached twice (walked again under a ticked parent, or through a bind mount).
-    // Once its first row has disposed of it, the later rows are done too: not
-    // vanished, not protected, not a failure.
-    // A file of several names (hard links) has a first row per name.
-    std::unordered_multimap<platform::FileId, size_t, platform::FileIdHash> disposed;
-    disposed.reserve(static_cast<size_t>(ticked));
-    auto sameFolder = [](const FoundFolder* a, const FoundFolder* b) {
-        if (!a || !b) return a == b;
-        if (a->dev == 0 && a->ino == 0) return a->path == b->path;
-        return a->dev == b->dev && a->ino == b->ino;
-    };
-    auto disposedBefore = [&](const FoundFileEntry& row) {
-        auto [from, to] = disposed.equal_range(platform::FileId{row.dev, row.ino});
-        return std::any_of(from, to, [&](const auto& it) {
-            const auto& first = files[it.second];  // rows move only after the loop
-            return first.name == row.name && first.birthNs == row.birthNs &&
-                   sameFolder(first.folder.get(), row.folder.get());
-        });
-    };
-    // What running programs hold, read once as late as can be: a program that
-    // opens a file during the clean is not seen. One text per program, shared by
-    // the rows it holds.
-    platform::FilesInUse inUse;
-    if (!options.includeInUse && ticked > 0) inUse = platform::CollectFilesInUse();
-    std::unordered_map<const platform::RunningProgram*, std::shared_ptr<const std::string>> holderTexts;
-    auto holderOf = [&](const platform::FileId& id) -> std::shared_ptr<const std::string> {
-        const platform::RunningProgram* program = inUse.HolderOf(id);
-        if (!program) return nullptr;
-        auto& text = holderTexts[program];
-        if (!text)
-            text = std::make_shared<const std::string>(
-                program->pid > 0 ? program->name + " (pid " + std::to_string(program->pid) + ")" : program->name);
-        return text;
-    };
+    uidMin_ = config_.skip ? SystemUidMin() : 0;
+    gone_.assign(files_.size(), false);
+    disposed_.reserve(static_cast<size_t>(ticked_));
+    if (!options_.includeInUse && ticked_ > 0) inUse_ = platform::CollectFilesInUse();
+    method_ = MakeDisposalMethod(
+        config_, folders_, [this](size_t i, const DisposalResult& r) { Settle(i, r, true); },
+        [this](const Placement& placed) { return journal_.Add(placed); }, [this] { journal_.BatchDone(); });
 
     const KeptPaths noneKept;
-    KeptRowCheck kept(options.keep ? *options.keep : noneKept);
-
-    int32_t handled = 0;
-    // Counts a row whose disposal has ended: at once, or with its batch of moves.
-    // `acted`: this row's own disposal, not an earlier row's of the same file.
-    auto settle = [&](size_t i, const DisposalResult& result, bool acted) {
-        auto& row = files[i];
-        ++handled;
-        if (result.ok()) {
-            if (acted) disposed.emplace(platform::FileId{row.dev, row.ino}, i);
-            ++counters.processedCount;
-            counters.processedBytes += row.size;
-            if (row.mask >= counters.byMask.size()) counters.byMask.resize(row.mask + size_t{1});
-            ++counters.byMask[row.mask].files;
-            counters.byMask[row.mask].bytes += row.size;
-            gone[i] = !dryRun;
-            if (options.disposed) options.disposed(row, result.placed);
-        } else {
-            ++counters.notProcessed;
-            row.ticked = false;
-            row.failure = result.failure;
-            row.failureErrno = result.err;
-        }
-        if (progress) progress(handled, ticked);
-    };
-    std::unique_ptr<JunkFolderMover> mover;
-    if (config.method == kMoveToFolder)
-        mover = std::make_unique<JunkFolderMover>(
-            folders, config.folder, [&](size_t i, const DisposalResult& r) { settle(i, r, true); }, record,
-            [&] { journal.BatchDone(); });
-
-    int32_t reached = 0;  // ticked rows given to disposal, or done with an earlier row of their file
-    for (size_t i = 0; i < files.size() && reached < ticked; ++i) {
-        if (running && !running->load(std::memory_order_relaxed)) break;
-        if (journal.Info().err != 0) break;  // nothing more can be recorded
-        auto& row = files[i];
+    KeptRowCheck kept(options_.keep ? *options_.keep : noneKept);
+    for (size_t i = 0; i < files_.size() && reached_ < ticked_; ++i) {
+        if (options_.running && !options_.running->load(std::memory_order_relaxed)) break;
+        if (journal_.Info().err != 0) break;  // nothing more can be recorded
+        auto& row = files_[i];
         if (!row.ticked) continue;
-        // Another row of a file whose move waits in the batch: that move ends first.
-        if (mover && mover->Holds(row)) mover->Finish();
+        // Another row of a file whose disposal waits: that one ends first.
+        if (method_->Holds(row)) method_->Finish();
         // Ticked again after an earlier failure or skip: that reason no longer stands.
         row.failure = DisposalFailure::None;
         row.failureErrno = 0;
@@ -268,69 +239,124 @@ CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const Cle
         row.heldBy.reset();
         if (kept.Covers(row)) {
             row.skipped = SkipReason::Kept;
-            ++counters.skipped;
+            ++counters_.skipped;
             continue;
         }
-        DisposalResult result;
-        const bool acted = !disposedBefore(row);
-        if (acted) {
-            // The number of a file gone since the scan may have gone to a file a
-            // program holds: held only while the name still holds the file found.
-            if (auto holder = holderOf(platform::FileId{row.dev, row.ino});
-                holder && folders.Open(row.folder) >= 0 && folders.CheckIdentity(row).ok()) {
-                row.skipped = SkipReason::InUse;
-                row.heldBy = std::move(holder);
-                ++counters.skipped;
-                continue;
-            }
-            if (config.skip) {
-                // One read serves the skip rule and the disposal's identity check.
-                platform::FileStatus st;
-                SkipReason reason = SkipReason::None;
-                int dir = folders.Open(row.folder);
-                int err = 0;
-                if (dir < 0) result = folders.Failure();
-                else if ((err = folders.StatEntry(row.name, st)) != 0) result = Failed(err);
-                else if ((err = ProtectionOf(st, dir, row.name, uidMin, reason)) != 0) result = Failed(err);
-                if (result.ok() && reason != SkipReason::None) {
-                    row.skipped = reason;
-                    ++counters.skipped;
-                    continue;
-                }
-            }
-            if (result.ok() && dryRun) {
-                if (folders.Open(row.folder) < 0) result = folders.Failure();
-                else result = folders.CheckIdentity(row);
-            } else if (result.ok()) {
-                switch (config.method) {
-                    case kDeletePermanently: result = DeleteFoundFile(folders, row); break;
-                    case kMoveToRecycleBin: result = trash->SendToRecycleBin(folders, row, record); break;
-                    default:
-                        ++reached;
-                        mover->Move(row, i);  // settled now or with its batch
-                        continue;
-                }
-            }
+        if (DisposedBefore(row)) {
+            // Done with the first row of its file: not vanished, not protected, not a failure.
+            ++reached_;
+            Settle(i, {}, false);
+            continue;
         }
-        ++reached;
-        settle(i, result, acted);
+        const std::optional<DisposalResult> vetted = Vet(row);
+        if (!vetted) {
+            ++counters_.skipped;
+            continue;
+        }
+        ++reached_;
+        if (!vetted->ok()) Settle(i, *vetted, true);
+        else if (options_.dryRun) Settle(i, CheckedAsBeforeDisposal(row), true);
+        else method_->Dispose(row, i);  // settled now or with its batch
     }
     // The files in hand are finished, Stop or not.
-    if (mover) mover->Finish();
+    method_->Finish();
 
-    counters.processedKB = counters.processedBytes / 1024;
-    counters.notReached = ticked - reached - counters.skipped;
-    counters.journal = journal.Info();
-    if (counters.processedCount > 0) {
-        size_t keep = 0;
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (gone[i]) continue;
-            if (keep != i) files[keep] = std::move(files[i]);
-            ++keep;
-        }
-        files.erase(files.begin() + static_cast<std::ptrdiff_t>(keep), files.end());
+    counters_.processedKB = counters_.processedBytes / 1024;
+    counters_.notReached = ticked_ - reached_ - counters_.skipped;
+    counters_.journal = journal_.Info();
+    if (counters_.processedCount > 0) DropDisposed();
+    return counters_;
+}
+
+bool Cleaner::DisposedBefore(const FoundFileEntry& row) const {
+    auto sameFolder = [](const FoundFolder* a, const FoundFolder* b) {
+        if (!a || !b) return a == b;
+        if (a->dev == 0 && a->ino == 0) return a->path == b->path;
+        return a->dev == b->dev && a->ino == b->ino;
+    };
+    auto [from, to] = disposed_.equal_range(platform::FileId{row.dev, row.ino});
+    return std::any_of(from, to, [&](const auto& it) {
+        const auto& first = files_[it.second];  // rows move only after the loop
+        return first.name == row.name && first.birthNs == row.birthNs &&
+               sameFolder(first.folder.get(), row.folder.get());
+    });
+}
+
+std::shared_ptr<const std::string> Cleaner::HolderOf(const platform::FileId& id) {
+    const platform::RunningProgram* program = inUse_.HolderOf(id);
+    if (!program) return nullptr;
+    auto& text = holderTexts_[program];
+    if (!text)
+        text = std::make_shared<const std::string>(
+            program->pid > 0 ? program->name + " (pid " + std::to_string(program->pid) + ")" : program->name);
+    return text;
+}
+
+std::optional<DisposalResult> Cleaner::Vet(FoundFileEntry& row) {
+    // The number of a file gone since the scan may have gone to a file a program
+    // holds: held only while the name still holds the file found.
+    if (auto holder = HolderOf(platform::FileId{row.dev, row.ino});
+        holder && folders_.Open(row.folder).ok() && folders_.CheckIdentity(row).ok()) {
+        row.skipped = SkipReason::InUse;
+        row.heldBy = std::move(holder);
+        return std::nullopt;
     }
-    return counters;
+    if (!config_.skip) return DisposalResult{};
+    // One read serves the skip rule and the disposal's identity check.
+    const ReachedFolder dir = folders_.Open(row.folder);
+    if (!dir.ok()) return dir.failure;
+    const auto st = folders_.StatEntry(row.name);
+    if (!st) return Failed(errno);
+    const Protection protection = ProtectionOf(*st, dir.fd, row.name, uidMin_);
+    if (protection.err != 0) return Failed(protection.err);
+    if (protection.reason != SkipReason::None) {
+        row.skipped = protection.reason;
+        return std::nullopt;
+    }
+    return DisposalResult{};
+}
+
+DisposalResult Cleaner::CheckedAsBeforeDisposal(const FoundFileEntry& row) {
+    const ReachedFolder dir = folders_.Open(row.folder);
+    if (!dir.ok()) return dir.failure;
+    return folders_.CheckIdentity(row);
+}
+
+void Cleaner::Settle(size_t i, const DisposalResult& result, bool acted) {
+    auto& row = files_[i];
+    ++handled_;
+    if (result.ok()) {
+        if (acted) disposed_.emplace(platform::FileId{row.dev, row.ino}, i);
+        ++counters_.processedCount;
+        counters_.processedBytes += row.size;
+        if (row.mask >= counters_.byMask.size()) counters_.byMask.resize(row.mask + size_t{1});
+        ++counters_.byMask[row.mask].files;
+        counters_.byMask[row.mask].bytes += row.size;
+        gone_[i] = !options_.dryRun;
+        if (acted && options_.disposed) options_.disposed(row, result.placed);
+    } else {
+        ++counters_.notProcessed;
+        row.ticked = false;
+        row.failure = result.failure;
+        row.failureErrno = result.err;
+    }
+    if (options_.progress) options_.progress(handled_, ticked_);
+}
+
+void Cleaner::DropDisposed() {
+    size_t keep = 0;
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (gone_[i]) continue;
+        if (keep != i) files_[keep] = std::move(files_[i]);
+        ++keep;
+    }
+    files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(keep), files_.end());
+}
+
+}  // namespace
+
+CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanOptions& options) {
+    return Cleaner(files, config, options).Run();
 }
 
 }  // namespace tarnwell

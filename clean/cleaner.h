@@ -92,13 +92,17 @@ struct CleanOptions {
 };
 CleanCounters CleanFoundFiles(FoundFiles& files, const Config& config, const CleanOptions& options = {});
 
+// What the skip rule says of a file: the reason to leave it alone (None when
+// the rule lets it go), or the errno of a status that could not be read.
+struct Protection {
+    SkipReason reason = SkipReason::None;
+    int err = 0;
+};
 // The skip rule for a file in `dirFd`: read-only (owner write bit clear),
 // belonging to the system (owner uid below `uidMin`) or immutable/append-only.
-// Sets `reason` (None when the rule lets the file go) and returns 0, or returns
-// the errno of a status that could not be read.
-int ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
+Protection ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin);
 // The same rule from a status already read.
-int ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin, SkipReason& reason);
+Protection ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin);
 // "read-only", "belongs to the system", "immutable", "in use by a running program",
 // "on the keep list".
 std::string SkipReasonText(SkipReason reason);

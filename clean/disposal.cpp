@@ -18,51 +18,13 @@ namespace tarnwell {
 
 namespace {
 
-// The scan lists regular files and symbolic links (a link as itself). The entry
-// must still be that very inode of that kind; the birth time tells a reused
-// inode number from the one found, where the file system keeps it.
-DisposalResult Matches(const platform::FileStatus& st, const FoundFileEntry& e) {
-    bool kind = st.type == (e.link ? platform::EntryType::Link : platform::EntryType::File);
-    bool same = kind && st.id == platform::FileId{e.dev, e.ino};
-    if (same && e.birthNs != 0 && st.birthNs != 0) same = st.birthNs == e.birthNs;
-    return same ? DisposalResult{} : DisposalResult{DisposalFailure::Changed, 0};
-}
-
 // The source of a copy, open: still the file found? `st` is its status, as it is
 // copied.
 DisposalResult CheckOpenFile(int fd, const FoundFileEntry& entry, platform::FileStatus& st) {
-    if (!platform::StatusOfOpen(fd, st)) return Failed(errno);
+    const auto read = platform::StatusOfOpen(fd);
+    if (!read) return Failed(errno);
+    st = *read;
     return Matches(st, entry);
-}
-
-// Whether users other than this one may rename entries of the open folder: with
-// write rights for its group or for others and no sticky bit, or as its owner.
-// Unknown counts as yes.
-bool OthersMayRenameIn(int dirFd) {
-    platform::FileStatus st;
-    if (!platform::StatusOfOpen(dirFd, st)) return true;
-    return st.owner != platform::CurrentUser() || ((st.permissions & 022) != 0 && (st.permissions & 01000) == 0);
-}
-
-// Removes the entry of `dir` named as `entry`, just checked to be the file found
-// (and, with `copiedAs`, as it was copied). Without `remover` at once: only this
-// user's own programs can rename entries of such a folder. With it, only that very
-// file goes (platform::PrivateRemover); anything slipped in under the name since
-// is put back.
-DisposalResult RemoveChecked(int dir, platform::PrivateRemover* remover, const FoundFileEntry& entry,
-                             const platform::FileStatus* copiedAs) {
-    if (!remover) return Failed(platform::RemoveEntry(dir, entry.name));
-    std::string keptAs;
-    const int err = remover->Remove(
-        entry.name,
-        [&](const platform::FileStatus& st) {
-            return Matches(st, entry).ok() &&
-                   (!copiedAs || (st.size == copiedAs->size && st.modifiedNs == copiedAs->modifiedNs));
-        },
-        keptAs);
-    if (err == ESTALE) return {DisposalFailure::Changed, 0};
-    if (err == EEXIST) return {DisposalFailure::SwappedRenamed, 0};
-    return Failed(err);
 }
 
 // The copy in `toDir` could not stay: taken back, so the file exists once.
@@ -78,12 +40,10 @@ void TakeBack(int toDir, const std::string& toName) {
 // the result tell what is at the target.
 DisposalResult RemoveSourceOrTakeBack(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName,
                                       const platform::FileStatus* copiedAs) {
-    platform::FileStatus st;
-    DisposalResult same = platform::StatusAt(dir, entry.name.c_str(), platform::Links::kNoFollow, st)
-                              ? Matches(st, entry)
-                              : Failed(errno);
+    const auto st = platform::StatusAt(dir, entry.name.c_str(), platform::Links::kNoFollow);
+    DisposalResult same = st ? Matches(*st, entry) : Failed(errno);
     if (same.ok() && copiedAs &&
-        (st.modifiedNs != copiedAs->modifiedNs || st.size != copiedAs->size || st.changedNs != copiedAs->changedNs))
+        (st->modifiedNs != copiedAs->modifiedNs || st->size != copiedAs->size || st->changedNs != copiedAs->changedNs))
         same = {DisposalFailure::Changed, 0};
     if (same.ok()) {
         std::unique_ptr<platform::PrivateRemover> remover;
@@ -96,9 +56,9 @@ DisposalResult RemoveSourceOrTakeBack(int dir, const FoundFileEntry& entry, int 
         TakeBack(toDir, toName);
         return same;
     }
-    if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, st)) {
-        same.placed.id = st.id;
-        same.placed.birthNs = st.birthNs;
+    if (const auto there = platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow)) {
+        same.placed.id = there->id;
+        same.placed.birthNs = there->birthNs;
     }
     return same;
 }
@@ -126,190 +86,15 @@ DisposalFailure FailureFromErrno(int err) {
     }
 }
 
-FolderCache::~FolderCache() { Close(); }
-
-void FolderCache::Close() {
-    remover_.reset();  // before the folder it works in is given back
-    othersMayRename_ = -1;
-    for (Step& step : chain_)
-        if (step.fd >= 0) platform::CloseHandle(step.fd);
-    chain_.clear();
-    fd_ = -1;
-    folder_.reset();
-    statName_.clear();
-    realPath_.clear();
-    birthNs_ = -1;
-}
-
-int FolderCache::StatEntry(const std::string& name, platform::FileStatus& out) {
-    statName_.clear();
-    if (fd_ < 0) return EBADF;
-    if (!platform::StatusAt(fd_, name.c_str(), platform::Links::kNoFollow, out)) return errno;
-    stat_ = out;
-    statName_ = name;
-    return 0;
-}
-
-DisposalResult FolderCache::CheckIdentity(const FoundFileEntry& entry) {
-    if (!statName_.empty() && statName_ == entry.name) {
-        statName_.clear();
-        return Matches(stat_, entry);
-    }
-    statName_.clear();
-    return tarnwell::CheckIdentity(fd_, entry);
-}
-
-namespace {
-// Deep trees keep this many folders of the chain open; the ones further up give
-// their descriptor back and are reached again from the nearest open one.
-constexpr size_t kOpenSteps = 48;
-}  // namespace
-
-// Opens step i of `want` below step i - 1, which is open, and checks it.
-int FolderCache::OpenStep(size_t i, const std::vector<const FoundFolder*>& want) {
-    const FoundFolder& folder = *want[i];
-    int fd;
-    if (i == 0) {
-        // The selected place itself may be reached through links the user chose.
-        std::string path = folder.path.size() > 1 ? RemoveSlash(folder.path) : folder.path;
-        fd = platform::OpenFolder(path.empty() ? "/" : path);
-    } else {
-        std::string name(folder.name());
-        fd = name.empty() || name.find('/') != std::string::npos
-                 ? (errno = EINVAL, -1)
-                 : platform::OpenFolderAt(chain_[i - 1].fd, name.c_str());
-    }
-    if (fd < 0) {
-        failure_ = Failed(errno);  // a link or a file in its place reads as Changed
-        return -1;
-    }
-    // Steps of which only the place and the last are known are checked there.
-    const bool known = checks_ == Checks::kEveryStep || i == 0 || i + 1 == want.size();
-    platform::FileStatus st;
-    if (!platform::StatusOfOpen(fd, st) || (known && st.id != platform::FileId{folder.dev, folder.ino})) {
-        platform::CloseHandle(fd);
-        failure_ = {DisposalFailure::Changed, 0};
-        return -1;
-    }
-    return fd;
-}
-
-int FolderCache::Open(const std::shared_ptr<const FoundFolder>& folder) {
-    if (fd_ >= 0 && folder == folder_) return fd_;
-    remover_.reset();
-    othersMayRename_ = -1;
-    statName_.clear();
-    realPath_.clear();
-    birthNs_ = -1;
-    failure_ = {};
-    if (!folder) {
-        failure_ = {DisposalFailure::Vanished, ENOENT};
-        return -1;
-    }
-    std::vector<const FoundFolder*> want;
-    for (const FoundFolder* f = folder.get(); f; f = f->parent.get()) want.push_back(f);
-    std::reverse(want.begin(), want.end());
-
-    // Keep what the new folder shares with the last one.
-    size_t common = 0;
-    while (common < chain_.size() && common < want.size() && chain_[common].folder == want[common]) ++common;
-    for (size_t i = common; i < chain_.size(); ++i)
-        if (chain_[i].fd >= 0) platform::CloseHandle(chain_[i].fd);
-    chain_.resize(common);
-    folder_ = folder;  // keeps the kept steps' folders alive
-    fd_ = -1;
-    size_t from = common;
-    while (from > 0 && chain_[from - 1].fd < 0) --from;
-    for (size_t i = from; i < want.size(); ++i) {
-        if (i < chain_.size() && chain_[i].fd >= 0) continue;
-        int fd = OpenStep(i, want);
-        if (fd < 0) {
-            // The steps from here down are unknown now.
-            for (size_t k = i; k < chain_.size(); ++k)
-                if (chain_[k].fd >= 0) platform::CloseHandle(chain_[k].fd);
-            chain_.resize(i);
-            folder_.reset();
-            if (chain_.empty()) return -1;
-            // Keep the steps that were checked, for the next row.
-            folder_ = std::shared_ptr<const FoundFolder>(folder, chain_.back().folder);
-            return -1;
-        }
-        if (i < chain_.size()) chain_[i].fd = fd;
-        else chain_.push_back(Step{want[i], fd});
-        if (i >= kOpenSteps && chain_[i - kOpenSteps].fd >= 0) {
-            platform::CloseHandle(chain_[i - kOpenSteps].fd);
-            chain_[i - kOpenSteps].fd = -1;
-        }
-    }
-    fd_ = chain_.back().fd;
-    return fd_;
-}
-
-const std::string& FolderCache::RealPath() {
-    if (realPath_.empty() && folder_ && !chain_.empty()) {
-        const Step& place = chain_.front();
-        if (place_ != place.folder) {
-            place_ = place.folder;
-            placePath_ = place.fd >= 0 ? platform::PathOfOpenFolder(place.fd) : std::string();
-            if (placePath_.empty()) placePath_ = platform::RealPath(place.folder->path);
-            if (placePath_.empty()) placePath_ = place.folder->path;
-        }
-        // The steps below the place were taken by name, never through a link.
-        realPath_ = placePath_;
-        for (size_t i = 1; i < chain_.size(); ++i) realPath_ = JoinPath(realPath_, chain_[i].folder->name());
-    }
-    return realPath_;
-}
-
-DisposalResult FolderCache::RemoveChecked(const FoundFileEntry& entry) {
-    if (fd_ < 0) return Failed(EBADF);
-    if (othersMayRename_ < 0) othersMayRename_ = OthersMayRenameIn(fd_) ? 1 : 0;
-    if (othersMayRename_ && !remover_) remover_ = std::make_unique<platform::PrivateRemover>(fd_);
-    return tarnwell::RemoveChecked(fd_, remover_.get(), entry, nullptr);
-}
-
-DisposalResult FolderCache::PlacementOf(const FoundFileEntry& entry) {
-    DisposalResult out;
-    platform::FileStatus st = stat_;
-    const bool kept = !statName_.empty() && statName_ == entry.name;  // read by StatEntry, used once
-    statName_.clear();
-    if (!kept && (fd_ < 0 || !platform::StatusAt(fd_, entry.name.c_str(), platform::Links::kNoFollow, st)))
-        return Failed(errno);
-    if (DisposalResult same = Matches(st, entry); !same.ok()) return same;
-    Placement& p = out.placed;
-    p.from = JoinPath(RealPath(), entry.name);
-    p.place = placePath_;
-    p.placeId = {chain_.front().folder->dev, chain_.front().folder->ino};
-    p.folderId = {chain_.back().folder->dev, chain_.back().folder->ino};
-    if (birthNs_ < 0) {
-        platform::FileStatus folder;
-        birthNs_ = platform::StatusOfOpen(fd_, folder) ? folder.birthNs : 0;
-    }
-    p.folderBirthNs = birthNs_;
-    p.file = p.id = st.id;
-    p.fileBirthNs = p.birthNs = st.birthNs;
-    p.size = st.size;
-    p.modifiedNs = st.modifiedNs;
-    return out;
-}
-
-DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry) {
-    platform::FileStatus st;
-    if (!platform::StatusAt(dirFd, entry.name.c_str(), platform::Links::kNoFollow, st)) return Failed(errno);
-    return Matches(st, entry);
-}
-
 DisposalResult CheckArrival(int fromDir, int toDir, const std::string& toName, const FoundFileEntry& entry) {
-    platform::FileStatus st;
-    if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, st) && Matches(st, entry).ok())
+    if (const auto st = platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow); st && Matches(*st, entry).ok())
         return {};
     if (RenameNoReplace(toDir, toName, fromDir, entry.name) == 0) return {DisposalFailure::Changed, 0};
     return {DisposalFailure::SwappedKeptAside, 0};
 }
 
 DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry) {
-    int dir = folders.Open(entry.folder);
-    if (dir < 0) return folders.Failure();
+    if (const ReachedFolder dir = folders.Open(entry.folder); !dir.ok()) return dir.failure;
     auto same = folders.CheckIdentity(entry);
     if (!same.ok()) return same;
     return folders.RemoveChecked(entry);
@@ -318,8 +103,8 @@ DisposalResult DeleteFoundFile(FolderCache& folders, const FoundFileEntry& entry
 DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir, const std::string& toName,
                                 const BeforeLinkIn& before) {
     // Across devices no rename can work: the line is told of the copy alone.
-    platform::FileStatus target;
-    const bool sameDevice = !platform::StatusOfOpen(toDir, target) || target.id.dev == entry.dev;
+    const auto target = platform::StatusOfOpen(toDir);
+    const bool sameDevice = !target || target->id.dev == entry.dev;
     if (before && sameDevice) {
         if (int err = before({entry.dev, entry.ino}, entry.birthNs); err != 0) return Failed(err);
     }
@@ -333,21 +118,18 @@ DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir,
     if (err != EXDEV) return Failed(err);
 
     // Another file system: copy, then remove the source only once the copy is in place.
-    platform::FileStatus there;
-    if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, there))
+    if (platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow))
         return {DisposalFailure::TargetExists, EEXIST};
-    platform::UniqueHandle src(platform::OpenFileAt(dir, entry.name.c_str()));
-    if (src.fd < 0 && errno == ELOOP) {
+    platform::Handle src = platform::OpenFileAt(dir, entry.name.c_str());
+    if (!src && errno == ELOOP) {
         if (auto same = CheckIdentity(dir, entry); !same.ok()) return same;
         if (toName != entry.name) return Failed(EXDEV);
         int err = platform::CopyLinkInto(dir, entry.name, toDir);
         if (err != 0) return err == ESTALE ? DisposalResult{DisposalFailure::Changed, 0} : Failed(err);
         // A link is made under its name at once: it is told of as soon as it is there.
         if (before) {
-            platform::FileStatus made;
-            err = platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow, made)
-                      ? before(made.id, made.birthNs)
-                      : errno;
+            const auto made = platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow);
+            err = made ? before(made->id, made->birthNs) : errno;
             if (err != 0) {
                 TakeBack(toDir, toName);
                 return Failed(err);
@@ -355,14 +137,14 @@ DisposalResult MoveCheckedEntry(int dir, const FoundFileEntry& entry, int toDir,
         }
         return RemoveSourceOrTakeBack(dir, entry, toDir, toName, nullptr);
     }
-    if (src.fd < 0) return Failed(errno);
+    if (!src) return Failed(errno);
     platform::FileStatus st;
-    if (auto same = CheckOpenFile(src.fd, entry, st); !same.ok()) return same;
+    if (auto same = CheckOpenFile(src.get(), entry, st); !same.ok()) return same;
     platform::CopyBatch copy(toDir);
-    if (int err = copy.Add(src.fd, toName); err != 0) return Failed(err);
+    if (int err = copy.Add(src.get(), toName); err != 0) return Failed(err);
     if (before) {
-        platform::FileStatus made;
-        if (int err = copy.StatusOfLast(made) ? before(made.id, made.birthNs) : errno; err != 0) return Failed(err);
+        const auto made = copy.StatusOfLast();
+        if (int err = made ? before(made->id, made->birthNs) : errno; err != 0) return Failed(err);
     }
     if (int err = copy.Commit()[0]; err != 0) return Failed(err);
     return RemoveSourceOrTakeBack(dir, entry, toDir, toName, &st);
@@ -400,24 +182,25 @@ bool JunkFolderMover::Holds(const FoundFileEntry& entry) const {
 
 void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
     if (junkFolder_.empty()) return done_(row, {DisposalFailure::NoJunkFolder, ENOENT});
-    if (junk_.fd < 0) {
-        platform::UniqueHandle junk(platform::OpenFolder(junkFolder_));
-        platform::FileStatus st;
-        if (junk.fd < 0 || !platform::StatusOfOpen(junk.fd, st)) {
+    if (!junk_) {
+        platform::Handle junk = platform::OpenFolder(junkFolder_);
+        const auto st = junk ? platform::StatusOfOpen(junk.get()) : std::nullopt;
+        if (!st) {
             int err = errno;
             if (err == ENOENT || err == ENOTDIR) return done_(row, {DisposalFailure::NoJunkFolder, err});
             return done_(row, Failed(err));
         }
-        std::swap(junk_.fd, junk.fd);
-        junkDev_ = st.id.dev;
+        junk_ = std::move(junk);
+        junkDev_ = st->id.dev;
         // The junk folder as the kernel knows it: a relative or linked path given
         // today may lead elsewhere when the clean is undone.
-        junkPath_ = platform::PathOfOpenFolder(junk_.fd);
+        junkPath_ = platform::PathOfOpenFolder(junk_.get());
         if (junkPath_.empty()) junkPath_ = junkFolder_;
-        batch_ = std::make_unique<platform::CopyBatch>(junk_.fd);
+        batch_ = std::make_unique<platform::CopyBatch>(junk_.get());
     }
-    int dir = folders_.Open(entry.folder);
-    if (dir < 0) return done_(row, folders_.Failure());
+    const ReachedFolder reached = folders_.Open(entry.folder);
+    if (!reached.ok()) return done_(row, reached.failure);
+    const int dir = reached.fd;
     auto same = folders_.PlacementOf(entry);  // the identity check too
     if (!same.ok()) return done_(row, same);
     Placement placed = std::move(same.placed);
@@ -433,7 +216,7 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
     // A file of another device waits in the batch; the rest moves at once (a
     // rename, a link, or a copy from another mount of the same device).
     if (entry.link || entry.dev == junkDev_) {
-        DisposalResult moved = MoveCheckedEntry(dir, entry, junk_.fd, entry.name, tell);
+        DisposalResult moved = MoveCheckedEntry(dir, entry, junk_.get(), entry.name, tell);
         if (moved.ok()) {
             placed.id = moved.placed.id;
             placed.birthNs = moved.placed.birthNs;
@@ -444,15 +227,16 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
     platform::FileStatus st;
     // Another name of a file copied in this run: it becomes one more name of that copy.
     if (auto first = copied_.find(platform::FileId{entry.dev, entry.ino}); first != copied_.end()) {
-        if (!platform::StatusAt(dir, entry.name.c_str(), platform::Links::kNoFollow, st))
-            return done_(row, Failed(errno));
+        const auto now = platform::StatusAt(dir, entry.name.c_str(), platform::Links::kNoFollow);
+        if (!now) return done_(row, Failed(errno));
+        st = *now;
         if (same = Matches(st, entry); !same.ok()) return done_(row, same);
         // Written to since the first name was copied: copied anew below.
         const bool asCopied = st.size == first->second.source.size && st.modifiedNs == first->second.source.modifiedNs;
-        int err = asCopied ? platform::LinkAgainAt(junk_.fd, first->second.name, first->second.copy, entry.name) : ESTALE;
+        int err = asCopied ? platform::LinkAgainAt(junk_.get(), first->second.name, first->second.copy, entry.name) : ESTALE;
         if (err == 0) {
-            platform::SyncFolder(junk_.fd);
-            DisposalResult moved = RemoveSourceOrTakeBack(dir, entry, junk_.fd, entry.name, &st);
+            platform::SyncFolder(junk_.get());
+            DisposalResult moved = RemoveSourceOrTakeBack(dir, entry, junk_.get(), entry.name, &st);
             if (moved.ok()) {
                 placed.id = moved.placed.id;
                 placed.birthNs = moved.placed.birthNs;
@@ -462,22 +246,22 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
         }
         if (err != ESTALE && err != ENOENT) return done_(row, Failed(err));
     }
-    if (platform::StatusAt(junk_.fd, entry.name.c_str(), platform::Links::kNoFollow, st))
+    if (platform::StatusAt(junk_.get(), entry.name.c_str(), platform::Links::kNoFollow))
         return done_(row, {DisposalFailure::TargetExists, EEXIST});
-    platform::UniqueHandle src(platform::OpenFileAt(dir, entry.name.c_str()));
-    if (src.fd < 0) return done_(row, Failed(errno));
-    same = CheckOpenFile(src.fd, entry, st);
+    platform::Handle src = platform::OpenFileAt(dir, entry.name.c_str());
+    if (!src) return done_(row, Failed(errno));
+    same = CheckOpenFile(src.get(), entry, st);
     if (!same.ok()) return done_(row, same);
-    int err = batch_->Add(src.fd, entry.name);
+    int err = batch_->Add(src.get(), entry.name);
     if ((err == EMFILE || err == ENFILE) && batch_->size() > 0) {
         Finish();  // gives the batch's descriptors back
-        err = batch_->Add(src.fd, entry.name);
+        err = batch_->Add(src.get(), entry.name);
     }
     if (err != 0) return done_(row, Failed(err));
     placed.size = st.size;
     placed.modifiedNs = st.modifiedNs;
-    platform::FileStatus copy;
-    err = batch_->StatusOfLast(copy) ? tell(copy.id, copy.birthNs) : errno;
+    const auto copy = batch_->StatusOfLast();
+    err = copy ? tell(copy->id, copy->birthNs) : errno;
     if (err != 0) {
         batch_->DropLast();
         return done_(row, Failed(err));
@@ -498,12 +282,12 @@ void JunkFolderMover::Finish() {
         DisposalResult result;
         if (linked[i] != 0) {
             result = Failed(linked[i]);
-        } else if (int dir = folders_.Open(w.entry.folder); dir < 0) {
+        } else if (const ReachedFolder dir = folders_.Open(w.entry.folder); !dir.ok()) {
             // The source's folder is no longer the one walked: the source stays.
-            TakeBack(junk_.fd, w.entry.name);
-            result = folders_.Failure();
+            TakeBack(junk_.get(), w.entry.name);
+            result = dir.failure;
         } else {
-            result = RemoveSourceOrTakeBack(dir, w.entry, junk_.fd, w.entry.name, &w.copiedAs);
+            result = RemoveSourceOrTakeBack(dir.fd, w.entry, junk_.get(), w.entry.name, &w.copiedAs);
         }
         if (result.ok()) {
             w.placed.id = result.placed.id;

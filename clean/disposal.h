@@ -5,131 +5,19 @@
 // fd and without following links.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "clean/disposal_outcome.h"
+#include "clean/disposal_result.h"
+#include "clean/folder_cache.h"
 #include "platform/file_ops.h"
 #include "scan/found_file.h"
 
 namespace tarnwell {
-
-// Where a move takes a file (the Trash or the junk folder), for the undo journal:
-// filled in before the move, so that the journal has its line before the file goes.
-struct Placement {
-    std::string from;    // the path it had: the place's real path and the steps below it
-    std::string folder;  // the trash folder (holding files/ and info/) or the junk folder
-    std::string name;    // its name in files/ or in the junk folder
-    platform::FileId id;  // what is there: the file itself, or its copy on another file system
-    int64_t birthNs = 0;  // that one's birth time; 0 when the file system keeps none
-    // The file as it was taken: its identity and birth time, its size and last
-    // change of content (a copy keeps both).
-    platform::FileId file;
-    int64_t fileBirthNs = 0;
-    uint64_t size = 0;
-    int64_t modifiedNs = 0;
-    // The selected place it was reached from (real path) and the folder it was
-    // taken from: undo reaches that very folder again the same way.
-    std::string place;
-    platform::FileId placeId;
-    platform::FileId folderId;
-    int64_t folderBirthNs = 0;  // tells a folder made anew under a reused inode number
-    // Whether `id` is a copy of the file rather than the file itself.
-    bool copied() const { return id != file; }
-};
-
-// Told where a file is about to go, just before it goes (the journal's line).
-// 0 lets the move go ahead; an errno stops it and the file stays.
-using BeforeMove = std::function<int(const Placement& placed)>;
-
-struct DisposalResult {
-    DisposalResult() = default;
-    DisposalResult(DisposalFailure f, int e) : failure(f), err(e) {}
-
-    DisposalFailure failure = DisposalFailure::None;
-    int err = 0;  // errno behind `failure`, 0 when there is none
-    Placement placed;  // a move that succeeded: where the file is now
-    bool ok() const { return failure == DisposalFailure::None; }
-};
-
-// The failure an errno stands for.
-DisposalFailure FailureFromErrno(int err);
-inline DisposalResult Failed(int err) { return {FailureFromErrno(err), err}; }
-
-// Reaches the folders of found files the way the walk did: from the selected place
-// down, one step at a time, never through a link, each step checked to be the very
-// folder the walk saw (a folder swapped for a link or for another folder since the
-// scan, at any level, is refused). The folders on the way to the last row's are
-// kept open: rows come depth first, so a run over them opens each folder once.
-class FolderCache {
-public:
-    // Which steps are checked: every one against the folder walked, or, for a path
-    // of which only the place and the last folder are known (the journal's), those
-    // two; the steps between are still never links.
-    enum class Checks : uint8_t { kEveryStep, kPlaceAndFolder };
-    explicit FolderCache(Checks checks = Checks::kEveryStep) : checks_(checks) {}
-    ~FolderCache();
-    FolderCache(const FolderCache&) = delete;
-    FolderCache& operator=(const FolderCache&) = delete;
-    // The folder's fd, or -1: then Failure() tells why.
-    int Open(const std::shared_ptr<const FoundFolder>& folder);
-    // Why the last Open failed: Changed when a step was not the folder walked.
-    DisposalResult Failure() const { return failure_; }
-    void Close();
-
-    // The status of `name` in the open folder (links not followed): type, write
-    // bit, owner, identity and birth time. It is also kept for the next CheckIdentity
-    // of that name, so the skip rule and the disposal read the file once.
-    // 0, or an errno.
-    int StatEntry(const std::string& name, platform::FileStatus& out);
-    // Checks that the entry's name in the open folder is still the file found, from
-    // the status kept by StatEntry when there is one for that name (used once), else
-    // from a fresh read.
-    DisposalResult CheckIdentity(const FoundFileEntry& entry);
-    // Where the open folder really is: the selected place with its links resolved
-    // (its walked path when the system cannot tell), then the steps taken below it.
-    const std::string& RealPath();
-    // Removes the entry of the open folder just checked to be the file found. Where
-    // other users may rename entries of the folder (write rights for its group or
-    // others without the sticky bit, or another owner) through a private folder
-    // (platform::PrivateRemover), so that only that very file goes: something
-    // slipped in under the name goes back (Changed) or, its name taken meanwhile,
-    // stays in the folder under a name beginning ".tarnwell-" (SwappedRenamed).
-    // Elsewhere only this user's own programs could race, and the entry is
-    // unlinked at once.
-    DisposalResult RemoveChecked(const FoundFileEntry& entry);
-    // Checks the entry as CheckIdentity does and tells where it comes from, before
-    // it moves: its path, the place and the folder with their identities, and the
-    // file as it is now. Vanished or Changed when it is not the file found.
-    DisposalResult PlacementOf(const FoundFileEntry& entry);
-
-private:
-    struct Step {
-        const FoundFolder* folder;
-        int fd;  // -1 once given back (see Open)
-    };
-    int OpenStep(size_t i, const std::vector<const FoundFolder*>& want);
-
-    Checks checks_;
-    std::shared_ptr<const FoundFolder> folder_;  // keeps every folder of `chain_` alive
-    std::vector<Step> chain_;                    // the selected place first
-    int fd_ = -1;
-    DisposalResult failure_;
-    std::string statName_;  // whose status `stat_` holds; empty when none
-    platform::FileStatus stat_;
-    std::string realPath_;  // of the open folder; empty until asked
-    int othersMayRename_ = -1;  // in the open folder; -1 until asked
-    std::unique_ptr<platform::PrivateRemover> remover_;  // for the open folder, made when first needed
-    int64_t birthNs_ = -1;  // of the open folder; -1 until asked
-    const FoundFolder* place_ = nullptr;  // whose real path `placePath_` is
-    std::string placePath_;
-};
-
-// Checks that the entry's name in `dirFd` is still the file (or link) found:
-// Vanished when there is no such entry, Changed when it is something else now.
-DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry);
 
 // After the entry's name was moved from `fromDir` to `toName` in `toDir` (same file
 // system): checks that what arrived is the file found. Anything else (swapped in
@@ -205,7 +93,7 @@ private:
     Done done_;
     BeforeMove before_;
     std::function<void()> batchEnded_;
-    platform::UniqueHandle junk_;
+    platform::Handle junk_;
     uint64_t junkDev_ = 0;
     std::string junkPath_;  // as the kernel knows it, for the journal
     std::unique_ptr<platform::CopyBatch> batch_;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <unordered_map>
 
-#include "clean/trash.h"
+#include "clean/trash_info.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -235,26 +235,22 @@ JournalWriter::JournalWriter(int32_t method, const std::string& into)
       into_(method == kMoveToRecycleBin ? platform::HomeTrashPath() : method == kMoveToFolder ? into : std::string()) {
 }
 
-JournalWriter::~JournalWriter() {
-    if (fd_ >= 0) platform::CloseHandle(fd_);
-}
-
 int JournalWriter::Begin() {
-    if (fd_ >= 0) return 0;
+    if (file_) return 0;
     const std::string path = JournalPath();
     int err = ENOENT;
     if (!path.empty()) {
         const std::string folder(path, 0, path.rfind('/'));
         if (platform::MakeFolders(folder) &&
-            (fd_ = platform::ReplaceFileKeepOpen(path, JournalHead(method_, started_, into_))) >= 0) {
+            (file_ = platform::ReplaceFileKeepOpen(path, JournalHead(method_, started_, into_)))) {
             info_.started = started_;
             return 0;
         }
         err = errno ? errno : EIO;
         if (method_ == kDeletePermanently) {
             // Nothing to record; what matters is that no older clean looks like this one.
-            platform::UniqueHandle dir(platform::OpenFolder(folder));
-            const int gone = dir.fd >= 0 ? platform::RemoveEntry(dir.fd, std::string(BaseName(path))) : errno;
+            const platform::Handle dir = platform::OpenFolder(folder);
+            const int gone = dir ? platform::RemoveEntry(dir.get(), std::string(BaseName(path))) : errno;
             if (gone == 0 || gone == ENOENT || gone == ENOTDIR) return 0;
         }
     }
@@ -267,7 +263,7 @@ int JournalWriter::Add(const Placement& placed) {
     if (method_ == kDeletePermanently) return 0;
     if (int err = Begin(); err != 0) return err;
     // One write per file: a kill between two files leaves whole lines.
-    if (!platform::WriteAll(fd_, JournalLine(placed))) {
+    if (!platform::WriteAll(file_.get(), JournalLine(placed))) {
         info_.err = errno ? errno : EIO;
         return info_.err;
     }
@@ -276,7 +272,7 @@ int JournalWriter::Add(const Placement& placed) {
 }
 
 void JournalWriter::BatchDone() {
-    if (fd_ >= 0 && info_.err == 0 && !platform::WriteAll(fd_, std::string(kBatchDone) + "\n"))
+    if (file_ && info_.err == 0 && !platform::WriteAll(file_.get(), std::string(kBatchDone) + "\n"))
         info_.err = errno ? errno : EIO;
 }
 

@@ -39,6 +39,7 @@
 
 #include "clean/disposal.h"
 #include "platform/folder.h"
+#include "platform/handle.h"
 
 namespace tarnwell {
 
@@ -93,7 +94,6 @@ public:
     // `method`: the clean's CleanMethod; `into` its junk folder (the home trash
     // folder is found here). Nothing is written yet.
     JournalWriter(int32_t method, const std::string& into);
-    ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
@@ -113,7 +113,7 @@ private:
     int32_t method_;
     int64_t started_;
     std::string into_;
-    int fd_ = -1;
+    platform::Handle file_;
     JournalInfo info_;
 };
 

@@ -1,47 +1,22 @@
 #include "clean/trash.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <optional>
 #include <set>
 #include <utility>
 
+#include "clean/trash_info.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
-#include "formats/text.h"
 #include "platform/trash_folders.h"
 
 namespace tarnwell {
 
 using platform::HomeTrashPath;
-using platform::SharedTrashUsable;
 using platform::UserTrashFolders;
 
 namespace {
-
-constexpr size_t kNameMax = 255;
-const std::string kInfoSuffix = ".trashinfo";
-
-int OpenDir(int at, const char* name) { return platform::OpenFolderAt(at, name); }
-
-// A folder of ours, not a link: created (0700) when missing. -1 with errno set
-// when it cannot be had.
-int OwnFolder(int at, const char* name, uint32_t uid) {
-    if (int made = platform::CreateFolderAt(at, name); made != 0 && made != EEXIST) {
-        errno = made;
-        return -1;
-    }
-    int fd = OpenDir(at, name);
-    if (fd < 0) return -1;
-    platform::FileStatus st;
-    if (!platform::StatusOfOpen(fd, st) || st.owner != uid) {
-        platform::CloseHandle(fd);
-        errno = EPERM;
-        return -1;
-    }
-    return fd;
-}
 
 template <typename F>
 void ForEachEntry(int dirFd, F&& f) {
@@ -57,55 +32,55 @@ struct OwnMount {
     uint64_t dev = 0;
 };
 
-bool StatEntry(int dirFd, const char* name, platform::FileStatus& out) {
-    return platform::StatusAt(dirFd, name, platform::Links::kNoFollow, out);
+std::optional<platform::FileStatus> StatEntry(int dirFd, const char* name) {
+    return platform::StatusAt(dirFd, name, platform::Links::kNoFollow);
 }
 
 bool IsFolder(const platform::FileStatus& st) { return st.type == platform::EntryType::Folder; }
 
 // Opens the folder `name` of dirFd only when it is the very folder `seen` describes
-// and lies on the mount of dirFd: a link, a mount point or a swap gives -1.
-int OpenOnOwnMount(int dirFd, const char* name, platform::Access access, const OwnMount& own,
-                   const platform::FileStatus& seen) {
+// and lies on the mount of dirFd: a link, a mount point or a swap gives a closed
+// handle.
+platform::Handle OpenOnOwnMount(int dirFd, const char* name, platform::Access access, const OwnMount& own,
+                                const platform::FileStatus& seen) {
     if (!IsFolder(seen) || seen.mountRoot || seen.id.dev != own.dev) {
         errno = IsFolder(seen) ? EXDEV : ENOTDIR;
-        return -1;
+        return {};
     }
     return platform::OpenFolderOnMount(dirFd, name, seen.id, access);
 }
 
 // Bytes below an entry as MeasureTrash counts them; a mount inside counts nothing.
 uint64_t SizeOf(int dirFd, const std::string& name, const OwnMount& own, int depth) {
-    platform::FileStatus seen;
-    if (!StatEntry(dirFd, name.c_str(), seen) || seen.mountRoot) return 0;
-    if (!IsFolder(seen)) return seen.size;
+    const auto seen = StatEntry(dirFd, name.c_str());
+    if (!seen || seen->mountRoot) return 0;
+    if (!IsFolder(*seen)) return seen->size;
     if (depth > 256) return 0;
-    int fd = OpenOnOwnMount(dirFd, name.c_str(), platform::Access::kList, own, seen);
-    if (fd < 0) return 0;
+    platform::Handle folder = OpenOnOwnMount(dirFd, name.c_str(), platform::Access::kList, own, *seen);
+    if (!folder) return 0;
     uint64_t total = 0;
-    ForEachEntry(fd, [&](const std::string& n) { total += SizeOf(fd, n, own, depth + 1); });
-    platform::CloseHandle(fd);
+    ForEachEntry(folder.get(), [&](const std::string& n) { total += SizeOf(folder.get(), n, own, depth + 1); });
     return total;
 }
 
 // A trashed folder may be read-only, or not even readable, and must still be emptied.
 // Its rights are given back through a handle on that very folder, never by name.
-int OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const platform::FileStatus& seen) {
-    int fd = OpenOnOwnMount(dirFd, name, platform::Access::kList, own, seen);
+platform::Handle OpenToEmpty(int dirFd, const char* name, const OwnMount& own, const platform::FileStatus& seen) {
+    platform::Handle folder = OpenOnOwnMount(dirFd, name, platform::Access::kList, own, seen);
     const uint32_t wanted = seen.permissions | 0700u;
-    if (fd < 0 && errno == EACCES) {
-        int handle = OpenOnOwnMount(dirFd, name, platform::Access::kLookOnly, own, seen);
-        if (handle < 0) return -1;
-        int fixed = platform::SetPermissions(handle, wanted);
-        platform::CloseHandle(handle);
+    if (!folder && errno == EACCES) {
+        platform::Handle handle = OpenOnOwnMount(dirFd, name, platform::Access::kLookOnly, own, seen);
+        if (!handle) return handle;
+        int fixed = platform::SetPermissions(handle.get(), wanted);
+        handle.Close();
         if (fixed != 0) {
             errno = EACCES;
-            return -1;
+            return {};
         }
-        fd = OpenOnOwnMount(dirFd, name, platform::Access::kList, own, seen);
+        folder = OpenOnOwnMount(dirFd, name, platform::Access::kList, own, seen);
     }
-    if (fd >= 0 && (seen.permissions & 0700u) != 0700u) platform::SetPermissions(fd, wanted);
-    return fd;
+    if (folder && (seen.permissions & 0700u) != 0700u) platform::SetPermissions(folder.get(), wanted);
+    return folder;
 }
 
 // Removes an entry and, for a folder, everything in it; links are removed, never
@@ -115,26 +90,21 @@ int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int dept
     const int removed = platform::RemoveEntry(dirFd, name);
     if (removed == 0 || removed == ENOENT) return removed;
     if (removed != EISDIR && removed != EPERM) return removed;  // EBUSY: a file mounted on
-    platform::FileStatus seen;
-    if (!StatEntry(dirFd, name.c_str(), seen)) return errno;
-    if (!IsFolder(seen)) return EPERM;
+    const auto seen = StatEntry(dirFd, name.c_str());
+    if (!seen) return errno;
+    if (!IsFolder(*seen)) return EPERM;
     if (depth > 256) return ELOOP;
-    int fd = OpenToEmpty(dirFd, name.c_str(), own, seen);
-    if (fd < 0) return errno;
+    platform::Handle folder = OpenToEmpty(dirFd, name.c_str(), own, *seen);
+    if (!folder) return errno;
     int err = 0;
-    ForEachEntry(fd, [&](const std::string& n) {
-        int e = RemoveTree(fd, n, own, depth + 1);
+    ForEachEntry(folder.get(), [&](const std::string& n) {
+        int e = RemoveTree(folder.get(), n, own, depth + 1);
         if (e && e != ENOENT && !err) err = e;
     });
-    platform::CloseHandle(fd);
+    folder.Close();
     if (err) return err;
     const int gone = platform::RemoveFolderAt(dirFd, name);
     return gone == ENOENT ? 0 : gone;
-}
-
-bool Exists(int dirFd, const std::string& name) {
-    platform::FileStatus st;
-    return platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow, st);
 }
 
 }  // namespace
@@ -144,206 +114,6 @@ std::string RecycleBinSizeText(uint64_t bytes) {
     uint64_t kb = bytes / 1024;
     if (kb <= 1024) return std::to_string(kb) + " KBytes";
     return std::to_string(kb / 1024) + " MBytes";
-}
-
-std::string EncodeTrashPath(std::string_view path) {
-    return platform::PercentEncode(path, platform::PercentStyle::kUri);
-}
-
-std::string DecodeTrashPath(std::string_view text) { return platform::PercentDecode(text); }
-
-std::string TrashInfoText(std::string_view encodedPath, std::time_t deleted) {
-    struct tm local{};
-    localtime_r(&deleted, &local);
-    char date[32];
-    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    std::string text = "[Trash Info]\nPath=";
-    text += encodedPath;
-    text += "\nDeletionDate=";
-    text += date;
-    text += '\n';
-    return text;
-}
-
-std::string TrashName(const std::string& name, uint64_t n) {
-    std::string stem = name, ext;
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 32) {
-        stem = name.substr(0, dot);
-        ext = name.substr(dot);
-    }
-    std::string suffix;
-    if (n >= 2) suffix.append(".").append(std::to_string(n));
-    size_t room = kNameMax - kInfoSuffix.size() - suffix.size() - ext.size();
-    if (stem.size() > room) {
-        size_t cut = room;
-        // Keep whole UTF-8 characters where the name is UTF-8.
-        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-        stem.resize(cut);
-    }
-    return stem + suffix + ext;
-}
-
-struct Trash::Dir {
-    std::string path;  // the trash folder, holding files/ and info/
-    int filesFd = -1, infoFd = -1;
-    uint64_t dev = 0;
-    std::unordered_map<std::string, uint64_t> nextNumber;  // per name: where the last search ended
-    ~Dir() {
-        if (filesFd >= 0) platform::CloseHandle(filesFd);
-        if (infoFd >= 0) platform::CloseHandle(infoFd);
-    }
-};
-
-Trash::Trash() : uid_(platform::CurrentUser()), dataHome_(platform::DataHome()) {}
-Trash::~Trash() = default;
-
-namespace {
-// Opens files/ and info/ inside an open trash folder: 0, or why they cannot be.
-int OpenParts(int trashFd, uint32_t uid, int& filesFd, int& infoFd) {
-    filesFd = OwnFolder(trashFd, "files", uid);
-    if (filesFd < 0) return errno;
-    infoFd = OwnFolder(trashFd, "info", uid);
-    if (infoFd < 0) {
-        const int err = errno;
-        platform::CloseHandle(filesFd);
-        filesFd = -1;
-        return err;
-    }
-    return 0;
-}
-}  // namespace
-
-Trash::Dir* Trash::HomeTrash() {
-    if (!homeTried_) {
-        homeTried_ = true;
-        homeErr_ = OpenHomeTrash();
-    }
-    errno = homeErr_;
-    return home_.get();
-}
-
-int Trash::OpenHomeTrash() {
-    std::string path = HomeTrashPath();
-    if (path.empty()) return ENOENT;
-    if (!platform::MakeFolders(path)) return errno;
-    // The user may have put their own Trash elsewhere through a link; it is theirs.
-    int fd = platform::OpenFolder(path);
-    if (fd < 0) return errno;
-    auto dir = std::make_unique<Dir>();
-    dir->path = path;
-    platform::FileStatus st;
-    platform::StatusOfOpen(fd, st);
-    dir->dev = st.id.dev;
-    const int err = OpenParts(fd, uid_, dir->filesFd, dir->infoFd);
-    platform::CloseHandle(fd);
-    if (err == 0) home_ = std::move(dir);
-    return err;
-}
-
-Trash::Dir* Trash::TopTrash(const std::string& top) {
-    auto it = tops_.find(top);
-    if (it != tops_.end()) return it->second.get();
-    int topFd = platform::OpenFolder(top);
-    if (topFd < 0) return nullptr;
-    auto dir = std::make_unique<Dir>();
-    std::string uid = std::to_string(uid_);
-    int trashFd = -1;
-    if (SharedTrashUsable(topFd)) {
-        int shared = OpenDir(topFd, ".Trash");
-        if (shared >= 0) {
-            trashFd = OwnFolder(shared, uid.c_str(), uid_);
-            platform::CloseHandle(shared);
-            dir->path = JoinPath(top, ".Trash/" + uid);
-        }
-    }
-    if (trashFd < 0) {
-        trashFd = OwnFolder(topFd, (".Trash-" + uid).c_str(), uid_);
-        dir->path = JoinPath(top, ".Trash-" + uid);
-    }
-    const int err = errno;
-    platform::CloseHandle(topFd);
-    if (trashFd < 0) {
-        errno = err;
-        return nullptr;
-    }
-    platform::FileStatus st;
-    platform::StatusOfOpen(trashFd, st);
-    dir->dev = st.id.dev;
-    const int partsErr = OpenParts(trashFd, uid_, dir->filesFd, dir->infoFd);
-    platform::CloseHandle(trashFd);
-    if (partsErr) {
-        errno = partsErr;
-        return nullptr;
-    }
-    return (tops_[top] = std::move(dir)).get();
-}
-
-DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath,
-                               Placement& placed, const BeforeMove& before) {
-    const std::string& name = entry.name;
-    std::string info = TrashInfoText(EncodeTrashPath(infoPath), std::time(nullptr));
-    uint64_t& next = trash.nextNumber[name];
-    for (int attempts = 0; attempts < 100000; ++attempts) {
-        uint64_t n = next < 2 ? 1 : next;
-        std::string candidate = TrashName(name, n);
-        next = n < 2 ? 2 : n + 1;
-        // The .trashinfo is claimed first: whoever creates it owns the name.
-        std::string infoName = candidate + kInfoSuffix;
-        int fd = platform::CreateFileAt(trash.infoFd, infoName);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return Failed(errno);
-        }
-        int err = platform::WriteAll(fd, info) ? 0 : errno;
-        if (int closed = platform::CloseHandle(fd); closed != 0 && !err) err = closed;
-        // A stray file of that name in files/ is passed by before the journal names it.
-        if (!err && Exists(trash.filesFd, candidate)) err = EEXIST;
-        placed.folder = trash.path;
-        placed.name = candidate;
-        if (!err && before) err = before(placed);
-        if (!err) err = RenameNoReplace(dirFd, entry.name, trash.filesFd, candidate);
-        if (err == 0) {
-            auto arrived = CheckArrival(dirFd, trash.filesFd, candidate, entry);
-            // Put back: nothing of it is left in the Trash. Kept aside: restorable.
-            if (arrived.failure == DisposalFailure::Changed) platform::RemoveEntry(trash.infoFd, infoName);
-            arrived.placed = placed;
-            return arrived;
-        }
-        platform::RemoveEntry(trash.infoFd, infoName);
-        if (err == EEXIST) continue;  // a stray file of that name in files/
-        return Failed(err);
-    }
-    return Failed(EEXIST);
-}
-
-DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry, const BeforeMove& before) {
-    int dir = folders.Open(entry.folder);
-    if (dir < 0) return folders.Failure();
-    auto same = folders.PlacementOf(entry);  // the identity check too
-    if (!same.ok()) return same;
-    Placement placed = std::move(same.placed);
-    // Where the checked folder really is, links of the selected place resolved.
-    const std::string& real = folders.RealPath();
-    const std::string& original = placed.from;
-
-    Dir* home = HomeTrash();
-    if (home && home->dev == entry.dev) {
-        auto moved = MoveInto(*home, dir, entry, original, placed, before);
-        if (moved.err != EXDEV) return moved;  // EXDEV: another mount of the home file system
-    }
-    if (!mountsRead_) {
-        mounts_ = platform::ReadMountTable();
-        mountsRead_ = true;
-    }
-    std::string top = platform::MountPointOf(real, entry.dev, mounts_);
-    Dir* trash = TopTrash(top);
-    if (!trash) return {DisposalFailure::TrashRefused, errno};
-    if (trash->dev != entry.dev) return {DisposalFailure::TrashRefused, 0};
-    std::string relative = original.substr(top == "/" ? 1 : top.size() + 1);
-    auto moved = MoveInto(*trash, dir, entry, relative, placed, before);
-    if (moved.err == EXDEV) moved.failure = DisposalFailure::TrashRefused;
-    return moved;
 }
 
 namespace {
@@ -362,39 +132,35 @@ public:
         // Only the home trash may be reached through a link of the user's own. Look-only:
         // looking into files/ and info/ needs no right to list the trash folder itself.
         const auto links = trashFolder == HomeTrashPath() ? platform::Links::kFollow : platform::Links::kNoFollow;
-        int fd = platform::OpenFolderFor(trashFolder, links, platform::Access::kLookOnly);
-        platform::FileStatus st;
-        if (fd < 0 || !platform::StatusOfOpen(fd, st) || !IsFolder(st)) {
-            folderErr = fd < 0 ? (errno == ENOENT ? 0 : errno) : ENOTDIR;
-            if (fd >= 0) platform::CloseHandle(fd);
+        platform::Handle folder = platform::OpenFolderFor(trashFolder, links, platform::Access::kLookOnly);
+        if (!folder) {
+            folderErr = errno == ENOENT ? 0 : errno;
             return;
         }
-        own.dev = st.id.dev;
-        files = OpenPart(fd, "files");
-        if (files < 0 && errno != ENOENT) filesErr = errno;
-        info = OpenPart(fd, "info");
-        if (info < 0 && errno != ENOENT) infoErr = errno;
-        platform::CloseHandle(fd);
+        const auto st = platform::StatusOfOpen(folder.get());
+        if (!st || !IsFolder(*st)) {
+            folderErr = ENOTDIR;
+            return;
+        }
+        own.dev = st->id.dev;
+        files = OpenPart(folder.get(), "files");
+        if (!files && errno != ENOENT) filesErr = errno;
+        info = OpenPart(folder.get(), "info");
+        if (!info && errno != ENOENT) infoErr = errno;
     }
-    ~OpenedTrash() {
-        if (files >= 0) platform::CloseHandle(files);
-        if (info >= 0) platform::CloseHandle(info);
-    }
-    OpenedTrash(const OpenedTrash&) = delete;
-    OpenedTrash& operator=(const OpenedTrash&) = delete;
 
-    int files = -1, info = -1;
+    platform::Handle files, info;
     // Why the folder, or a files/ or info/ that is there, could not be opened; 0
     // when all is well or the thing is simply absent.
     int folderErr = 0, filesErr = 0, infoErr = 0;
     OwnMount own;
 
 private:
-    // -1 with errno set (ENOENT when it is not there).
-    int OpenPart(int folderFd, const char* name) {
-        platform::FileStatus seen;
-        if (!StatEntry(folderFd, name, seen)) return -1;
-        return OpenOnOwnMount(folderFd, name, platform::Access::kList, own, seen);
+    // Closed with errno set (ENOENT when it is not there).
+    platform::Handle OpenPart(int folderFd, const char* name) {
+        const auto seen = StatEntry(folderFd, name);
+        if (!seen) return {};
+        return OpenOnOwnMount(folderFd, name, platform::Access::kList, own, *seen);
     }
 };
 
@@ -410,10 +176,10 @@ TrashContents MeasureTrash(const std::vector<platform::MountInfo>* mounts) {
     TrashContents total;
     for (const auto& folder : FoldersOf(mounts)) {
         OpenedTrash trash(folder);
-        if (trash.files < 0) continue;
-        ForEachEntry(trash.files, [&](const std::string& n) {
+        if (!trash.files) continue;
+        ForEachEntry(trash.files.get(), [&](const std::string& n) {
             ++total.items;
-            total.bytes += SizeOf(trash.files, n, trash.own, 0);
+            total.bytes += SizeOf(trash.files.get(), n, trash.own, 0);
         });
     }
     return total;
@@ -446,18 +212,18 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
     if (trash.infoErr) {
         // Its .trashinfo files could not go with their entries, and entries left
         // without them would be lost to every other Trash program: all stays.
-        if (trash.files >= 0) ForEachEntry(trash.files, [&](const std::string&) { stays(trash.infoErr); });
+        if (trash.files) ForEachEntry(trash.files.get(), [&](const std::string&) { stays(trash.infoErr); });
         if (out.failed == 0) stays(trash.infoErr);
         return out;
     }
     std::set<std::string> stayed;  // tried once already: neither tried nor counted again
-    if (trash.info >= 0) {
-        ForEachEntry(trash.info, [&](const std::string& n) {
+    if (trash.info) {
+        ForEachEntry(trash.info.get(), [&](const std::string& n) {
             if (!n.ends_with(kInfoSuffix)) return;
             std::string name = n.substr(0, n.size() - kInfoSuffix.size());
             // A hostile name would lead the removal out of files/: only the .trashinfo goes.
             if (!IsEntryName(name)) {
-                platform::RemoveEntry(trash.info, n);
+                platform::RemoveEntry(trash.info.get(), n);
                 return;
             }
             // files/ there but not to be opened (a link, a mount, no rights): its entries
@@ -466,10 +232,10 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
                 stays(trash.filesErr);
                 return;
             }
-            int err = trash.files >= 0 ? RemoveTree(trash.files, name, trash.own, 0) : ENOENT;
+            int err = trash.files ? RemoveTree(trash.files.get(), name, trash.own, 0) : ENOENT;
             // ENOENT: a .trashinfo left without its file (a trashing cut short) goes alone.
             if (err == 0 || err == ENOENT) {
-                platform::RemoveEntry(trash.info, n);
+                platform::RemoveEntry(trash.info.get(), n);
             } else {
                 stayed.insert(name);
             }
@@ -478,10 +244,10 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
     }
     // Whatever files/ holds stays unseen: at least one entry is not known to be gone.
     if (trash.filesErr && out.failed == 0) stays(trash.filesErr);
-    if (trash.files >= 0) {
+    if (trash.files) {
         // Entries without a .trashinfo are still the user's trash.
-        ForEachEntry(trash.files, [&](const std::string& n) {
-            if (!stayed.count(n)) tried(RemoveTree(trash.files, n, trash.own, 0));
+        ForEachEntry(trash.files.get(), [&](const std::string& n) {
+            if (!stayed.count(n)) tried(RemoveTree(trash.files.get(), n, trash.own, 0));
         });
         std::string sizesPath = JoinPath(trashFolder, "directorysizes");
         std::string sizes;
@@ -494,7 +260,7 @@ EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {
                 std::string line = sizes.substr(at, end - at);
                 at = end + 1;
                 size_t sp = line.rfind(' ');
-                if (sp != std::string::npos && Exists(trash.files, DecodeTrashPath(line.substr(sp + 1))))
+                if (sp != std::string::npos && StatEntry(trash.files.get(), DecodeTrashPath(line.substr(sp + 1)).c_str()))
                     kept += line + '\n';
             }
             if (kept != sizes) platform::WriteFileAtomically(sizesPath, kept);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "clean/disposal.h"
+#include "clean/trash_info.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -14,8 +15,6 @@
 namespace tarnwell {
 
 namespace {
-
-const std::string kInfoSuffix = ".trashinfo";
 
 // What became of one record.
 enum class Fate {
@@ -53,12 +52,11 @@ bool IsRecorded(const platform::FileStatus& st, const platform::FileId& id, int6
 // Unknown leaves the reason in errno.
 Look LookAt(int dir, const std::string& name, const platform::FileId& id, int64_t birthNs, const JournalRecord& r,
             bool* link = nullptr) {
-    platform::FileStatus st;
     if (dir < 0) return Look::Unknown;
-    if (!platform::StatusAt(dir, name.c_str(), platform::Links::kNoFollow, st))
-        return errno == ENOENT ? Look::Absent : Look::Unknown;
-    if (link) *link = st.type == platform::EntryType::Link;
-    return IsRecorded(st, id, birthNs, r) ? Look::Same : Look::Other;
+    const auto st = platform::StatusAt(dir, name.c_str(), platform::Links::kNoFollow);
+    if (!st) return errno == ENOENT ? Look::Absent : Look::Unknown;
+    if (link) *link = st->type == platform::EntryType::Link;
+    return IsRecorded(*st, id, birthNs, r) ? Look::Same : Look::Other;
 }
 
 // Puts files back from one clean's Trash or junk folder. Keeps the folders it
@@ -66,12 +64,6 @@ Look LookAt(int dir, const std::string& name, const platform::FileId& id, int64_
 class Restorer {
 public:
     explicit Restorer(bool trash) : trash_(trash), folders_(FolderCache::Checks::kPlaceAndFolder) {}
-    ~Restorer() {
-        for (auto& [path, source] : sources_) {
-            if (source.fd >= 0) platform::CloseHandle(source.fd);
-            if (source.infoFd >= 0) platform::CloseHandle(source.infoFd);
-        }
-    }
     Restorer(const Restorer&) = delete;
     Restorer& operator=(const Restorer&) = delete;
 
@@ -82,9 +74,9 @@ public:
 
 private:
     struct Source {
-        int fd = -1;      // files/ of the trash folder, or the junk folder
-        int infoFd = -1;  // info/ of the trash folder
-        int err = 0;      // why `fd` could not be opened
+        platform::Handle fd;      // files/ of the trash folder, or the junk folder
+        platform::Handle infoFd;  // info/ of the trash folder
+        int err = 0;              // why `fd` could not be opened
     };
     // Where a record stands: what is in the Trash or junk folder under its name,
     // and what is at its path, its folder reached as the clean reached it.
@@ -100,8 +92,8 @@ private:
     Found Find(const JournalRecord& r);
     Source& SourceOf(const std::string& folder);
     // The folder the file had: reached from the recorded place one step at a time,
-    // never through a link, the last step the very folder recorded. -1 otherwise.
-    int Reach(const JournalRecord& r);
+    // never through a link, the last step the very folder recorded.
+    ReachedFolder Reach(const JournalRecord& r);
     bool RemoveCopy(const Found& f, const JournalRecord& r);
     std::string Stays(const JournalRecord& r) const {
         return trash_ ? "it stays in the Trash" : "it stays in " + ShortPath(JoinPath(r.folder, r.name));
@@ -110,7 +102,7 @@ private:
         return trash_ ? "the Trash" : ShortPath(JoinPath(r.folder, r.name));
     }
     void DropInfo(const Source& source, const JournalRecord& r) const {
-        if (trash_ && source.infoFd >= 0) platform::RemoveEntry(source.infoFd, r.name + kInfoSuffix);
+        if (trash_ && source.infoFd) platform::RemoveEntry(source.infoFd.get(), r.name + kInfoSuffix);
     }
 
     bool trash_;
@@ -127,12 +119,12 @@ Restorer::Source& Restorer::SourceOf(const std::string& folder) {
     // The trash and junk folders are the user's own: a link on the way is theirs too.
     // What is taken out of them is checked file by file.
     source.fd = platform::OpenFolder(trash_ ? JoinPath(folder, "files") : folder);
-    if (source.fd < 0) source.err = errno;
+    if (!source.fd) source.err = errno;
     if (trash_) source.infoFd = platform::OpenFolder(JoinPath(folder, "info"));
     return source;
 }
 
-int Restorer::Reach(const JournalRecord& r) {
+ReachedFolder Restorer::Reach(const JournalRecord& r) {
     const std::string folder = FolderOf(r.from);
     const std::string key = r.place + '\0' + folder + '\0' + std::to_string(r.placeId.dev) + ' ' +
                             std::to_string(r.placeId.ino) + ' ' + std::to_string(r.folderId.dev) + ' ' +
@@ -165,14 +157,15 @@ Restorer::Found Restorer::Find(const JournalRecord& r) {
     Found f{};
     f.source = &SourceOf(r.folder);
     errno = f.source->err;
-    f.there = LookAt(f.source->fd, r.name, r.id, r.birthNs, r, &f.link);
+    f.there = LookAt(f.source->fd.get(), r.name, r.id, r.birthNs, r, &f.link);
     f.thereErr = errno;
-    f.folder = Reach(r);
-    platform::FileStatus folder;
-    if (f.folder < 0) {
-        f.folderFailure = folders_.Failure();
+    const ReachedFolder reached = Reach(r);
+    f.folder = reached.fd;
+    std::optional<platform::FileStatus> folder;
+    if (!reached.ok()) {
+        f.folderFailure = reached.failure;
     } else if (r.folderBirthNs != 0 &&
-               (!platform::StatusOfOpen(f.folder, folder) || folder.birthNs != r.folderBirthNs)) {
+               (!(folder = platform::StatusOfOpen(f.folder)) || folder->birthNs != r.folderBirthNs)) {
         // Made anew under the number of the one removed.
         f.folder = -1;
         f.folderFailure = {DisposalFailure::Changed, 0};
@@ -182,14 +175,14 @@ Restorer::Found Restorer::Find(const JournalRecord& r) {
 }
 
 bool Restorer::RemoveCopy(const Found& f, const JournalRecord& r) {
-    platform::UniqueHandle copy(platform::OpenFileAt(f.source->fd, r.name.c_str()));
-    platform::UniqueHandle home(platform::OpenFileAt(f.folder, std::string(BaseName(r.from)).c_str()));
-    platform::FileStatus a, b;
-    if (copy.fd < 0 || home.fd < 0 || !platform::StatusOfOpen(copy.fd, a) || !platform::StatusOfOpen(home.fd, b) ||
-        !IsRecorded(a, r.id, r.birthNs, r) || !IsRecorded(b, r.file, r.fileBirthNs, r) ||
-        !platform::SameContents(copy.fd, home.fd))
+    const platform::Handle copy = platform::OpenFileAt(f.source->fd.get(), r.name.c_str());
+    const platform::Handle home = platform::OpenFileAt(f.folder, std::string(BaseName(r.from)).c_str());
+    if (!copy || !home) return false;
+    const auto a = platform::StatusOfOpen(copy.get()), b = platform::StatusOfOpen(home.get());
+    if (!a || !b || !IsRecorded(*a, r.id, r.birthNs, r) || !IsRecorded(*b, r.file, r.fileBirthNs, r) ||
+        !platform::SameContents(copy.get(), home.get()))
         return false;
-    return platform::RemoveEntry(f.source->fd, r.name) == 0;
+    return platform::RemoveEntry(f.source->fd.get(), r.name) == 0;
 }
 
 bool Restorer::RemoveCopyLeftTwice(const JournalRecord& r) {
@@ -206,7 +199,7 @@ Step Restorer::Restore(const JournalRecord& r) {
         // What is left under its name in the Trash or the junk folder is that same
         // file (a move cut short between its link and its unlink) or a copy of it.
         if (f.there == Look::Same) {
-            if (r.copied() ? !RemoveCopy(f, r) : platform::RemoveEntry(f.source->fd, r.name) != 0)
+            if (r.copied() ? !RemoveCopy(f, r) : platform::RemoveEntry(f.source->fd.get(), r.name) != 0)
                 return {Fate::Kept, "a file of that name is there now; " + Stays(r)};
             DropInfo(*f.source, r);
         } else if (f.there == Look::Absent) {
@@ -241,7 +234,7 @@ Step Restorer::Restore(const JournalRecord& r) {
     entry.ino = r.id.ino;
     entry.birthNs = r.birthNs;
     entry.link = f.link;
-    DisposalResult moved = MoveCheckedEntry(f.source->fd, entry, f.folder, std::string(BaseName(r.from)));
+    DisposalResult moved = MoveCheckedEntry(f.source->fd.get(), entry, f.folder, std::string(BaseName(r.from)));
     switch (moved.failure) {
         case DisposalFailure::None:
             DropInfo(*f.source, r);

@@ -4,13 +4,10 @@
 #include "cli/progress_line.h"
 #include "cli/telling.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iterator>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -253,7 +250,9 @@ int RunClean(const std::vector<std::string>& args) {
         }
         telling = TellingFrom(parsed);
         places = PlacesFrom(parsed);
-        if (auto problems = LoadSettings(config); !problems.empty()) Complain("settings: " + problems);
+        LoadedSettings loaded = LoadSettings();
+        config = loaded.config;
+        if (!loaded.problems.empty()) Complain("settings: " + loaded.problems);
         // Clean Recycle Bin is the window's option: here only the command line empties the Trash.
         config.recycle = false;
         for (const auto& [name, value] : parsed.options) {

@@ -99,8 +99,9 @@ int RunMasks(const std::vector<std::string>& args) {
         return ReportUsageError("masks", e.what());
     }
 
-    std::vector<FilterEntry> filters;
-    FilterCatalogueFile file = LoadFilterCatalogue(filters);
+    LoadedCatalogue loaded = LoadFilterCatalogue();
+    std::vector<FilterEntry>& filters = loaded.filters;
+    FilterCatalogueFile& file = loaded.file;
     if (!file.notice.empty()) Complain(file.notice);
     if (action == "list") return List(filters, json);
     if (!file.writable) {

@@ -1,9 +1,11 @@
 #include "cli/options.h"
 
 #include "platform/error.h"
-#include "platform/paths.h"
-#include "formats/text.h"
 #include "platform/folder.h"
+#include "platform/option_reader.h"
+#include "platform/paths.h"
+#include "platform/terminal.h"
+#include "formats/text.h"
 #include "scan/kept_paths.h"
 #include "scan/scanner.h"
 #include "settings/filter_catalogue.h"
@@ -14,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <getopt.h>
-#include <unistd.h>
 
 namespace tarnwell::cli {
 
@@ -62,60 +62,43 @@ const KnownOption* LongOption(std::string_view given, const std::vector<KnownOpt
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<KnownOption>& options) {
     std::vector<KnownOption> accepted = options;
     accepted.push_back({"--help", false, 'h'});
-    // getopt_long's tables: each option answers with its index in `accepted`, past
-    // the characters a short option answers with.
+    // Each long option answers with its index in `accepted`, past the characters a
+    // short option answers with.
     constexpr int kFirstLong = 256;
-    std::string shortOptions = ":";  // ':' first: a missing value is told apart from an unknown option
-    std::vector<struct option> longOptions;
-    std::vector<std::string> longNames;
-    longNames.reserve(accepted.size());
+    std::string shortOptions;
+    std::vector<platform::LongOptionSpec> longOptions;
     for (size_t i = 0; i < accepted.size(); ++i) {
         const KnownOption& s = accepted[i];
         if (const char shortName = ShortName(s)) {
             shortOptions += shortName;
             if (s.takesValue) shortOptions += ':';
         }
-        if (s.name.starts_with("--")) {
-            longNames.emplace_back(s.name.substr(2));
-            longOptions.push_back({longNames.back().c_str(), s.takesValue ? required_argument : no_argument, nullptr,
-                                   kFirstLong + static_cast<int>(i)});
-        }
+        if (s.name.starts_with("--"))
+            longOptions.push_back({std::string(s.name.substr(2)), s.takesValue, kFirstLong + static_cast<int>(i)});
     }
-    longOptions.push_back({nullptr, 0, nullptr, 0});
     auto byShort = [&](int c) -> const KnownOption* {
         for (const auto& s : accepted)
             if (ShortName(s) == c) return &s;
         return nullptr;
     };
 
-    std::vector<std::string> storage;
-    storage.reserve(args.size() + 1);
-    storage.emplace_back(kProgram);
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
     ParsedArgs out;
-    opterr = 0;
-    optind = 0;  // glibc and mingw-w64: start afresh, as if never called
+    platform::OptionReader reader(kProgram, args, shortOptions, longOptions);
     for (;;) {
-        int index = -1;
-        const int c = getopt_long(static_cast<int>(argv.size() - 1), argv.data(), shortOptions.c_str(),
-                                  longOptions.data(), &index);
-        if (c == -1) break;
-        // What was given, for a message: the word getopt just took (or part of it).
-        const std::string word = optind > 0 && optind < static_cast<int>(argv.size()) ? argv[optind - 1] : "";
+        const platform::OptionRead read = reader.Next();
+        if (read.kind == platform::OptionRead::kEnd) break;
+        // What was given, for a message: the word the option came in (or part of it).
+        const std::string& word = read.word;
         const bool wasLong = word.starts_with("--");
-        const std::string given = wasLong ? word.substr(0, word.find('=')) : std::string("-") + char(optopt);
+        const std::string given = wasLong ? word.substr(0, word.find('=')) : std::string("-") + read.letter;
         const KnownOption* matched = nullptr;
-        if (c >= kFirstLong) {
-            matched = &accepted[static_cast<size_t>(c - kFirstLong)];
-        } else if (c == ':') {
+        if (read.kind == platform::OptionRead::kOption && read.code >= kFirstLong) {
+            matched = &accepted[static_cast<size_t>(read.code - kFirstLong)];
+        } else if (read.kind == platform::OptionRead::kMissingValue) {
             std::string several;
-            const KnownOption* missing = wasLong ? LongOption(given, accepted, several) : byShort(optopt);
+            const KnownOption* missing = wasLong ? LongOption(given, accepted, several) : byShort(read.letter);
             throw UsageError("option '" + std::string(missing ? missing->name : given) + "' needs a value");
-        } else if (c == '?') {
+        } else if (read.kind == platform::OptionRead::kUnknown) {
             if (!wasLong) throw UsageError("unknown option '" + given + "'");
             std::string several;
             const KnownOption* meant = LongOption(given, accepted, several);
@@ -125,17 +108,16 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Kno
                 throw UsageError("option '" + given + "' is ambiguous; it could be " + several);
             throw UsageError("unknown option '" + given + "'");
         } else {
-            matched = byShort(c);
+            matched = byShort(read.code);
         }
         if (!matched) throw UsageError("unknown option '" + given + "'");
         if (matched->name == "--help") {
             out.help = true;
             continue;
         }
-        out.options.emplace_back(std::string(matched->name), matched->takesValue && optarg ? optarg : "");
+        out.options.emplace_back(std::string(matched->name), matched->takesValue ? read.value : std::string());
     }
-    // getopt_long moved the operands to the end, in their order.
-    for (int i = optind; i < static_cast<int>(storage.size()); ++i) out.operands.push_back(argv[i]);
+    out.operands = reader.Operands();
     return out;
 }
 
@@ -158,9 +140,9 @@ std::vector<std::string> MasksFrom(const ParsedArgs& args) {
             if (m.empty()) throw UsageError("an empty mask matches nothing");
         return masks;
     }
-    std::vector<FilterEntry> filters;
-    if (auto notice = LoadFilterCatalogue(filters).notice; !notice.empty()) Complain(notice);
-    for (const auto& f : filters) masks.push_back(f.mask);
+    const LoadedCatalogue loaded = LoadFilterCatalogue();
+    if (!loaded.file.notice.empty()) Complain(loaded.file.notice);
+    for (const auto& f : loaded.filters) masks.push_back(f.mask);
     if (masks.empty()) throw Error("the filter catalogue holds no mask; give one with --mask");
     return masks;
 }
@@ -205,8 +187,8 @@ namespace {
 // `p` against the working folder when it is relative.
 std::string AgainstWorkingFolder(const std::string& p) {
     if (p.empty() || p[0] == '/') return p;
-    char cwd[PATH_MAX];
-    return ::getcwd(cwd, sizeof cwd) ? JoinPath(cwd, p) : p;
+    const std::string cwd = platform::WorkingFolder();
+    return cwd.empty() ? p : JoinPath(cwd, p);
 }
 
 }  // namespace
@@ -258,7 +240,7 @@ int ReportUsageError(std::string_view command, std::string_view message) {
 }
 
 namespace {
-bool OnTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1; }
+bool OnTerminal() { return platform::IsTerminal(platform::Stream::kInput) && platform::IsTerminal(platform::Stream::kError); }
 }  // namespace
 
 int CanGoAhead(const ParsedArgs& args, const std::string& command) {
@@ -280,22 +262,7 @@ int Confirm(const ParsedArgs& args, const std::string& command, const std::funct
 
 std::atomic<bool> gRunning{true};
 
-namespace {
-extern "C" void StopOnSignal(int) { gRunning.store(false); }
-}  // namespace
-
-StopOnInterrupt::StopOnInterrupt() {
-    struct sigaction sa {};
-    sa.sa_handler = StopOnSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &oldInt_);
-    ::sigaction(SIGTERM, &sa, &oldTerm_);
-}
-
-StopOnInterrupt::~StopOnInterrupt() {
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGTERM, &oldTerm_, nullptr);
-}
+StopOnInterrupt::StopOnInterrupt() : catcher_([] { gRunning.store(false); }) {}
 
 void Complain(std::string_view message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, Printable(message).c_str());

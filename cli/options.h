@@ -1,7 +1,6 @@
 #pragma once
 // Option parsing and the pieces the subcommands of tarnwell-cli share.
 #include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -11,6 +10,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/terminal.h"
 
 namespace tarnwell {
 struct UnreachablePlace;
@@ -109,12 +110,9 @@ extern std::atomic<bool> gRunning;
 class StopOnInterrupt {
 public:
     StopOnInterrupt();
-    ~StopOnInterrupt();
-    StopOnInterrupt(const StopOnInterrupt&) = delete;
-    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
 
 private:
-    struct sigaction oldInt_ {}, oldTerm_ {};
+    platform::InterruptCatcher catcher_;
 };
 
 // Writes one path followed by '\n', or by '\0' when `nul`.

@@ -4,6 +4,7 @@
 #include "cli/progress_line.h"
 
 #include "platform/error.h"
+#include "platform/terminal.h"
 #include "scan/found_export.h"
 #include "scan/kept_paths.h"
 #include "scan/scanner.h"
@@ -13,7 +14,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace tarnwell::cli {
 
@@ -152,7 +152,7 @@ int RunPreview(const std::vector<std::string>& args) {
                 std::fwrite(line.data(), 1, line.size(), stdout);
             }
         }
-        if (::isatty(STDOUT_FILENO)) std::fflush(stdout);
+        if (platform::IsTerminal(platform::Stream::kOutput)) std::fflush(stdout);
     };
     cb.progress = [&](const ScanStatus& s) { progress.Show(FilesFoundText(s.filesFound) + "  " + Printable(s.folder)); };
     cb.unreachable = [&](const UnreachablePlace& u) {

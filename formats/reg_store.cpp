@@ -162,11 +162,8 @@ void WriteHexList(std::string& out, size_t lineStart, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<RegStore> RegStore::Parse(std::string_view bytes, std::string* why) {
-    auto fail = [why](std::string reason) -> std::optional<RegStore> {
-        if (why) *why = std::move(reason);
-        return std::nullopt;
-    };
+ParsedRegStore RegStore::Parse(std::string_view bytes) {
+    auto fail = [](std::string reason) { return ParsedRegStore{std::nullopt, std::move(reason)}; };
     // The registry editor saves UTF-16LE after a byte-order mark. A NUL unit there is
     // binary data, not the end of the text.
     std::string decoded;
@@ -234,7 +231,7 @@ std::optional<RegStore> RegStore::Parse(std::string_view bytes, std::string* why
         parsed.name = std::move(value.name);
         SetValue(*current, std::move(parsed));
     }
-    return store;
+    return ParsedRegStore{std::move(store), {}};
 }
 
 std::string RegStore::Serialize() const {

@@ -47,11 +47,13 @@ struct RegKey {
 
 enum class RegRead { kOk, kMissing, kWrongType };
 
+struct ParsedRegStore;
+
 class RegStore {
 public:
-    // Any byte sequence gives a store or nullopt with the reason in `why`
-    // ("line 3 cannot be read", ...). An empty file is an empty store.
-    static std::optional<RegStore> Parse(std::string_view bytes, std::string* why = nullptr);
+    // Any byte sequence gives a store, or none and the reason ("line 3 cannot be
+    // read", ...). An empty file is an empty store.
+    static ParsedRegStore Parse(std::string_view bytes);
 
     // The whole file, CR LF line ends. Strings are quoted with \\ and \" escapes;
     // control bytes in them are written as \xHH so that every string survives.
@@ -77,6 +79,11 @@ private:
     RegKey* FindKey(std::string_view key);
     RegValue& Slot(std::string_view key, std::string_view name);
     std::vector<RegKey> keys_;
+};
+
+struct ParsedRegStore {
+    std::optional<RegStore> store;
+    std::string why;  // empty when there is a store
 };
 
 }  // namespace tarnwell::platform

@@ -51,17 +51,19 @@ uint32_t GetShellAttributes(const std::string& path) {
         return flags;
     }
     if (st.readOnly) flags |= kReadOnly;
-    platform::FileFlags fsFlags;
     if (st.type != EntryType::Folder) {
         // Regular files only: opening a device or FIFO could block or have effects.
-        if (st.type == EntryType::File && platform::ReadFileFlags(path, fsFlags) == 0 && fsFlags.compressed)
-            flags |= kCompressed;
+        if (st.type == EntryType::File) {
+            if (const auto read = platform::ReadFileFlags(path); read.err == 0 && read.flags.compressed)
+                flags |= kCompressed;
+        }
         return flags;
     }
     flags |= kFolder | kFileSysAncestor;
     Folder folder = Folder::Open(path, Links::kNoFollow);
     if (!folder) return flags;
-    if (platform::ReadFileFlags(folder, fsFlags) == 0 && fsFlags.compressed) flags |= kCompressed;
+    if (const auto read = platform::ReadFileFlags(folder); read.err == 0 && read.flags.compressed)
+        flags |= kCompressed;
     if (HoldsSubFolder(folder)) flags |= kHasSubFolder;
     return flags;
 }

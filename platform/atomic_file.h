@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/handle.h"
+
 namespace tarnwell::platform {
 
 // Replaces the file at `path` with `data`: a temporary file in the same folder is
@@ -9,10 +11,10 @@ namespace tarnwell::platform {
 // failure the old file is untouched, no temporary file is left, and false is
 // returned with errno set. A new file gets mode 0600; an existing one keeps its mode.
 bool WriteFileAtomically(const std::string& path, std::string_view data);
-// The same, and the new file stays open for writing after `data`: its descriptor
-// (give it back with CloseHandle of file_ops.h), or -1 with errno set and the old
-// file untouched. What is written later is not synced.
-int ReplaceFileKeepOpen(const std::string& path, std::string_view data);
+// The same, and the new file stays open for writing after `data`: its handle, or
+// a closed one with errno set and the old file untouched. What is written later
+// is not synced.
+Handle ReplaceFileKeepOpen(const std::string& path, std::string_view data);
 
 // Reads a whole regular file. False (errno set) when it cannot be opened or read,
 // or when it is larger than `limit` bytes (errno EFBIG).

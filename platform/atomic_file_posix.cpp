@@ -69,17 +69,17 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
     return PutInPlace(tmp, path);
 }
 
-int ReplaceFileKeepOpen(const std::string& path, std::string_view data) {
+Handle ReplaceFileKeepOpen(const std::string& path, std::string_view data) {
     std::string tmp;
-    int fd = WriteTemporary(path, data, tmp);
-    if (fd < 0) return -1;
+    Handle file(WriteTemporary(path, data, tmp));
+    if (!file) return file;
     if (!PutInPlace(tmp, path)) {
         int saved = errno;
-        ::close(fd);
+        file.Close();
         errno = saved;
-        return -1;
+        return Handle();
     }
-    return fd;
+    return file;
 }
 
 namespace {

@@ -4,9 +4,11 @@
 // - A call that only acts returns why it failed as an errno value: `int`, 0 when
 //   it was done (RemoveEntry, RenameNoReplace, OpenParts).
 // - A call that gives something back (a handle, a status, a listing) returns it,
-//   or -1 / false / nullptr with the reason in errno, read at once by the caller.
+//   or a closed Handle / an empty optional / false / nullptr with the reason in
+//   errno, read at once by the caller.
 // - Several results, or a reason beside a result, come back as one struct with
-//   named fields (DisposalResult, EmptyOutcome, CleanCounters), not out-parameters.
+//   named fields (DisposalResult, EmptyOutcome, FileFlagsRead, LoadedSettings),
+//   not out-parameters.
 // - A failure that ends what the user asked for throws Error with the text the
 //   user reads; nothing the caller passed is left half-filled by it. A problem
 //   that does not stop the work (a damaged store replaced by defaults) comes back

@@ -3,7 +3,7 @@
 // location tree's blue text), immutable and append-only (the skip rule leaves such
 // files alone, and the kernel refuses to remove or move them).
 //
-// Every form answers 0 or an errno value: ENOTSUP when the file system keeps no
+// Every form answers the flags with 0 or an errno value beside them: ENOTSUP when the file system keeps no
 // such flags (the kernel says ENOTTY, EOPNOTSUPP or EINVAL), so a caller can tell
 // "not kept here" from a failure. The entry form opens the way the skip rule needs
 // (never through a link, never blocking on a FIFO or device, never taking a
@@ -23,11 +23,16 @@ struct FileFlags {
     bool appendOnly = false;
 };
 
+struct FileFlagsRead {
+    FileFlags flags;  // all clear unless `err` is 0
+    int err = 0;
+};
+
 // The flags of an open folder.
-int ReadFileFlags(const Folder& folder, FileFlags& out);
+FileFlagsRead ReadFileFlags(const Folder& folder);
 // The flags of the entry `name` of `folder` (a bare, '\0'-ended name).
-int ReadFileFlags(const Folder& folder, const char* name, FileFlags& out);
+FileFlagsRead ReadFileFlags(const Folder& folder, const char* name);
 // The flags of the file at `path`, opened as the entry form opens it.
-int ReadFileFlags(const std::string& path, FileFlags& out);
+FileFlagsRead ReadFileFlags(const std::string& path);
 
 }  // namespace tarnwell::platform

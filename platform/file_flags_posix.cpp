@@ -11,32 +11,35 @@ namespace tarnwell::platform {
 
 namespace {
 
-int FlagsOfFd(int fd, FileFlags& out) {
+FileFlagsRead FlagsOfFd(int fd) {
+    FileFlagsRead out;
     int attr = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &attr) != 0)
-        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL ? ENOTSUP : errno;
-    out.compressed = attr & FS_COMPR_FL;
-    out.immutable = attr & FS_IMMUTABLE_FL;
-    out.appendOnly = attr & FS_APPEND_FL;
-    return 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &attr) != 0) {
+        out.err = errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL ? ENOTSUP : errno;
+        return out;
+    }
+    out.flags.compressed = attr & FS_COMPR_FL;
+    out.flags.immutable = attr & FS_IMMUTABLE_FL;
+    out.flags.appendOnly = attr & FS_APPEND_FL;
+    return out;
 }
 
 }  // namespace
 
-int ReadFileFlagsAt(int dirFd, const char* name, FileFlags& out) {
+FileFlagsRead ReadFileFlagsAt(int dirFd, const char* name) {
     int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int err = FlagsOfFd(fd, out);
+    if (fd < 0) return {{}, errno};
+    FileFlagsRead out = FlagsOfFd(fd);
     ::close(fd);
-    return err;
+    return out;
 }
 
-int ReadFileFlags(const Folder& folder, FileFlags& out) { return FlagsOfFd(static_cast<int>(folder.handle_), out); }
+FileFlagsRead ReadFileFlags(const Folder& folder) { return FlagsOfFd(static_cast<int>(folder.handle_)); }
 
-int ReadFileFlags(const Folder& folder, const char* name, FileFlags& out) {
-    return ReadFileFlagsAt(static_cast<int>(folder.handle_), name, out);
+FileFlagsRead ReadFileFlags(const Folder& folder, const char* name) {
+    return ReadFileFlagsAt(static_cast<int>(folder.handle_), name);
 }
 
-int ReadFileFlags(const std::string& path, FileFlags& out) { return ReadFileFlagsAt(AT_FDCWD, path.c_str(), out); }
+FileFlagsRead ReadFileFlags(const std::string& path) { return ReadFileFlagsAt(AT_FDCWD, path.c_str()); }
 
 }  // namespace tarnwell::platform

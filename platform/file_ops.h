@@ -4,30 +4,33 @@
 //
 // A folder is given as the descriptor of an open folder and a file by its bare
 // name in it ('\0'-ended, no '/'); no call here follows a symbolic link in that
-// last step, so a link is acted on as itself. The caller keeps its descriptors:
-// nothing here closes them.
+// last step, so a link is acted on as itself. A descriptor handed out comes as a
+// Handle (handle.h); one passed in as an `int` stays the caller's.
 //
-// Failures come back as an errno value (0 for success) or as false with errno
-// set; other platforms map their errors onto the same values.
+// Failures come back as an errno value (0 for success), or as a closed Handle,
+// an empty status or false with errno set; other platforms map their errors onto
+// the same values.
 //
 // POSIX implementation: file_ops_posix.cpp.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_flags.h"
 #include "platform/folder.h"
+#include "platform/handle.h"
 
 namespace tarnwell::platform {
 
 // A folder by path, for the descriptor-based calls below; links on the way are
-// followed, the user chose the path. Open calls give a descriptor, or -1 with
-// errno set.
-int OpenFolder(const std::string& path);
+// followed, the user chose the path. Open calls give a handle, closed with errno
+// set when they fail.
+Handle OpenFolder(const std::string& path);
 // The sub-folder `name` of `dirFd`; a link is refused (ELOOP or ENOTDIR).
-int OpenFolderAt(int dirFd, const char* name);
+Handle OpenFolderAt(int dirFd, const char* name);
 
 // What a folder is opened for: listing it and acting in it, or only as a handle
 // to act through (reaching what it holds needs no right to list it; Win32:
@@ -35,13 +38,13 @@ int OpenFolderAt(int dirFd, const char* name);
 enum class Access : uint8_t { kList, kLookOnly };
 
 // The folder at `path`, the last step followed or not as `links` says.
-int OpenFolderFor(const std::string& path, Links links, Access access);
+Handle OpenFolderFor(const std::string& path, Links links, Access access);
 
 // The sub-folder `name` of `dirFd` only when it is still the folder `expected`
 // and lies on the mount of `dirFd`: never through a link or a mount point.
 // EXDEV when it lies elsewhere, EAGAIN when something else took the name since
 // `expected` was read.
-int OpenFolderOnMount(int dirFd, const char* name, const FileId& expected, Access access);
+Handle OpenFolderOnMount(int dirFd, const char* name, const FileId& expected, Access access);
 
 // The names in the open folder `dirFd`, from its start, "." and ".." left out.
 // False with errno set when it cannot
@@ -49,26 +52,14 @@ int OpenFolderOnMount(int dirFd, const char* name, const FileId& expected, Acces
 bool ListNames(int dirFd, std::vector<std::string>& out);
 // The file `name` of `dirFd` for reading: a link is refused (ELOOP); never blocks
 // on a FIFO or device, never takes a terminal.
-int OpenFileAt(int dirFd, const char* name);
+Handle OpenFileAt(int dirFd, const char* name);
 // Creates the folder `name` in `dirFd`, for its owner alone (0700). 0 or an errno
 // (EEXIST when the name is taken, whatever by).
 int CreateFolderAt(int dirFd, const char* name);
 // Creates the file `name` in `dirFd` and opens it for writing, for its owner
-// alone (0600): the descriptor, or -1 with errno set (EEXIST when the name is
+// alone (0600): closed with errno set when it cannot be (EEXIST when the name is
 // taken, a link included).
-int CreateFileAt(int dirFd, const std::string& name);
-// Owns a descriptor from the calls above and gives it back when it goes.
-struct UniqueHandle {
-    int fd = -1;
-    explicit UniqueHandle(int f = -1) : fd(f) {}
-    ~UniqueHandle();
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-};
-
-// Gives back a descriptor from the calls above. 0, or the errno of a write that
-// failed late (the descriptor is gone either way).
-int CloseHandle(int fd);
+Handle CreateFileAt(int dirFd, const std::string& name);
 // Removes the entry `name` of `dirFd` (not a folder). 0 or an errno.
 int RemoveEntry(int dirFd, const std::string& name);
 // Removes the empty folder `name` of `dirFd`. 0 or an errno.
@@ -85,13 +76,13 @@ uint32_t CurrentUser();
 void SyncFolder(int dirFd);
 
 // The status of `name` in `dirFd` (links as `links` says); never mounts an
-// automount point. False with errno set.
-bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out);
+// automount point. Empty with errno set.
+std::optional<FileStatus> StatusAt(int dirFd, const char* name, Links links);
 // The status of an open file or folder itself.
-bool StatusOfOpen(int fd, FileStatus& out);
+std::optional<FileStatus> StatusOfOpen(int fd);
 
 // ReadFileFlags of the entry `name` of `dirFd`, opened the same way.
-int ReadFileFlagsAt(int dirFd, const char* name, FileFlags& out);
+FileFlagsRead ReadFileFlagsAt(int dirFd, const char* name);
 
 // Moves `name` of `fromDir` to `toName` of `toDir`, never replacing what is there:
 // renameat2(RENAME_NOREPLACE), or a hard link and an unlink where the file system
@@ -161,8 +152,8 @@ public:
     int Add(int src, const std::string& toName);
     size_t size() const { return copies_.size(); }
     // The status of the copy added last (its identity before it has a name), and
-    // that copy dropped again. False with errno set.
-    bool StatusOfLast(FileStatus& out) const;
+    // that copy dropped again. Empty with errno set.
+    std::optional<FileStatus> StatusOfLast() const;
     void DropLast();
     uint64_t bytes() const { return bytes_; }  // data copied since the last Commit
     // Flushes every copy, links each in and flushes the folder. Per copy, in the

@@ -24,26 +24,25 @@
 
 namespace tarnwell::platform {
 
-int OpenFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+Handle OpenFolder(const std::string& path) { return Handle(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
-int OpenFolderAt(int dirFd, const char* name) {
-    return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+Handle OpenFolderAt(int dirFd, const char* name) {
+    return Handle(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-int OpenFileAt(int dirFd, const char* name) {
-    return ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+Handle OpenFileAt(int dirFd, const char* name) {
+    return Handle(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
 int CreateFolderAt(int dirFd, const char* name) { return ::mkdirat(dirFd, name, 0700) == 0 ? 0 : errno; }
 
-int CreateFileAt(int dirFd, const std::string& name) {
-    return ::openat(dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+Handle CreateFileAt(int dirFd, const std::string& name) {
+    return Handle(::openat(dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
 }
 
-int CloseHandle(int fd) { return ::close(fd) == 0 ? 0 : errno; }
-
-UniqueHandle::~UniqueHandle() {
-    if (fd >= 0) ::close(fd);
+int Handle::Close() {
+    if (fd_ < 0) return 0;
+    return ::close(release()) == 0 ? 0 : errno;
 }
 
 int RemoveEntry(int dirFd, const std::string& name) { return ::unlinkat(dirFd, name.c_str(), 0) == 0 ? 0 : errno; }
@@ -203,16 +202,15 @@ int PrivateRemover::Remove(const std::string& name, const std::function<bool(con
     }
     // In the private folder its name holds still; beside the others' entries only a
     // handle does.
-    FileStatus st;
-    bool read;
+    std::optional<FileStatus> st;
     if (aside == private_) {
-        read = StatusAt(aside, asideName.c_str(), Links::kNoFollow, st);
+        st = StatusAt(aside, asideName.c_str(), Links::kNoFollow);
     } else {
-        UniqueHandle handle(openat(aside, asideName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        read = handle.fd >= 0 && StatusOfOpen(handle.fd, st);
+        Handle handle(openat(aside, asideName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (handle) st = StatusOfOpen(handle.get());
     }
     int refused = ESTALE;
-    if (read && wanted(st)) {
+    if (st && wanted(*st)) {
         if (unlinkat(aside, asideName.c_str(), 0) == 0) return 0;
         refused = errno;
     }
@@ -230,15 +228,16 @@ int PrivateRemover::Remove(const std::string& name, const std::function<bool(con
 }
 
 int LinkAgainAt(int dirFd, const std::string& name, const FileId& expected, const std::string& newName) {
-    UniqueHandle handle(openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    FileStatus st;
-    if (handle.fd < 0 || !StatusOfOpen(handle.fd, st)) return errno;
-    if (st.id != expected || st.type != EntryType::File) return ESTALE;
+    Handle handle(openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!handle) return errno;
+    const auto st = StatusOfOpen(handle.get());
+    if (!st) return errno;
+    if (st->id != expected || st->type != EntryType::File) return ESTALE;
     // The very file the handle holds, whatever has its name by now.
-    std::string self = "/proc/self/fd/" + std::to_string(handle.fd);
+    std::string self = "/proc/self/fd/" + std::to_string(handle.get());
     if (linkat(AT_FDCWD, self.c_str(), dirFd, newName.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (errno != ENOENT) return errno;
-    return linkat(handle.fd, "", dirFd, newName.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    return linkat(handle.get(), "", dirFd, newName.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -410,9 +409,9 @@ void RemoveLeftoverPartials(int dirFd) {
             continue;
         // Opened for writing, as locks emulated over NFS want. A partial given its final
         // mode just before the link-in may refuse that: its status has to do.
-        UniqueHandle file(openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (file.fd < 0 && errno != EACCES) continue;
-        if (file.fd >= 0 && (fstat(file.fd, &opened) != 0 || !SameFile(opened, st) || !Lock(file.fd) ||
+        Handle file(openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!file && errno != EACCES) continue;
+        if (file && (fstat(file.get(), &opened) != 0 || !SameFile(opened, st) || !Lock(file.get()) ||
                              !NameIs(dirFd, name, st)))
             continue;
         unlinkat(dirFd, name.c_str(), 0);
@@ -422,12 +421,12 @@ void RemoveLeftoverPartials(int dirFd) {
 // This process's own partials never outlive their copy, so a folder is swept
 // once, not on every move into it.
 bool FirstPartialIn(int dirFd) {
-    platform::FileStatus st;
-    if (!platform::StatusOfOpen(dirFd, st)) return true;
+    const auto st = platform::StatusOfOpen(dirFd);
+    if (!st) return true;
     static std::mutex mutex;
     static std::set<std::tuple<uint64_t, uint64_t, int64_t>> swept;
     std::lock_guard lock(mutex);
-    return swept.emplace(st.id.dev, st.id.ino, st.birthNs).second;
+    return swept.emplace(st->id.dev, st->id.ino, st->birthNs).second;
 }
 
 // A new partial in `junkFd`, locked, or -1 with errno set.
@@ -547,12 +546,12 @@ std::vector<int> CopyBatch::Commit() {
     return linked;
 }
 
-bool CopyBatch::StatusOfLast(FileStatus& out) const {
+std::optional<FileStatus> CopyBatch::StatusOfLast() const {
     if (copies_.empty()) {
         errno = EINVAL;
-        return false;
+        return std::nullopt;
     }
-    return StatusOfOpen(copies_.back().fd, out);
+    return StatusOfOpen(copies_.back().fd);
 }
 
 void CopyBatch::DropLast() {

@@ -28,7 +28,7 @@
 
 namespace tarnwell::platform {
 
-struct FileFlags;  // file_flags.h
+struct FileFlagsRead;  // file_flags.h
 
 // Who a file or folder is: equal while both exist means the same object.
 struct FileId {
@@ -209,8 +209,8 @@ public:
 private:
     explicit Folder(intptr_t handle) : handle_(handle) {}
     bool ResolveType(FolderEntry& entry) const;
-    friend int ReadFileFlags(const Folder& folder, FileFlags& out);
-    friend int ReadFileFlags(const Folder& folder, const char* name, FileFlags& out);
+    friend FileFlagsRead ReadFileFlags(const Folder& folder);
+    friend FileFlagsRead ReadFileFlags(const Folder& folder, const char* name);
 
     // A file descriptor here, a HANDLE on Win32 (INVALID_HANDLE_VALUE is -1 too).
     intptr_t handle_ = -1;

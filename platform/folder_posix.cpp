@@ -95,34 +95,46 @@ bool StatusWithFlags(int dirFd, const char* name, int flags, FileStatus& out) {
 
 }  // namespace
 
-bool StatusAt(int dirFd, const char* name, Links links, FileStatus& out) {
+namespace {
+bool StatusWithLinks(int dirFd, const char* name, Links links, FileStatus& out) {
     return StatusWithFlags(dirFd, name, AT_NO_AUTOMOUNT | (links == Links::kNoFollow ? AT_SYMLINK_NOFOLLOW : 0), out);
 }
+}  // namespace
 
-bool StatusOfOpen(int fd, FileStatus& out) { return StatusWithFlags(fd, "", AT_EMPTY_PATH, out); }
+std::optional<FileStatus> StatusAt(int dirFd, const char* name, Links links) {
+    FileStatus st;
+    if (!StatusWithLinks(dirFd, name, links, st)) return std::nullopt;
+    return st;
+}
 
-int OpenFolderOnMount(int dirFd, const char* name, const FileId& expected, Access access) {
+std::optional<FileStatus> StatusOfOpen(int fd) {
+    FileStatus st;
+    if (!StatusWithFlags(fd, "", AT_EMPTY_PATH, st)) return std::nullopt;
+    return st;
+}
+
+Handle OpenFolderOnMount(int dirFd, const char* name, const FileId& expected, Access access) {
     const int flags = (access == Access::kLookOnly ? O_PATH : O_RDONLY) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     bool tried = false;
     int fd = OpenOnSameMount(dirFd, name, flags, tried);
-    if (fd < 0 && tried) return -1;
+    if (fd < 0 && tried) return Handle();
     if (fd < 0) fd = ::openat(dirFd, name, flags);
-    if (fd < 0) return -1;
+    if (fd < 0) return Handle();
     // The device check holds on every kernel; openat2 also stops a bind mount of
     // the same file system, where a status read could not tell.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != expected.dev || st.st_ino != expected.ino) {
         ::close(fd);
         errno = st.st_dev != expected.dev ? EXDEV : EAGAIN;
-        return -1;
+        return Handle();
     }
-    return fd;
+    return Handle(fd);
 }
 
-int OpenFolderFor(const std::string& path, Links links, Access access) {
+Handle OpenFolderFor(const std::string& path, Links links, Access access) {
     const int flags = (access == Access::kLookOnly ? O_PATH : O_RDONLY) | O_DIRECTORY | O_CLOEXEC |
                       (links == Links::kNoFollow ? O_NOFOLLOW : 0);
-    return ::open(path.c_str(), flags);
+    return Handle(::open(path.c_str(), flags));
 }
 
 Folder Folder::Open(const std::string& path, Links links) {
@@ -186,11 +198,11 @@ bool Folder::ResolveType(FolderEntry& entry) const {
 }
 
 bool Folder::Status(const char* name, FileStatus& out, Links links) const {
-    return StatusAt(Fd(handle_), name, links, out);
+    return StatusWithLinks(Fd(handle_), name, links, out);
 }
 
 bool StatusOf(const std::string& path, Links links, FileStatus& out) {
-    return StatusAt(AT_FDCWD, path.c_str(), links, out);
+    return StatusWithLinks(AT_FDCWD, path.c_str(), links, out);
 }
 
 std::string RealPath(const std::string& path) {

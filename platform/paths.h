@@ -25,6 +25,8 @@ std::string ConfigHome();
 std::string DataHome();
 // $XDG_STATE_HOME when absolute, else HOME/.local/state; empty when HOME is unknown.
 std::string StateHome();
+// The process's working folder; empty when it cannot be told (removed meanwhile).
+std::string WorkingFolder();
 // The running executable's folder, with its trailing '/'.
 std::string ExecutableFolder();
 // Creates the folder and its missing parents (mode 0700 for new ones). False on

@@ -1,5 +1,4 @@
 #include "platform/paths.h"
-#include "platform/error.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,35 +8,6 @@
 #include <vector>
 
 namespace tarnwell {
-
-std::string Format(const std::string& pattern, const std::string& arg) {
-    std::string out = pattern;
-    if (auto at = out.find("%s"); at != std::string::npos) out.replace(at, 2, arg);
-    return out;
-}
-
-std::string AddSlash(std::string_view path) {
-    std::string out(path);
-    if (out.empty() || out.back() != '/') out.push_back('/');
-    return out;
-}
-
-std::string RemoveSlash(std::string_view path) {
-    if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    return std::string(path);
-}
-
-std::string JoinPath(std::string_view folder, std::string_view name) {
-    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
-    std::string out = AddSlash(folder);
-    out.append(name);
-    return out;
-}
-
-std::string_view BaseName(std::string_view path) {
-    auto at = path.rfind('/');
-    return at == std::string_view::npos ? path : path.substr(at + 1);
-}
 
 namespace platform {
 
@@ -71,6 +41,14 @@ std::string XdgFolder(const char* variable, const char* underHome) {
 std::string ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 std::string DataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
 std::string StateHome() { return XdgFolder("XDG_STATE_HOME", ".local/state"); }
+
+std::string WorkingFolder() {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return {};
+    std::string out(cwd);
+    std::free(cwd);
+    return out;
+}
 
 std::string ExecutableFolder() {
     std::vector<char> buf(4096);

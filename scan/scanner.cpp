@@ -1,4 +1,5 @@
 #include "scan/scanner.h"
+#include "scan/folder_lister.h"
 
 #include "platform/folder.h"
 #include "platform/mounts.h"
@@ -40,128 +41,6 @@ constexpr size_t kOpenWaiting = 96;
 
 // Threads beyond this many only contend for the same disk.
 constexpr unsigned kMostThreads = 16;
-
-// ASCII letters compared without case; other bytes as they are.
-bool ContainsUpperAscii(std::string_view name, std::string_view upperNeedle) {
-    if (name.size() < upperNeedle.size()) return false;
-    for (size_t i = 0; i + upperNeedle.size() <= name.size(); ++i) {
-        size_t k = 0;
-        for (; k < upperNeedle.size(); ++k) {
-            char c = name[i + k];
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            if (c != upperNeedle[k]) break;
-        }
-        if (k == upperNeedle.size()) return true;
-    }
-    return false;
-}
-
-// What listing one folder gives: the files whose names matched, with their
-// status, and the sub-folders to walk, both in listing order.
-struct ListedFolder {
-    struct File {
-        uint32_t nameOffset;
-        uint32_t nameLen;
-        uint64_t size;
-        uint64_t dev;
-        uint64_t ino;
-        int64_t birthNs;
-        int64_t modifiedNs;
-        uint32_t owner;
-        bool link;
-    };
-    struct Hit {
-        uint32_t mask;
-        uint32_t file;
-    };
-    std::string names;        // of the files, one after another
-    std::vector<File> files;  // in listing order
-    std::vector<Hit> hits;    // mask order first, listing order within a mask
-    // Per sub-folder: its inode number as listed (8 bytes), then its name ended by '\0'.
-    std::string children;
-    uint32_t subfolders = 0;
-
-    // The files, once they became rows.
-    void ClearFiles() {
-        names.clear();
-        files.clear();
-        hits.clear();
-    }
-    // Ready for another folder; what a very large one took is given back.
-    void Clear() {
-        ClearFiles();
-        children.clear();
-        subfolders = 0;
-        constexpr size_t kKeep = 64 * 1024;
-        if (names.capacity() > kKeep) std::string().swap(names);
-        if (files.capacity() * sizeof(File) > kKeep) std::vector<File>().swap(files);
-        if (hits.capacity() * sizeof(Hit) > kKeep) std::vector<Hit>().swap(hits);
-        if (children.capacity() > kKeep) std::string().swap(children);
-    }
-};
-
-// The work the walk does in each folder: list it, match the file names, read the
-// status of the names that matched. One per thread, its buffers kept from folder
-// to folder.
-class FolderLister {
-public:
-    FolderLister(const MaskSet& masks, int64_t modifiedBefore)
-        : masks_(masks), dotMasks_(masks.HasDotMasks()), modifiedBefore_(modifiedBefore) {}
-
-    // Lists `folder` into `out`; the errno of a read that failed part way (what was
-    // read before stays), else 0.
-    int List(Folder& folder, ListedFolder& out) {
-        for (;;) {
-            errno = 0;
-            if (!folder.List(listing_)) break;
-            for (platform::FolderEntry e : listing_) {
-                const std::string_view name = e.name;
-                const bool hidden = name[0] == '.';
-                if ((hidden && !dotMasks_) || !folder.Resolve(e)) continue;
-                if (e.type == EntryType::Folder) {
-                    if (!hidden && !ContainsUpperAscii(name, "RECYCLER")) {
-                        out.children.append(reinterpret_cast<const char*>(&e.ino), sizeof e.ino);
-                        out.children.append(name.data(), name.size() + 1);
-                        ++out.subfolders;
-                    }
-                    continue;
-                }
-                if (e.type != EntryType::File && e.type != EntryType::Link) continue;
-                if (!masks_.Match(name, match_) || ContainsUpperAscii(name, "DATA.BAK")) continue;
-                if (hidden && !AnyDotMask()) continue;
-                platform::FileStatus st;
-                if (!folder.Status(name.data(), st)) continue;  // gone since it was listed
-                if (st.type != EntryType::File && st.type != EntryType::Link) continue;
-                if (st.modifiedNs > modifiedBefore_) continue;  // younger than the age limit
-                auto index = static_cast<uint32_t>(out.files.size());
-                out.files.push_back({static_cast<uint32_t>(out.names.size()), static_cast<uint32_t>(name.size()),
-                                     st.size, st.id.dev, st.id.ino, st.birthNs, st.modifiedNs, st.owner,
-                                     st.type == EntryType::Link});
-                out.names.append(name);
-                match_.ForEach([&](size_t m) {
-                    if (!hidden || masks_.IsDotMask(m)) out.hits.push_back({static_cast<uint32_t>(m), index});
-                });
-            }
-        }
-        const int err = errno;
-        std::stable_sort(out.hits.begin(), out.hits.end(),
-                         [](const ListedFolder::Hit& a, const ListedFolder::Hit& b) { return a.mask < b.mask; });
-        return err;
-    }
-
-private:
-    bool AnyDotMask() const {
-        bool any = false;
-        match_.ForEach([&](size_t m) { any = any || masks_.IsDotMask(m); });
-        return any;
-    }
-
-    const MaskSet& masks_;
-    const bool dotMasks_;  // hidden files are tried only then, and only on these masks
-    const int64_t modifiedBefore_;
-    platform::Listing listing_;
-    MaskMatch match_;
-};
 
 // A folder of the walk, from the moment it is given out to be opened until the
 // walk has handed out it and everything below it.
@@ -547,8 +426,7 @@ private:
         }
         if (parent.nearAutomount) {
             std::string path = PathOf(node);
-            for (const auto& target : automounts_)
-                if (target == path) return;
+            if (walk_rules::IsAutomountPoint(path, automounts_)) return;
             node.nearAutomount = AutomountBelow(path);
         }
         bool sameMount;
@@ -689,12 +567,16 @@ private:
     // Gives back a folder the walk is done with, with whatever was given out below
     // it and not handed on (after Stop), once no reader works on it.
     void Release(Node* node) {
-        std::unique_lock lock(mutex_);
-        ReleaseLocked(node, lock);
-        ResumeWhenRoom();
+        std::vector<Folder> closing;
+        {
+            std::unique_lock lock(mutex_);
+            ReleaseLocked(node, lock, closing);
+            ResumeWhenRoom();
+        }
+        closing.clear();  // outside the lock
     }
 
-    void ReleaseLocked(Node* node, std::unique_lock<std::mutex>& lock) {
+    void ReleaseLocked(Node* node, std::unique_lock<std::mutex>& lock, std::vector<Folder>& closing) {
         if (node->parent && !node->ready) {
             awaited_ = node;
             ready_.wait(lock, [&] { return node->ready || failure_; });
@@ -704,11 +586,11 @@ private:
         while (Node* kid = node->firstKid) {
             node->firstKid = kid->nextSibling;
             --ahead_;
-            ReleaseLocked(kid, lock);
+            ReleaseLocked(kid, lock, closing);
         }
         waiting_.Erase(node);
         open_.Erase(node);
-        Folder closing = std::move(node->folder);
+        if (node->folder) closing.push_back(std::move(node->folder));
         node->parent = nullptr;
         node->ready = node->entered = node->exact = node->nearAutomount = node->kept = false;
         node->keep = nullptr;
@@ -733,32 +615,28 @@ private:
         return path;
     }
 
-    bool AutomountBelow(const std::string& path) const {
-        for (const auto& target : automounts_)
-            if (target.size() > path.size() && target.compare(0, path.size(), path) == 0 &&
-                (path.back() == '/' || target[path.size()] == '/'))
-                return true;
-        return false;
-    }
+    bool AutomountBelow(const std::string& path) const { return walk_rules::AutomountBelow(path, automounts_); }
 
     // devtmpfs and ramfs share tmpfs's magic number, so the mount table (read once,
     // when the walk starts) has the last word. `exact`: whether that file system's
     // listings give identities.
     bool IsVirtual(const Folder& folder, uint64_t dev, bool& exact) {
-        std::lock_guard lock(devicesMutex_);
-        for (const Device& d : devices_)
-            if (d.dev == dev) {
-                exact = d.exactListing;
-                return d.isVirtual;
-            }
-        const platform::FileSystemFacts fs = folder.FileSystem();
-        bool v = fs.isVirtual;
-        if (!v) {
-            for (const auto& m : mounts_)
-                if (platform::DeviceNumber(m.major, m.minor) == dev && platform::IsVirtualFileSystem(m.fstype))
-                    v = true;
+        {
+            std::lock_guard lock(devicesMutex_);
+            for (const Device& d : devices_)
+                if (d.dev == dev) {
+                    exact = d.exactListing;
+                    return d.isVirtual;
+                }
         }
-        devices_.push_back(Device{dev, v, fs.listsExactInodes});
+        // Asked outside the lock; two threads meeting a new file system at once both
+        // ask, and get the same answer.
+        const platform::FileSystemFacts fs = folder.FileSystem();
+        const bool v = fs.isVirtual || walk_rules::VirtualByMountTable(dev, mounts_);
+        {
+            std::lock_guard lock(devicesMutex_);
+            devices_.push_back(Device{dev, v, fs.listsExactInodes});
+        }
         exact = fs.listsExactInodes;
         return v;
     }
@@ -878,16 +756,6 @@ int64_t AgeCutOff(uint32_t days, std::chrono::system_clock::time_point start) {
     const uint64_t sinceEarliest = startNs - static_cast<uint64_t>(INT64_MIN);
     if (days > sinceEarliest / kDayNs) return INT64_MIN;
     return static_cast<int64_t>(startNs - days * kDayNs);
-}
-
-ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
-                   const std::atomic<bool>* running, std::function<void(const ScanStatus&)> progress,
-                   std::vector<std::string> keepOut, int64_t modifiedBeforeNs) {
-    ScanCallbacks options;
-    options.progress = std::move(progress);
-    options.keepOut = std::move(keepOut);
-    options.modifiedBeforeNs = modifiedBeforeNs;
-    return ScanAll(places, masks, out, running, std::move(options));
 }
 
 ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,

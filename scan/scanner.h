@@ -119,16 +119,12 @@ ScanResult Scan(const std::vector<std::string>& places, const MaskSet& masks, co
                 const ScanCallbacks& callbacks);
 
 // The whole walk into one list, sized to its rows (no spare capacity is kept:
-// a million rows would otherwise carry up to as many again). `running`,
-// `progress`, `keepOut` and `modifiedBeforeNs` as for Scan, when given.
+// a million rows would otherwise carry up to as many again). `running` and
+// `options` as for Scan, when given; `options.rows` is the walk's own. Name the
+// options where they are given: `ScanAll(places, masks, rows, &running,
+// {.keepOut = {junk}, .modifiedBeforeNs = cutOff})`.
 ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
-                   const std::atomic<bool>* running = nullptr,
-                   std::function<void(const ScanStatus&)> progress = {},
-                   std::vector<std::string> keepOut = {}, int64_t modifiedBeforeNs = kAnyAge);
-
-// The same, with the options of `options` (its `rows` is the walk's own).
-ScanResult ScanAll(const std::vector<std::string>& places, const MaskSet& masks, FoundFiles& out,
-                   const std::atomic<bool>* running, ScanCallbacks options);
+                   const std::atomic<bool>* running = nullptr, ScanCallbacks options = {});
 
 // A selected place as the walk records it, its identity read now; null when it
 // cannot be read. For rows made without a walk.

@@ -247,23 +247,23 @@ void LoadCatalogueAt(std::vector<FilterEntry>& filters, FilterCatalogueFile& fil
 
 }  // namespace
 
-FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters) {
-    filters.clear();
-    FilterCatalogueFile file;
+LoadedCatalogue LoadFilterCatalogue() {
+    LoadedCatalogue loaded;
+    FilterCatalogueFile& file = loaded.file;
     const std::string folder = LocalAppDataPath();
     if (folder.empty()) {
         // No HOME and no XDG_DATA_HOME: there is nowhere to keep the list.
-        filters = Defaults();
+        loaded.filters = Defaults();
         file.notice = "The data folder cannot be determined (neither HOME nor XDG_DATA_HOME is set); "
                       "the default filters are used and changes to them are not kept";
-        return file;
+        return loaded;
     }
     FileHome home = MoveIntoPlace(JoinPath(platform::DataHome(), "filters.dat"), JoinPath(folder, "filters.dat"),
                                   kFileLimit + 1, LooksLikeCatalogue);
     file.path = home.path;
-    LoadCatalogueAt(filters, file, file.path.substr(0, file.path.rfind('/')));
+    LoadCatalogueAt(loaded.filters, file, file.path.substr(0, file.path.rfind('/')));
     if (!home.notice.empty()) file.notice = file.notice.empty() ? home.notice : home.notice + "\n" + file.notice;
-    return file;
+    return loaded;
 }
 
 void SaveFilterCatalogue(FilterCatalogueFile& file, const std::vector<FilterEntry>& filters) {

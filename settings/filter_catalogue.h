@@ -51,18 +51,22 @@ struct FilterCatalogueFile {
 std::string MaskToKey(std::string_view mask);
 std::string KeyToMask(std::string_view key);
 
-// Fills `filters` from filters.dat in LocalAppDataPath(), creating the file with
+struct LoadedCatalogue {
+    std::vector<FilterEntry> filters;
+    FilterCatalogueFile file;
+};
+// The rows of filters.dat in LocalAppDataPath(), creating the file with
 // the defaults first when it does not exist. Every row is ticked; a key whose value
 // cannot be read gets the description "Error". Masks and descriptions are the file's
 // bytes in whatever encoding it was written (a Latin-1 file from elsewhere is a
 // catalogue like any other); binary data (NUL bytes) or a file over 16 MiB is not.
 // Never throws for the file: a problem the user must hear about comes back in the
-// result's `notice`, with the defaults loaded. When the data folder is unknown (no
+// `file.notice`, with the defaults loaded. When the data folder is unknown (no
 // HOME), or filters.dat exists but cannot be read, or is unparsable and cannot be
 // moved aside ("<name>.bad" otherwise), the result is not writable, so nothing is
 // saved at close. When the default file cannot be created ("Unable to write to
 // %s"), the close tries again.
-FilterCatalogueFile LoadFilterCatalogue(std::vector<FilterEntry>& filters);
+LoadedCatalogue LoadFilterCatalogue();
 
 // Erases section "filters" and writes every row in list order, atomically.
 // Throws Error("Unable to write to %s").

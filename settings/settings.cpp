@@ -38,9 +38,12 @@ StoreState ReadStore(const std::string& path, RegStore& store, std::string& why)
         why = platform::ReadFailureText(errno);
         return StoreState::kUnreadable;
     }
-    auto parsed = RegStore::Parse(bytes, &why);
-    if (!parsed) return StoreState::kUnparsable;
-    store = std::move(*parsed);
+    auto parsed = RegStore::Parse(bytes);
+    if (!parsed.store) {
+        why = std::move(parsed.why);
+        return StoreState::kUnparsable;
+    }
+    store = std::move(*parsed.store);
     return StoreState::kRead;
 }
 
@@ -56,7 +59,9 @@ std::string SettingsStorePath() {
     return folder.empty() ? std::string() : JoinPath(folder, "Settings.reg");
 }
 
-std::string LoadSettings(Config& config) {
+LoadedSettings LoadSettings() {
+    LoadedSettings loaded;
+    Config& config = loaded.config;
     std::vector<std::string> problems;
     RegStore store;
     const std::string path = SettingsStorePath();
@@ -115,9 +120,9 @@ std::string LoadSettings(Config& config) {
     config.recycle = readDword("recycle", 1) != 0;
     config.minage = readDword("minage", 0);
 
-    std::string text;
+    std::string& text = loaded.problems;
     for (const auto& p : problems) text += (text.empty() ? "" : "\n") + p;
-    return text;
+    return loaded;
 }
 
 std::string SaveSettings(const Config& config) {

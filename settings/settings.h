@@ -25,14 +25,18 @@ struct Config {
 // ConfigHome()/Corvenhall/Tarnwell/Settings.reg
 std::string SettingsStorePath();
 
-// Fills every field of `config` from the store, with the defaults for what is
+struct LoadedSettings {
+    Config config;
+    // What was wrong, for the user (empty when nothing was), e.g. "Invalid data
+    // type for 'method'" (several problems: one per line).
+    std::string problems;
+};
+// Every field of the settings from the store, with the defaults for what is
 // missing. A value of the wrong type takes its default and the others are still
-// read; a store that cannot be parsed at all is kept beside as "<name>.bad".
-// Returns what was wrong, for the user (empty when nothing was), e.g.
-// "Invalid data type for 'method'" (several problems: one per line). A missing store
-// is created with the empty key; when that fails the defaults serve and nothing is
-// said until SaveSettings fails.
-[[nodiscard]] std::string LoadSettings(Config& config);
+// read; a store that cannot be parsed at all is kept beside as "<name>.bad". A
+// missing store is created with the empty key; when that fails the defaults serve
+// and nothing is said until SaveSettings fails.
+[[nodiscard]] LoadedSettings LoadSettings();
 
 // Writes every value, "minage" last (atomically; unknown values and keys of the
 // store are kept). Throws Error("Failed to set data for '%s'") when the store

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "clean/trash.h"
+#include "clean/trash_send.h"
 #include "platform/paths.h"
 #include "scan/scanner.h"
 #include "support/clean_fixture.h"

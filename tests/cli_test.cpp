@@ -185,10 +185,8 @@ TEST_F(CliTest, OneFileSystemStaysOffMountsBelow) {
 // page would; its JSON reads back with a real parser.
 TEST_F(CliTest, MasksChangeTheWindowsCatalogue) {
     auto catalogue = [] {
-        std::vector<tarnwell::FilterEntry> rows;
-        tarnwell::LoadFilterCatalogue(rows);
         std::vector<std::string> masks;
-        for (const auto& r : rows) masks.push_back(r.mask);
+        for (const auto& r : tarnwell::LoadFilterCatalogue().filters) masks.push_back(r.mask);
         return masks;
     };
     Outcome r = Cli("masks");

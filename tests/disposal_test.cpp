@@ -24,7 +24,7 @@
 #include <ostream>
 
 #include "clean/cleaner.h"
-#include "clean/trash.h"
+#include "clean/trash_send.h"
 #include "platform/paths.h"
 #include "scan/scanner.h"
 #include "support/clean_fixture.h"

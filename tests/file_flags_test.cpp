@@ -44,10 +44,10 @@ TEST(FileFlags, ImmutableAndAppendOnlyByPathAndByEntry) {
         bool immutable, appendOnly;
     };
     for (const Case c : {Case{"locked", true, false}, Case{"log", false, true}, Case{"plain", false, false}}) {
-        FileFlags byPath, byEntry;
-        ASSERT_EQ(ReadFileFlags(dir / c.name, byPath), 0) << c.name;
-        ASSERT_EQ(ReadFileFlags(folder, c.name, byEntry), 0) << c.name;
-        for (const FileFlags& f : {byPath, byEntry}) {
+        const auto byPath = ReadFileFlags(dir / c.name), byEntry = ReadFileFlags(folder, c.name);
+        ASSERT_EQ(byPath.err, 0) << c.name;
+        ASSERT_EQ(byEntry.err, 0) << c.name;
+        for (const FileFlags& f : {byPath.flags, byEntry.flags}) {
             EXPECT_EQ(f.immutable, c.immutable) << c.name;
             EXPECT_EQ(f.appendOnly, c.appendOnly) << c.name;
         }
@@ -62,11 +62,10 @@ TEST(FileFlags, FailuresSayWhy) {
     test::MakeLink(dir / "target", dir / "link");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     Folder folder = Folder::Open(dir.path(), Links::kNoFollow);
-    FileFlags flags;
-    EXPECT_EQ(ReadFileFlags(folder, "pipe", flags), ENOTSUP);
-    EXPECT_EQ(ReadFileFlags(folder, "link", flags), ELOOP);
-    EXPECT_EQ(ReadFileFlags(dir / "link", flags), ELOOP);
-    EXPECT_EQ(ReadFileFlags(folder, "missing", flags), ENOENT);
+    EXPECT_EQ(ReadFileFlags(folder, "pipe").err, ENOTSUP);
+    EXPECT_EQ(ReadFileFlags(folder, "link").err, ELOOP);
+    EXPECT_EQ(ReadFileFlags(dir / "link").err, ELOOP);
+    EXPECT_EQ(ReadFileFlags(folder, "missing").err, ENOENT);
 }
 
 }  // namespace

@@ -20,9 +20,16 @@ Rows AsRows(const std::vector<FilterEntry>& filters) {
     return rows;
 }
 
+// The load's rows into `filters`, its file returned.
+FilterCatalogueFile LoadInto(std::vector<FilterEntry>& filters) {
+    LoadedCatalogue loaded = LoadFilterCatalogue();
+    filters = std::move(loaded.filters);
+    return std::move(loaded.file);
+}
+
 // The load with its notice beside, as most cases read it.
 FilterCatalogueFile Load(std::vector<FilterEntry>& filters, std::string& notice) {
-    FilterCatalogueFile file = LoadFilterCatalogue(filters);
+    FilterCatalogueFile file = LoadInto(filters);
     notice = file.notice;
     return file;
 }
@@ -142,7 +149,7 @@ TEST_F(Catalogue, ALatin1FileIsReadAndWrittenAsBytes) {
 TEST_F(Catalogue, SaveReplacesTheSectionAndKeepsTheRest) {
     test::WriteFile(file(), "; mine\r\n[filters]\r\n*.old=x\r\n\r\n[other]\r\nk=v\r\n");
     std::vector<FilterEntry> filters;
-    auto bound = LoadFilterCatalogue(filters);
+    auto bound = LoadInto(filters);
     filters = {{"*.bak", "Backup files", true}, {"*.tmp", "T", false}, {"*.BAK", "Later", true},
                {"a=b", "holds =", true},        {"", "no mask", true},  {" *.x ", "spaces", true},
                {"%x", "percent", true},         {"[x", "bracket", true}, {"*.d", "d\r\ne", true}};
@@ -150,14 +157,14 @@ TEST_F(Catalogue, SaveReplacesTheSectionAndKeepsTheRest) {
     EXPECT_EQ(test::ReadFile(file()),
               "; mine\r\n[other]\r\nk=v\r\n\r\n[filters]\r\n*.bak=Later\r\n*.tmp=T\r\n%a%3Db=holds =\r\n%=no mask\r\n"
               "%%20*.x%20=spaces\r\n%%25x=percent\r\n%[x=bracket\r\n*.d=d  e\r\n");
-    auto again = LoadFilterCatalogue(filters);
+    auto again = LoadInto(filters);
     EXPECT_EQ(AsRows(filters), (Rows{{"*.bak", "Later"}, {"*.tmp", "T"}, {"a=b", "holds ="}, {"", "no mask"},
                                      {" *.x ", "spaces"}, {"%x", "percent"}, {"[x", "bracket"}, {"*.d", "d  e"}}));
     for (const auto& f : filters) EXPECT_TRUE(f.ticked);
 
     filters.clear();
     SaveFilterCatalogue(again, filters);
-    LoadFilterCatalogue(filters);
+    LoadInto(filters);
     EXPECT_TRUE(filters.empty()) << "an emptied list stays empty";
 }
 
@@ -200,7 +207,7 @@ TEST_F(Catalogue, WriteFailuresNameTheFile) {
         EXPECT_EQ(e.what(), "Unable to write to " + file());
     }
     EXPECT_THROW(WriteDefaultFilters(dir / "data/x.dat"), Error);
-    EXPECT_EQ(LoadFilterCatalogue(filters).notice, "Unable to write to " + file()) << "said again at each start";
+    EXPECT_EQ(LoadInto(filters).notice, "Unable to write to " + file()) << "said again at each start";
 }
 
 TEST_F(Catalogue, AnUnreadableFileIsLeftAlone) {

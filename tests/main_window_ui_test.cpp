@@ -523,8 +523,9 @@ private slots:
         QCOMPARE(form->config.skip, false);
         QCOMPARE(form->config.folder, stored.folder);
         form->close();
-        Config back;
-        QCOMPARE(LoadSettings(back), std::string());
+        LoadedSettings loaded = LoadSettings();
+        QCOMPARE(loaded.problems, std::string());
+        const Config& back = loaded.config;
         QCOMPARE(back.method, method);
         QCOMPARE(back.wintemp, true);
     }
@@ -606,8 +607,9 @@ private slots:
         QTest::keyClick(page->olderThanBox(), Qt::Key_Up);
         QCOMPARE(form->config.minage, 2u);
         form->close();
-        Config back;
-        QCOMPARE(LoadSettings(back), std::string());
+        LoadedSettings loaded = LoadSettings();
+        QCOMPARE(loaded.problems, std::string());
+        const Config& back = loaded.config;
         QCOMPARE(back.minage, 2u);
         QCOMPARE(back.folder, stored.folder);
     }
@@ -637,8 +639,9 @@ private slots:
         if (end == "leave") page->skipCheck()->setFocus();
         if (end != "close") QCOMPARE(form->config.folder, std::string("/srv/junk yard"));
         form->close();
-        Config saved;
-        QCOMPARE(LoadSettings(saved), std::string());
+        LoadedSettings loaded = LoadSettings();
+        QCOMPARE(loaded.problems, std::string());
+        const Config& saved = loaded.config;
         QCOMPARE(saved.folder, std::string("/srv/junk yard"));
     }
 

@@ -31,11 +31,10 @@ protected:
     std::string newJournal() const { return dir / "state/Corvenhall/Tarnwell/last-clean.journal"; }
     // The masks the catalogue gives now, with the load's notice.
     std::pair<std::vector<std::string>, std::string> Masks() const {
-        std::vector<FilterEntry> filters;
-        auto file = LoadFilterCatalogue(filters);
+        auto loaded = LoadFilterCatalogue();
         std::vector<std::string> masks;
-        for (const auto& f : filters) masks.push_back(f.mask);
-        return {masks, file.notice};
+        for (const auto& f : loaded.filters) masks.push_back(f.mask);
+        return {masks, loaded.file.notice};
     }
     test::TempDir dir;
 };

@@ -26,7 +26,7 @@ TEST(RegStore, ReadsTheValueForms) {
         "\"empty\"=hex(2):\n"
         "\"ctl\"=\"a\\x0ab\"\n"
         "@=\"default\"\n"
-        "\"SKIP\"=dword:00000007\n");
+        "\"SKIP\"=dword:00000007\n").store;
     ASSERT_TRUE(store);
     std::string s;
     uint32_t d = 0;
@@ -73,7 +73,7 @@ TEST(RegStore, WrongOrBrokenDataIsAWrongTypeNotAParseFailure) {
                    Case{"\"method\"=hex(4):", true},
                    Case{"\"method\"=-1", true},
                    Case{"\"path\"=", false}}) {
-        auto store = RegStore::Parse(File(std::string(c.line) + "\r\n"));
+        auto store = RegStore::Parse(File(std::string(c.line) + "\r\n")).store;
         ASSERT_TRUE(store) << c.line;
         std::string s;
         uint32_t d;
@@ -81,7 +81,7 @@ TEST(RegStore, WrongOrBrokenDataIsAWrongTypeNotAParseFailure) {
         EXPECT_EQ(c.dword ? store->ReadDword(kKey, name, d) : store->ReadString(kKey, name, s), RegRead::kWrongType)
             << c.line;
         // kept as written, so a rewrite does not lose it
-        auto again = RegStore::Parse(store->Serialize());
+        auto again = RegStore::Parse(store->Serialize()).store;
         ASSERT_TRUE(again) << c.line;
         EXPECT_EQ(*again, *store) << c.line;
     }
@@ -100,9 +100,9 @@ TEST(RegStore, ReadsARegeditExport) {
         "\"recycle\"=-\r\n"
         "\"recycle\"=dword:00000000\r\n"
         "@=-\r\n\r\n");
-    auto store = RegStore::Parse("\xFF\xFE" + Utf8ToUtf16Le(text));
+    auto store = RegStore::Parse("\xFF\xFE" + Utf8ToUtf16Le(text)).store;
     ASSERT_TRUE(store);
-    EXPECT_EQ(store, RegStore::Parse(text)) << "the same store as its UTF-8 form";
+    EXPECT_EQ(store, RegStore::Parse(text).store) << "the same store as its UTF-8 form";
     std::string s;
     uint32_t d = 0;
     EXPECT_EQ(store->ReadString(kKey, "path", s), RegRead::kOk);
@@ -128,7 +128,7 @@ TEST(RegStore, ReadsARegeditExport) {
                                        "\"wintemp\"=-\r\n"
                                        "\"recycle\"=dword:00000000\r\n"
                                        "@=-\r\n\r\n"));
-    auto again = RegStore::Parse(store->Serialize());
+    auto again = RegStore::Parse(store->Serialize()).store;
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *store);
 }
@@ -147,11 +147,11 @@ TEST(RegStore, RefusesWhatIsNotARegFile) {
                           Case{File("path=\"x\"\r\n"), "line 4"},
                           Case{File("[HKEY_CURRENT_USER\\Software\r\n"), "line 4"},
                           Case{"Windows Registry Editor Version 5.00\n\"a\"=dword:1\n", "outside any key"}}) {
-        std::string why;
-        EXPECT_FALSE(RegStore::Parse(c.bytes, &why)) << c.bytes;
-        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        const auto parsed = RegStore::Parse(c.bytes);
+        EXPECT_FALSE(parsed.store) << c.bytes;
+        EXPECT_NE(parsed.why.find(c.why), std::string::npos) << parsed.why;
     }
-    auto empty = RegStore::Parse("");
+    auto empty = RegStore::Parse("").store;
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->keys().empty());
 }
@@ -160,7 +160,7 @@ TEST(RegStore, WritesRegeditTextAndKeepsWhatItDoesNotKnow) {
     auto store = RegStore::Parse(
         "Windows Registry Editor Version 5.00\n\n"
         "[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=hex:01,02\n\n"
-        "[" + kKey + "]\n\"Path\"=\"old\"\n\"extra\"=hex(7):41,00,00,00,00,00\n\"f\"=hex(2):41,00,00,00\n");
+        "[" + kKey + "]\n\"Path\"=\"old\"\n\"extra\"=hex(7):41,00,00,00,00,00\n\"f\"=hex(2):41,00,00,00\n").store;
     ASSERT_TRUE(store);
     store->SetString(kKey, "path", "C:\\x \"y\"\n");
     store->SetDword(kKey, "method", 0xffffffffu);
@@ -174,7 +174,7 @@ TEST(RegStore, WritesRegeditTextAndKeepsWhatItDoesNotKnow) {
               "\"f\"=hex(2):41,00,00,00\r\n"
               "\"method\"=dword:ffffffff\r\n"
               "\r\n[HKEY_CURRENT_USER\\New]\r\n@=\"d\"\r\n\r\n");
-    auto again = RegStore::Parse(store->Serialize());
+    auto again = RegStore::Parse(store->Serialize()).store;
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *store);
 }
@@ -185,13 +185,13 @@ TEST(RegStore, LongExpandStringsWrapLikeRegedit) {
         std::string h;
         for (int i = 0; i < 60; ++i) h += "41,00,";
         return h + "00,00";
-    }() + "\r\n"));
+    }() + "\r\n")).store;
     ASSERT_TRUE(parsed);
     std::string text = parsed->Serialize();
     EXPECT_NE(text.find(",\\\r\n  41,00"), std::string::npos);
     for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
         EXPECT_LE(end - at, 80u);
-    auto again = RegStore::Parse(text);
+    auto again = RegStore::Parse(text).store;
     ASSERT_TRUE(again);
     std::string s;
     EXPECT_EQ(again->ReadString(kKey, "p", s), RegRead::kOk);

@@ -21,7 +21,11 @@ protected:
     std::string store() const { return dir / "Corvenhall/Tarnwell/Settings.reg"; }
     void Store(const std::string& bytes) const { test::WriteFile(store(), bytes); }
     // Loads, returning what was wrong ("" when nothing was).
-    std::string Load(Config& config) const { return LoadSettings(config); }
+    std::string Load(Config& config) const {
+        LoadedSettings loaded = LoadSettings();
+        config = loaded.config;
+        return loaded.problems;
+    }
     test::TempDir dir;
 };
 }  // namespace

@@ -1,4 +1,6 @@
 #include "clean/trash.h"
+#include "clean/trash_info.h"
+#include "clean/trash_send.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

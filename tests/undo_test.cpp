@@ -16,6 +16,7 @@
 
 #include "clean/cleaner.h"
 #include "clean/trash.h"
+#include "clean/trash_send.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "support/clean_fixture.h"

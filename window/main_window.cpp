@@ -260,9 +260,10 @@ void MainWindow::StartUp() {
     run.selectedPaths.clear();
     step([this] {
         // Every value is filled even when some were bad (their defaults): keep them.
-        const std::string problems = LoadSettings(config);
+        LoadedSettings loaded = LoadSettings();
+        config = loaded.config;
         settingsLoaded_ = true;
-        if (!problems.empty()) throw Error(problems);
+        if (!loaded.problems.empty()) throw Error(loaded.problems);
     });
     run.recycleBinText.clear();
     step([this] { cleanPage->BindCleanOptions(); });
@@ -270,9 +271,9 @@ void MainWindow::StartUp() {
     step([this] {
         // A problem comes back as a notice, so the file stays bound when it is safe to
         // write; the loader decides that.
-        std::vector<FilterEntry> rows;
-        catalogueFile_ = LoadFilterCatalogue(rows);
-        filtersPage->SetEntries(rows);
+        LoadedCatalogue loaded = LoadFilterCatalogue();
+        catalogueFile_ = std::move(loaded.file);
+        filtersPage->SetEntries(loaded.filters);
         if (!catalogueFile_.notice.empty()) throw Error(catalogueFile_.notice);
     });
     step([this] { wizard_.Start(*this); });
