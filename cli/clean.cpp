@@ -15,7 +15,9 @@
 #include <functional>
 #include <iostream>
 
+#include "clean/clean_question.h"
 #include "clean/cleaner.h"
+#include "clean/junk_folder.h"
 #include "clean/report.h"
 #include "clean/trash.h"
 #include "platform/error.h"
@@ -164,6 +166,10 @@ int RunClean(const std::vector<std::string>& args) {
     }
     // Refused before the walk, which may take long, rather than at the question.
     if (int status = CanGoAhead(parsed, "clean")) return status;
+    if (const std::string problem = JunkFolderProblem(config); !problem.empty()) {
+        Complain(Printable(problem));
+        return 1;
+    }
     std::vector<std::string> masks;
     if (int status = MasksOrExitStatus(parsed, "clean", masks)) return status;
 
@@ -193,6 +199,9 @@ int RunClean(const std::vector<std::string>& args) {
         recycleBinText = RecycleBinSizeText(inTrash.bytes);
     }
     if (!files.empty() || config.recycle) {
+        // What cannot be undone is asked in its own words; a move, which undo takes back, as before.
+        const CleanQuestion permanent = AskBeforeCleaning(config.method, Printable(config.folder), CountToDispose(files),
+                                                          config.recycle ? &inTrash : nullptr);
         std::string question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
                                std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
         if (config.method == kMoveToFolder) question.append(" ").append(Printable(config.folder));
@@ -200,7 +209,14 @@ int RunClean(const std::vector<std::string>& args) {
             question += ", after emptying the Trash: " + std::to_string(inTrash.items) +
                         (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
         question += ". Go ahead?";
+        if (!permanent.text.empty()) question = permanent.text;
         if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
+    }
+    if (!files.empty()) {
+        if (const std::string problem = PrepareJunkFolder(config); !problem.empty()) {
+            Complain(Printable(problem));
+            return 1;
+        }
     }
 
     CleanCounters counters;

@@ -29,6 +29,9 @@ std::string StateHome();
 std::string ExecutableFolder();
 // Creates the folder and its missing parents (mode 0700 for new ones). False on failure.
 bool MakeFolders(const std::string& path);
+// 0 when `path` is a folder this process may create entries in; else the errno
+// that says why not (ENOENT, ENOTDIR, EACCES, EROFS, ...).
+int FolderWritableError(const std::string& path);
 // The path by which the kernel knows an open folder now (links resolved); empty
 // when it cannot tell (no /proc, a folder removed meanwhile).
 std::string PathOfOpenFolder(int fd);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdio>
+#include <iterator>
 
 namespace tarnwell {
 
@@ -52,6 +53,34 @@ std::string FormatKiloBytes(uint64_t bytes, std::string_view groupSeparator, std
 
 std::string FilesSizeText(uint64_t foundBytes, std::string_view groupSeparator, std::string_view decimalPoint) {
     return "Files size: " + FormatKiloBytes(foundBytes, groupSeparator, decimalPoint) + "Kb";
+}
+
+std::string GroupedCount(uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+std::string ShortSizeText(uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if ((bytes + 512) / 1024 < 1024) return std::to_string((bytes + 512) / 1024) + " KB";
+    static constexpr const char* kUnits[] = {"MB", "GB", "TB", "PB", "EB"};
+    // Tenths of the unit, rounded half up in whole numbers (no double drops the
+    // last digits; the remainder times ten stays below 2^64 up to EB); the unit is
+    // chosen after rounding, so no "1,024.0 MB".
+    auto tenthsOf = [bytes](uint64_t scale) { return bytes / scale * 10 + (bytes % scale * 10 + scale / 2) / scale; };
+    unsigned unit = 0;
+    uint64_t scale = uint64_t{1} << 20;
+    while (unit + 1 < std::size(kUnits) && tenthsOf(scale) >= 10240) {
+        scale <<= 10;
+        ++unit;
+    }
+    const uint64_t tenths = tenthsOf(scale);
+    return GroupedCount(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[unit];
+}
+
+std::string FilesAndSizeText(uint64_t files, uint64_t bytes) {
+    return GroupedCount(files) + (files == 1 ? " file, " : " files, ") + ShortSizeText(bytes);
 }
 
 NumberSeparators CurrentNumberSeparators() {

@@ -55,6 +55,11 @@ std::string SettingsStorePath() {
     return config.empty() ? std::string() : JoinPath(config, "Corvenhall/Tarnwell/Settings.reg");
 }
 
+std::string DefaultJunkFolder(const std::string& programFolder) {
+    const std::string data = platform::DataHome();
+    return data.empty() ? JoinPath(programFolder, "save") : JoinPath(data, "Corvenhall/Tarnwell/save");
+}
+
 std::string LoadSettings(Config& config) {
     std::vector<std::string> problems;
     RegStore store;
@@ -107,7 +112,7 @@ std::string LoadSettings(Config& config) {
     };
 
     readString("Path", config.path, platform::ExecutableFolder());
-    readString("folder", config.folder, JoinPath(config.path, "save"));
+    readString("folder", config.folder, DefaultJunkFolder(config.path));
     config.method = static_cast<int32_t>(readDword("method", kMoveToRecycleBin));
     config.skip = readDword("skip", 1) != 0;
     config.wintemp = readDword("wintemp", 1) != 0;

@@ -8,6 +8,9 @@ DrivesPage::DrivesPage(QWidget* parent) : QWidget(parent) {
     locationTree_->setGeometry(8, 8, 505, 249);
 }
 
-void DrivesPage::SetDrives(const std::vector<std::string>& roots) { locationTree_->setDrives(roots); }
+void DrivesPage::SetDrives(const std::vector<std::string>& roots, const std::string& home,
+                           std::vector<std::string> notOffered) {
+    locationTree_->setDrives(roots, home, std::move(notOffered));
+}
 
 std::vector<std::string> DrivesPage::CollectSelectedPaths() const { return locationTree_->CollectSelectedPaths(); }
