@@ -63,7 +63,7 @@ std::string GroupedCount(uint64_t n) {
 
 std::string ShortSizeText(uint64_t bytes) {
     if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    if ((bytes + 512) / 1024 < 1024) return std::to_string((bytes + 512) / 1024) + " KB";
+    if (bytes < 1024 * 1024 - 512) return std::to_string((bytes + 512) / 1024) + " KB";  // below "1,024 KB"
     static constexpr const char* kUnits[] = {"MB", "GB", "TB", "PB", "EB"};
     // Tenths of the unit, rounded half up in whole numbers (no double drops the
     // last digits; the remainder times ten stays below 2^64 up to EB); the unit is

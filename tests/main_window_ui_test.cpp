@@ -697,7 +697,7 @@ private slots:
         form->nextButton->setFocus();
         QVERIFY(form->nextButton->hasFocus());
         const QImage marked = form->nextButton->grab().toImage();
-        form->filtersPage->setFocus();
+        form->nextButton->clearFocus();
         QVERIFY(form->nextButton->grab().toImage() != marked);  // the mark goes with the focus
         form->nextButton->setFocus();
         QTest::keyClick(form->nextButton, Qt::Key_Space);
@@ -911,6 +911,7 @@ private slots:
         const QString first = list->topLevelItem(0)->text(0);
         page->DeleteFilter();
         QCOMPARE(list->topLevelItemCount(), before - 1);
+        QApplication::setActiveWindow(form.get());
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(list->topLevelItem(0)->text(0), first);

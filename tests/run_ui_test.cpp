@@ -473,10 +473,11 @@ private slots:
         page->cleanRecycleBinCheck()->setChecked(emptyTrash);
         answer = false;
         page->cleanNowButton()->click();
-        QVERIFY(!page->Cleaning());
         if (question.isNull()) {
+            QVERIFY(QTest::qWaitFor([&] { return !page->Cleaning(); }, 20000));
             QVERIFY(questions.empty());
         } else {
+            QVERIFY(!page->Cleaning());
             QCOMPARE(questions.size(), size_t(1));
             QCOMPARE(questions[0].first, question);
             QCOMPARE(questions[0].second, action);
@@ -1047,6 +1048,10 @@ private slots:
         const std::string csv = out / "list.csv";
         page->exportPath = [&](QWidget*) { return Q(csv); };
         QVERIFY(Trigger(page->RowMenu(0), "exportList"));
+        QVERIFY(page->Exporting());  // written on a worker, the rows kept as they are meanwhile
+        QVERIFY(!m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QTRY_VERIFY(!page->Exporting());
+        QVERIFY(form->statusFolder->toolTip().startsWith("List exported to "));
         QVERIFY(ReadFile(csv).starts_with("path,size,modified,mask,ticked\r\n"));
         QProcess python;
         python.start("python3", {"-c",

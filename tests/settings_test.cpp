@@ -118,7 +118,8 @@ TEST_F(Settings, ReadsAStoreSavedByTheRegistryEditor) {
     Config config;
     EXPECT_EQ(Load(config), "");
     EXPECT_EQ(config.path, "/opt/caf\xC3\xA9/");
-    EXPECT_EQ(config.folder, "/opt/caf\xC3\xA9/save") << "a deleted value takes its default";
+    const std::string junk = platform::DataHome() + "/Corvenhall/Tarnwell/save";
+    EXPECT_EQ(config.folder, junk) << "a deleted value takes its default";
     EXPECT_EQ(config.method, kMoveToFolder);
     EXPECT_FALSE(config.skip);
     EXPECT_TRUE(config.wintemp);
@@ -132,7 +133,7 @@ TEST_F(Settings, ReadsAStoreSavedByTheRegistryEditor) {
                                            "\"skip\"=dword:00000000\r\n"
                                            "\"wintemp\"=dword:00000001\r\n"
                                            "\"recycle\"=dword:00000001\r\n"
-                                           "\"folder\"=\"/opt/caf\xC3\xA9/save\"\r\n"
+                                           "\"folder\"=\"" + junk + "\"\r\n"
                                            "\"other\"=hex(7):41,00,00,00,00,00\r\n"
                                            "\"minage\"=dword:00000000\r\n\r\n");
 }

@@ -121,6 +121,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     BuildLayout();
     StartUp();
+    drivesPage->setFocus();  // where the window's focus starts: the tree, not a button
     addFilterDialog = new AddFilterDialog(this);
     addFilterDialog->setFont(WindowFont());
     progressWindow = new ProgressWindow(this);

@@ -74,7 +74,9 @@ QIcon OpenedFolder(const QIcon& closed) {
 // As file managers list names: without regard to case, digits by their value
 // ("file2" before "File10"), the bytes deciding between names equal so.
 void SortByName(std::vector<SubFolder>& folders) {
-    QCollator collator;
+    // The C locale's collator compares code points, case and all: there, English
+    // rules stand in.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     // One key per name: 10k folders sort without 10k x log(10k) collations.

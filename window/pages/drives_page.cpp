@@ -6,6 +6,7 @@ DrivesPage::DrivesPage(QWidget* parent) : QWidget(parent) {
     locationTree_ = new LocationTree(this);
     locationTree_->setObjectName(QStringLiteral("locationTree"));
     locationTree_->setGeometry(8, 8, 505, 249);
+    setFocusProxy(locationTree_);
 }
 
 void DrivesPage::SetDrives(const std::vector<std::string>& roots, const std::string& home,

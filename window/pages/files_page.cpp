@@ -290,7 +290,7 @@ QMenu* FilesPage::RowMenu(int row) {
         [this, row] { TickMask(row, false); });
     menu->addSeparator();
     add("exportList", QStringLiteral("Export List…"), still, [this] { ExportList(); });
-    add("find", QStringLiteral("Find…"), !filesModel_->lent(), [this] { OpenFind(); });
+    add("find", QStringLiteral("Find…"), present, [this] { OpenFind(); });
     return menu;
 }
 
