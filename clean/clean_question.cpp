@@ -6,10 +6,14 @@
 
 namespace tarnwell {
 
-ToDispose CountToDispose(const FoundFiles& rows) {
+bool KeptBySkipRule(const FoundFileEntry& row) {
+    return row.skipped != SkipReason::None && row.skipped != SkipReason::InUse;
+}
+
+ToDispose CountToDispose(const FoundFiles& rows, bool skipRule) {
     ToDispose out;
     for (const FoundFileEntry& row : rows)
-        if (row.ticked && row.skipped == SkipReason::None) {
+        if (row.ticked && !(skipRule && KeptBySkipRule(row))) {
             ++out.files;
             out.bytes += row.size;
         }

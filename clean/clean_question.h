@@ -10,13 +10,17 @@
 
 namespace tarnwell {
 
-// What the clean will take: ticked rows, less those a clean already left alone
-// (they will be again).
+// What the clean will take: ticked rows, less those the skip rule already left
+// alone when it is on (it will again). A row left alone because a program held
+// it counts: the program may have let go since, and a question had better name
+// too much than too little.
 struct ToDispose {
     uint64_t files = 0;
     uint64_t bytes = 0;
 };
-ToDispose CountToDispose(const FoundFiles& rows);
+// A row the skip rule (read-only, the system's, immutable) left alone.
+bool KeptBySkipRule(const FoundFileEntry& row);
+ToDispose CountToDispose(const FoundFiles& rows, bool skipRule);
 
 struct CleanQuestion {
     std::string text;    // empty: nothing to ask

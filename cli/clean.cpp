@@ -200,7 +200,7 @@ int RunClean(const std::vector<std::string>& args) {
     }
     if (!files.empty() || config.recycle) {
         // What cannot be undone is asked in its own words; a move, which undo takes back, as before.
-        const CleanQuestion permanent = AskBeforeCleaning(config.method, Printable(config.folder), CountToDispose(files),
+        const CleanQuestion permanent = AskBeforeCleaning(config.method, Printable(config.folder), CountToDispose(files, config.skip),
                                                           config.recycle ? &inTrash : nullptr);
         std::string question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
                                std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);

@@ -56,9 +56,13 @@ std::string FilesSizeText(uint64_t foundBytes, std::string_view groupSeparator, 
 }
 
 std::string GroupedCount(uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 std::string ShortSizeText(uint64_t bytes) {

@@ -46,18 +46,25 @@ TEST(CleanQuestion, NamesWhatCannotBeUndone) {
     }
 }
 
-// Rows a clean left alone stay ticked but are not counted: they will be left alone again.
+// Rows the skip rule left alone stay ticked but are not counted while the rule is
+// on (they will be left alone again); with it off they go, and so may a row a
+// program held.
 TEST(CleanQuestion, CountsOnlyWhatWillGo) {
-    FoundFiles rows(4);
+    FoundFiles rows(5);
     rows[0].size = 100;
     rows[1].size = 20;
     rows[1].ticked = false;
     rows[2].size = 3;
     rows[2].skipped = SkipReason::ReadOnly;
     rows[3].size = 4000;
-    const ToDispose counted = CountToDispose(rows);
-    EXPECT_EQ(counted.files, 2u);
-    EXPECT_EQ(counted.bytes, 4100u);
+    rows[4].size = 50000;
+    rows[4].skipped = SkipReason::InUse;
+    ToDispose counted = CountToDispose(rows, true);
+    EXPECT_EQ(counted.files, 3u);
+    EXPECT_EQ(counted.bytes, 54100u);
+    counted = CountToDispose(rows, false);
+    EXPECT_EQ(counted.files, 4u);
+    EXPECT_EQ(counted.bytes, 54103u);
 }
 
 }  // namespace

@@ -438,6 +438,10 @@ private slots:
                                             "moved stay in it."
                                          << "Empty Trash and Move";
         QTest::newRow("Trash") << int(kMoveToRecycleBin) << false << QString() << QString();
+        // With the skip rule off, the file it kept goes too: the question counts it.
+        QTest::newRow("delete, skip rule off") << int(kDeletePermanently) << false
+                                               << "Delete 3 files (7 KB) permanently? This cannot be undone."
+                                               << "Delete";
     }
     // Clean Now! asks before what cannot be undone; Cancel touches nothing, the
     // Trash included. The counts leave out a row a clean already left alone; the
@@ -471,6 +475,8 @@ private slots:
 
         (method == kDeletePermanently ? page->deleteRadio() : page->recycleRadio())->click();
         page->cleanRecycleBinCheck()->setChecked(emptyTrash);
+        const bool skipRule = !QByteArray(QTest::currentDataTag()).contains("skip rule off");
+        page->skipCheck()->setChecked(skipRule);
         answer = false;
         page->cleanNowButton()->click();
         if (question.isNull()) {
@@ -488,16 +494,21 @@ private slots:
             answer = true;
             QVERIFY(Clean(*form));
         }
-        QVERIFY(!Exists(tree / "a.tmp") && !Exists(tree / "b.tmp") && Exists(tree / "ro.tmp"));
+        QVERIFY(!Exists(tree / "a.tmp") && !Exists(tree / "b.tmp"));
+        QCOMPARE(Exists(tree / "ro.tmp"), skipRule);
         QCOMPARE(Exists(HomeTrash() + "/files/old.bin"), !emptyTrash);
         if (emptyTrash)
             QTRY_COMPARE(page->cleanRecycleBinCheck()->text(),
                          method == kDeletePermanently ? QString("Clean Recycle Bin : 0 KBytes")
                                                       : QString("Clean Recycle Bin : 3 KBytes"));
-        QCOMPARE(form->statusFolder->text(), QString("Cleaned 2 files (3 KB); 1 left alone"));
+        QCOMPARE(form->statusFolder->text(),
+                 skipRule ? QString("Cleaned 2 files (3 KB); 1 left alone") : QString("Cleaned 3 files (7 KB)"));
         Click(form->nextButton);
         const QString report = form->resultPage->reportText()->toPlainText();
-        QVERIFY2(report.endsWith("Left alone:\n  " + Q(tree / "ro.tmp") + ": read-only\n"), qPrintable(report));
+        if (skipRule)
+            QVERIFY2(report.endsWith("Left alone:\n  " + Q(tree / "ro.tmp") + ": read-only\n"), qPrintable(report));
+        else
+            QVERIFY2(!report.contains("Left alone:"), qPrintable(report));
         if (emptyTrash) QVERIFY2(report.contains("Recycle Bin cleared: 5 KBytes\n"), qPrintable(report));
     }
 

@@ -8,6 +8,7 @@
 
 #include <climits>
 
+#include "clean/clean_question.h"
 #include "clean/cleaner.h"
 #include "platform/users.h"
 #include "scan/found_export.h"
@@ -125,7 +126,7 @@ void FoundFilesModel::Count(const FoundFileEntry& row, bool ticked, int sign) {
     // Unsigned wrap-around makes -1 a subtraction.
     const auto files = static_cast<uint64_t>(sign);
     const uint64_t bytes = files * row.size;
-    const bool skipped = row.skipped != tarnwell::SkipReason::None;
+    const bool skipped = tarnwell::KeptBySkipRule(row);
     if (ticked) {
         ticked_.files += files;
         ticked_.bytes += bytes;
@@ -139,7 +140,7 @@ void FoundFilesModel::Recount() {
         const FoundFileEntry& row = rows_[i];
         all_.files += 1;
         all_.bytes += row.size;
-        if (row.skipped != tarnwell::SkipReason::None) allSkipped_.files += 1, allSkipped_.bytes += row.size;
+        if (tarnwell::KeptBySkipRule(row)) allSkipped_.files += 1, allSkipped_.bytes += row.size;
         Count(row, row.ticked, 1);
     }
 }
@@ -194,7 +195,7 @@ void FoundFilesModel::Append(FoundFiles& batch) {
             FoundFileEntry& row = batch[static_cast<size_t>(i)];
             all_.files += 1;
             all_.bytes += row.size;
-            if (row.skipped != tarnwell::SkipReason::None) allSkipped_.files += 1, allSkipped_.bytes += row.size;
+            if (tarnwell::KeptBySkipRule(row)) allSkipped_.files += 1, allSkipped_.bytes += row.size;
             Count(row, row.ticked, 1);
             rows_.push_back(std::move(row));
         }

@@ -104,8 +104,12 @@ public:
         uint64_t bytes = 0;
     };
     Tally Ticked() const { return ticked_; }
-    // Those of them a clean would take: less the rows a clean already left alone.
-    Tally TickedToDispose() const { return {ticked_.files - tickedSkipped_.files, ticked_.bytes - tickedSkipped_.bytes}; }
+    // Those of them a clean would take: less the rows the skip rule already left
+    // alone, while it is on (clean/clean_question.h).
+    Tally TickedToDispose(bool skipRule) const {
+        if (!skipRule) return ticked_;
+        return {ticked_.files - tickedSkipped_.files, ticked_.bytes - tickedSkipped_.bytes};
+    }
 
     // The masks of the scan that found the rows (a row's `mask` indexes them), with
     // their descriptions as the filters list had them then.

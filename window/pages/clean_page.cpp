@@ -207,7 +207,7 @@ void CleanPage::CleanNow() {
     // The report shows the Trash as measured before this clean empties it.
     host_->WaitForRecycleBinMeasure();
     if (!AskBeforeActing()) return;
-    if (host_->FilesList().TickedToDispose().files > 0) {
+    if (host_->FilesList().TickedToDispose(config_.skip).files > 0) {
         if (const std::string problem = tarnwell::PrepareJunkFolder(config_); !problem.empty()) {
             tarnwell::ui::ShowInformation(QString::fromStdString(problem));
             return;
@@ -277,7 +277,7 @@ bool CleanPage::AskBeforeActing() {
         host_->Run().recycleBinText = tarnwell::RecycleBinSizeText(trash->bytes);
         ShowRecycleBinSize(host_->Run().recycleBinText);
     }
-    const FoundFilesModel::Tally going = host_->FilesList().TickedToDispose();
+    const FoundFilesModel::Tally going = host_->FilesList().TickedToDispose(config_.skip);
     const tarnwell::CleanQuestion question = tarnwell::AskBeforeCleaning(
         config_.method, config_.folder, {going.files, going.bytes}, trash ? &*trash : nullptr);
     return question.text.empty() || tarnwell::ui::AskToGoAhead(QString::fromStdString(question.text),
