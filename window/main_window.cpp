@@ -369,6 +369,14 @@ void MainWindow::Inform(const std::string& text) { ShowInformation(QString::from
 
 void MainWindow::ShowStep(int page, const std::string& caption, const NavButtons& buttons) {
     pages->setCurrentIndex(page);
+    // The keyboard goes on in the new page, at its first control, rather than
+    // wherever Qt moved the focus from the page that went (often BACK).
+    QWidget* shown = pages->currentWidget();
+    for (QWidget* w = shown->nextInFocusChain(); w != shown && shown->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
     stepCaption->setText(QString::fromStdString(caption));
     stepCaption->adjustSize();
     backButton->setVisible(buttons.backVisible);
