@@ -66,21 +66,20 @@ std::string GroupedCount(uint64_t n) {
 }
 
 std::string ShortSizeText(uint64_t bytes) {
+    // Whole units and tenths cut, not rounded, like the other sizes the window
+    // shows ("Files size:", the Trash's "KBytes"), so that figures side by side agree.
     if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    if (bytes < 1024 * 1024 - 512) return std::to_string((bytes + 512) / 1024) + " KB";  // below "1,024 KB"
+    if (bytes < 1024 * 1024) return std::to_string(bytes / 1024) + " KB";
     static constexpr const char* kUnits[] = {"MB", "GB", "TB", "PB", "EB"};
-    // Tenths of the unit, rounded half up in whole numbers (no double drops the
-    // last digits; the remainder times ten stays below 2^64 up to EB); the unit is
-    // chosen after rounding, so no "1,024.0 MB".
-    auto tenthsOf = [bytes](uint64_t scale) { return bytes / scale * 10 + (bytes % scale * 10 + scale / 2) / scale; };
     unsigned unit = 0;
     uint64_t scale = uint64_t{1} << 20;
-    while (unit + 1 < std::size(kUnits) && tenthsOf(scale) >= 10240) {
+    while (unit + 1 < std::size(kUnits) && bytes / scale >= 1024) {
         scale <<= 10;
         ++unit;
     }
-    const uint64_t tenths = tenthsOf(scale);
-    return GroupedCount(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[unit];
+    // The remainder times ten stays below 2^64 up to EB.
+    const uint64_t tenths = bytes % scale * 10 / scale;
+    return GroupedCount(bytes / scale) + "." + std::to_string(tenths) + " " + kUnits[unit];
 }
 
 std::string FilesAndSizeText(uint64_t files, uint64_t bytes) {

@@ -24,7 +24,7 @@ TEST(CleanQuestion, NamesWhatCannotBeUndone) {
              Case{kDeletePermanently, {1, 10}, &trash,
                   "Delete 1 file (10 bytes) permanently and empty the Trash: 3 items, 292 KB? This cannot be undone.",
                   "Empty Trash and Delete"},
-             Case{kMoveToRecycleBin, {1204, 40055193}, &trash,
+             Case{kMoveToRecycleBin, {1204, 40055604}, &trash,
                   "Move 1,204 files (38.2 MB) to the Trash and empty the Trash: 3 items, 292 KB? Emptying the Trash "
                   "cannot be undone; it is emptied first, so the files moved stay in it.",
                   "Empty Trash and Move"},

@@ -181,7 +181,7 @@ TEST_F(CliClean, AsksWithWhatTheTrashHolds) {
     test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --method delete " +
                     "--empty-recycle-bin '" + dir_ / "w" + "'\" /dev/null",
                 &out);
-    EXPECT_NE(out.find("Delete 2 files (3 KB) permanently and empty the Trash: 2 items, 3 KB? This cannot be undone."),
+    EXPECT_NE(out.find("Delete 2 files (3 KB) permanently and empty the Trash: 2 items, 2 KB? This cannot be undone."),
               std::string::npos)
         << out;
     EXPECT_TRUE(test::Exists(HomeTrash() + "/files/one"));

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportLists, StatusLineSaysWhatHappened) {
     CleanCounters c;
     c.processedCount = 13;
-    c.processedBytes = 1468006;
+    c.processedBytes = 1468007;
     EXPECT_EQ(CleanOutcomeText(c), "Cleaned 13 files (1.4 MB)");
     c.skipped = 3;
     c.notProcessed = 2;

@@ -560,13 +560,13 @@ private slots:
         };
         const int a = FindRow(m, "a.tmp");
         const std::vector<Step> steps = {
-            {[] {}, "Ticked: 3 files, 5 KB"},
-            {[&] { m->setData(m->index(a, 0), Qt::Unchecked, Qt::CheckStateRole); }, "Ticked: 2 files, 4 KB"},
-            {[&] { m->setData(m->index(a, 0), Qt::Unchecked, Qt::CheckStateRole); }, "Ticked: 2 files, 4 KB"},
+            {[] {}, "Ticked: 3 files, 4 KB"},
+            {[&] { m->setData(m->index(a, 0), Qt::Unchecked, Qt::CheckStateRole); }, "Ticked: 2 files, 3 KB"},
+            {[&] { m->setData(m->index(a, 0), Qt::Unchecked, Qt::CheckStateRole); }, "Ticked: 2 files, 3 KB"},
             {[&] { form->filesPage->TickMask(a, false); }, "Ticked: 1 file, 2 KB"},
             {[&] { form->filesPage->TickFolder(a, true); }, "Ticked: 2 files, 3 KB"},
             {[&] { form->filesPage->clearAllFilesButton()->click(); }, "Ticked: 0 files, 0 bytes"},
-            {[&] { form->filesPage->checkAllFilesButton()->click(); }, "Ticked: 3 files, 5 KB"},
+            {[&] { form->filesPage->checkAllFilesButton()->click(); }, "Ticked: 3 files, 4 KB"},
         };
         for (size_t i = 0; i < steps.size(); ++i) {
             steps[i].act();
