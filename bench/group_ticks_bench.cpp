@@ -1,10 +1,13 @@
 // Group ticks on a big files list: a shown Files list over ROWS rows (1,000 rows
 // per folder, each row found by one of 49 masks in turn) times each action of the
 // row menu on the window's thread, the repaint it causes included, and Check All /
-// Clear All beside them; then how long Export List… takes to make its text.
+// Clear All beside them, each with the ticked total it updates (target 50 ms);
+// sorting by each column and finding in paths (target 1 s); then how long Export
+// List… takes to make its text (on a worker: the window does not wait for it).
 //   group_ticks_bench [ROWS]      (default 1000000; run with a Release build)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTableView>
 
 #include <algorithm>
@@ -79,6 +82,27 @@ int main(int argc, char** argv) {
     line("Tick all files found by this mask", Slowest(app, [&](int i) { page.TickMask(middle + i, true); }));
     line("Clear All", Slowest(app, [&](int) { page.ClearAllFiles(); }));
     line("Check All", Slowest(app, [&](int) { page.CheckAllFiles(); }));
+    FoundFilesModel* model = page.filesModel();
+    line("One tick, the ticked total shown", Slowest(app, [&](int i) {
+             model->setData(model->index(middle + i, 0), i % 2 ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+         }));
+    std::printf("  %s\n", page.tickedTotal()->text().toUtf8().constData());
+    std::printf("  target for the above: 50 ms each\n");
+    const auto once = [&](auto&& action) {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        app.processEvents();
+        return timer.nsecsElapsed() / 1e6;
+    };
+    line("Sort by File", once([&] { page.SortByColumn(FoundFilesModel::kFileColumn, false); }));
+    line("Sort by File, descending", once([&] { page.SortByColumn(FoundFilesModel::kFileColumn, false); }));
+    line("Sort by Path", once([&] { page.SortByColumn(FoundFilesModel::kPathColumn, false); }));
+    line("Sort by File Size", once([&] { page.SortByColumn(FoundFilesModel::kSizeColumn, false); }));
+    line("Walk order again (Ctrl+click)", once([&] { page.SortByColumn(FoundFilesModel::kFileColumn, true); }));
+    line("Find \"folder77\" in paths", once([&] { model->ShowOnly(QStringLiteral("folder77")); }));
+    line("Find cleared", once([&] { model->ShowOnly({}); }));
+    std::printf("  target for sorting and finding: 1000 ms each\n");
     QElapsedTimer t;
     t.start();
     const std::string csv = page.filesModel()->Csv();

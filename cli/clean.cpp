@@ -13,7 +13,9 @@
 #include <functional>
 #include <iostream>
 
+#include "clean/clean_question.h"
 #include "clean/cleaner.h"
+#include "clean/junk_folder.h"
 #include "clean/report.h"
 #include "clean/trash.h"
 #include "platform/error.h"
@@ -281,6 +283,10 @@ int RunClean(const std::vector<std::string>& args) {
     // Refused before the walk, which may take long, rather than at the question.
     if (!dryRun)
         if (int status = CanGoAhead(parsed, "clean")) return status;
+    if (const std::string problem = JunkFolderProblem(config); !problem.empty()) {
+        Complain(Printable(problem));
+        return 1;
+    }
     std::vector<std::string> masks;
     if (int status = MasksOrExitStatus(parsed, "clean", masks)) return status;
     bool keepListFailed = false;
@@ -321,6 +327,9 @@ int RunClean(const std::vector<std::string>& args) {
         recycleBinText = RecycleBinSizeText(inTrash.bytes);
     }
     if (!dryRun && (!files.empty() || config.recycle)) {
+        // What cannot be undone is asked in its own words; a move, which undo takes back, as before.
+        const CleanQuestion permanent = AskBeforeCleaning(config.method, Printable(config.folder), CountToDispose(files, config.skip),
+                                                          config.recycle ? &inTrash : nullptr);
         std::string question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
                                std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
         if (config.method == kMoveToFolder) question.append(" ").append(Printable(config.folder));
@@ -329,7 +338,15 @@ int RunClean(const std::vector<std::string>& args) {
                         (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
         if (parsed.Has(kNoKeepListOption.name)) question += ", ignoring the keep list";
         question += ". Go ahead?";
+        if (!permanent.text.empty())
+            question = permanent.text + (parsed.Has(kNoKeepListOption.name) ? " The keep list is ignored." : "");
         if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
+    }
+    if (!files.empty() && !dryRun) {
+        if (const std::string problem = PrepareJunkFolder(config); !problem.empty()) {
+            Complain(Printable(problem));
+            return 1;
+        }
     }
 
     const FileLines lines{telling, config, dryRun};

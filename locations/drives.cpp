@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/volume.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -59,6 +60,17 @@ std::vector<std::string> FixedDrivesFrom(const std::vector<platform::MountInfo>&
     }
     return roots;
 }
+
+std::vector<std::string> FoldersNotOfferedFrom(const std::vector<platform::MountInfo>& table) {
+    std::vector<std::string> out = {"/proc", "/sys", "/dev", "/run"};
+    for (const platform::MountInfo& m : table)
+        if (platform::IsVirtualFileSystem(m.fstype) && m.target != "/" &&
+            std::find(out.begin(), out.end(), m.target) == out.end())
+            out.push_back(m.target);
+    return out;
+}
+
+std::vector<std::string> FoldersNotOffered() { return FoldersNotOfferedFrom(platform::ReadMountTable()); }
 
 std::vector<std::string> EnumerateFixedDrives() { return FixedDrivesFrom(platform::ReadMountTable()); }
 

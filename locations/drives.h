@@ -21,6 +21,12 @@ std::vector<std::string> FixedDrivesFrom(const std::vector<platform::MountInfo>&
                                          bool (*isFixedDisk)(unsigned major, unsigned minor) = nullptr,
                                          bool (*isFolder)(const std::string& path) = nullptr);
 
+// Folders the location tree does not offer: the mount points of virtual file
+// systems in `table` (nothing on them is anybody's junk) and the system's run-time
+// folders /proc, /sys, /dev and /run, whatever is mounted there.
+std::vector<std::string> FoldersNotOfferedFrom(const std::vector<platform::MountInfo>& table);
+std::vector<std::string> FoldersNotOffered();
+
 // Total and free bytes of the file system at `root`. Both 0 when the query fails.
 using DriveSpace = platform::VolumeSpace;
 DriveSpace QueryDriveSpace(const std::string& root);

@@ -32,6 +32,9 @@ std::string ExecutableFolder();
 // Creates the folder and its missing parents (mode 0700 for new ones). False on
 // failure, with errno set (ENOTDIR where something else holds a name on the way).
 bool MakeFolders(const std::string& path);
+// 0 when `path` is a folder this process may create entries in; else the errno
+// that says why not (ENOENT, ENOTDIR, EACCES, EROFS, ...).
+int FolderWritableError(const std::string& path);
 // The path by which the kernel knows an open folder now (links resolved); empty
 // when it cannot tell (no /proc, a folder removed meanwhile).
 std::string PathOfOpenFolder(int fd);

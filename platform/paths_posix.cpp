@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,14 @@ bool MakeFolders(const std::string& path) {
     auto at = parent.rfind('/');
     if (at != std::string::npos && at > 0 && !MakeFolders(parent.substr(0, at))) return false;
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+int FolderWritableError(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    // The effective ids decide, as they do for the moves themselves.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 std::string PathOfOpenFolder(int fd) {

@@ -1,5 +1,6 @@
 #include "scan/scanner.h"
 #include "scan/folder_lister.h"
+#include "scan/places.h"
 
 #include "platform/folder.h"
 #include "platform/mounts.h"
@@ -742,8 +743,13 @@ private:
 
 ScanResult Scan(const std::vector<std::string>& places, const MaskSet& masks, const std::atomic<bool>& running,
                 const ScanCallbacks& callbacks) {
+    const std::vector<PlaceWalk> walks = PlanWalks(places);
+    if (std::any_of(walks.begin(), walks.end(), [](const PlaceWalk& w) { return !w.inside.empty(); }))
+        return ScanEach(walks, masks, running, callbacks);
+    std::vector<std::string> distinct;
+    for (const PlaceWalk& w : walks) distinct.push_back(w.place);
     Walker walker(masks, running, callbacks);
-    return walker.Run(places);
+    return walker.Run(distinct);
 }
 
 int64_t AgeCutOff(uint32_t days, std::chrono::system_clock::time_point start) {

@@ -27,6 +27,9 @@
 //
 // A selected place that cannot be opened is reported and the remaining places are
 // still walked. The place itself may be given through a symbolic link.
+// Each file is found once: a place naming a folder an earlier one names is left
+// out, and a place inside another is walked on its own, not again within it
+// (scan/places.h).
 //
 // Age limit: only files whose content last changed at or before a cut-off are
 // found; the status the walk reads of each matching name tells, so the limit

@@ -4,6 +4,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdio>
+#include <iterator>
 
 namespace tarnwell {
 
@@ -54,6 +55,37 @@ std::string FormatKiloBytes(uint64_t bytes, std::string_view groupSeparator, std
 
 std::string FilesSizeText(uint64_t foundBytes, std::string_view groupSeparator, std::string_view decimalPoint) {
     return "Files size: " + FormatKiloBytes(foundBytes, groupSeparator, decimalPoint) + "Kb";
+}
+
+std::string GroupedCount(uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string ShortSizeText(uint64_t bytes) {
+    // Whole units and tenths cut, not rounded, like the other sizes the window
+    // shows ("Files size:", the Trash's "KBytes"), so that figures side by side agree.
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes < 1024 * 1024) return std::to_string(bytes / 1024) + " KB";
+    static constexpr const char* kUnits[] = {"MB", "GB", "TB", "PB", "EB"};
+    unsigned unit = 0;
+    uint64_t scale = uint64_t{1} << 20;
+    while (unit + 1 < std::size(kUnits) && bytes / scale >= 1024) {
+        scale <<= 10;
+        ++unit;
+    }
+    // The remainder times ten stays below 2^64 up to EB.
+    const uint64_t tenths = bytes % scale * 10 / scale;
+    return GroupedCount(bytes / scale) + "." + std::to_string(tenths) + " " + kUnits[unit];
+}
+
+std::string FilesAndSizeText(uint64_t files, uint64_t bytes) {
+    return GroupedCount(files) + (files == 1 ? " file, " : " files, ") + ShortSizeText(bytes);
 }
 
 NumberSeparators CurrentNumberSeparators() {

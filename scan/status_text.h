@@ -16,6 +16,15 @@ std::string KeptByKeepListText(uint32_t kept);
 std::string FilesSizeText(uint64_t foundBytes, std::string_view groupSeparator, std::string_view decimalPoint);
 std::string FormatKiloBytes(uint64_t bytes, std::string_view groupSeparator, std::string_view decimalPoint);
 
+// A count grouped by threes with commas: "1,204".
+std::string GroupedCount(uint64_t n);
+// A size as people read it, in units of 1,024: "900 bytes", "292 KB" (whole KB),
+// "38.2 MB", "1.5 GB" (one decimal); what does not make a whole unit or tenth is
+// dropped, as in the window's other sizes.
+std::string ShortSizeText(uint64_t bytes);
+// "1,204 files, 38.2 MB" ("1 file, 12 bytes").
+std::string FilesAndSizeText(uint64_t files, uint64_t bytes);
+
 // The separators of the C library's current LC_NUMERIC locale (see setlocale).
 struct NumberSeparators {
     std::string group;

@@ -59,6 +59,11 @@ std::string SettingsStorePath() {
     return folder.empty() ? std::string() : JoinPath(folder, "Settings.reg");
 }
 
+std::string DefaultJunkFolder(const std::string& programFolder) {
+    const std::string data = ProgramFolderIn(platform::DataHome());
+    return data.empty() ? JoinPath(programFolder, "save") : JoinPath(data, "save");
+}
+
 LoadedSettings LoadSettings() {
     LoadedSettings loaded;
     Config& config = loaded.config;
@@ -113,7 +118,7 @@ LoadedSettings LoadSettings() {
     };
 
     readString("Path", config.path, platform::ExecutableFolder());
-    readString("folder", config.folder, JoinPath(config.path, "save"));
+    readString("folder", config.folder, DefaultJunkFolder(config.path));
     config.method = static_cast<int32_t>(readDword("method", kMoveToRecycleBin));
     config.skip = readDword("skip", 1) != 0;
     config.wintemp = readDword("wintemp", 1) != 0;

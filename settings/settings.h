@@ -22,6 +22,11 @@ struct Config {
     uint32_t minage = 0;   // find only files last modified at least this many days before the scan; 0: any age
 };
 
+// The junk folder where none is stored: DataHome()/Corvenhall/Tarnwell/save, a
+// folder of this user's own (an installed program's folder cannot be written);
+// beside the program (`programFolder`) only when no data folder is known.
+std::string DefaultJunkFolder(const std::string& programFolder);
+
 // ConfigHome()/Corvenhall/Tarnwell/Settings.reg
 std::string SettingsStorePath();
 

@@ -1,6 +1,8 @@
 // tarnwell-cli clean, trash-size and empty-trash, run as a user would.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -128,6 +130,31 @@ TEST_F(CliClean, FailuresAreListedCountedAndExitOne) {
     EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), std::string(1024, 'b'));
 }
 
+// A junk folder that cannot take files stops the clean before anything is touched
+// (exit 1, the reason said); the default folder is made for this user alone at
+// the first move into it, a chosen one never.
+TEST_F(CliClean, JunkFolderRefusedUpFrontTheDefaultMade) {
+    test::WriteFile(dir_ / "a file", "x");
+    for (const char* folder : {"none", "a file"}) {
+        auto r = Cli(Run("--method folder --folder '" + dir_ / folder + "' --yes"));
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(std::string("junk folder ") + dir_ / folder), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Report for folders"), std::string::npos) << r.out;
+        EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+        EXPECT_TRUE(test::Exists(dir_ / "w/sub/b.tmp"));
+    }
+    EXPECT_FALSE(test::Exists(dir_ / "none"));
+
+    const std::string save = platform::DataHome() + "/Corvenhall/Tarnwell/save";
+    ASSERT_FALSE(test::Exists(save));
+    auto r = Cli(Run("--method folder --yes"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(test::Exists(save + "/a.tmp"));
+    struct stat st {};
+    ASSERT_EQ(stat(save.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
 TEST_F(CliClean, RefusesWithoutConfirmationOrWithBadOptions) {
     const char* cases[] = {
         "--method delete",  // no terminal, no --yes
@@ -158,7 +185,8 @@ TEST_F(CliClean, AsksOnATerminal) {
     };
     auto no = ask("n");
     EXPECT_EQ(no.status, 1) << no.out;
-    EXPECT_NE(no.out.find("2 files, 3 KB: delete permanently. Go ahead? [y/N]"), std::string::npos) << no.out;
+    EXPECT_NE(no.out.find("Delete 2 files (3 KB) permanently? This cannot be undone. [y/N]"), std::string::npos)
+        << no.out;
     EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
     auto yes = ask("y");
     EXPECT_EQ(yes.status, 0) << yes.out;
@@ -176,7 +204,7 @@ TEST_F(CliClean, AsksWithWhatTheTrashHolds) {
     test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --method delete " +
                     "--empty-recycle-bin '" + dir_ / "w" + "'\" /dev/null",
                 &out);
-    EXPECT_NE(out.find("2 files, 3 KB: delete permanently, after emptying the Trash: 2 items, 2 KBytes. Go ahead?"),
+    EXPECT_NE(out.find("Delete 2 files (3 KB) permanently and empty the Trash: 2 items, 2 KB? This cannot be undone."),
               std::string::npos)
         << out;
     EXPECT_TRUE(test::Exists(HomeTrash() + "/files/one"));

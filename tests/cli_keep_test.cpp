@@ -144,15 +144,18 @@ TEST_F(CliKeep, BrokenListStopsTheClean) {
 // On a terminal, a clean without the stored list says so in its question.
 TEST_F(CliKeep, QuestionSaysTheListIsIgnored) {
     if (test::Shell("command -v script >/dev/null") != 0) GTEST_SKIP() << "needs script(1) for a terminal";
-    std::string out;
-    const int rc = test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() +
-                                   "' clean --mask '*.tmp' --method delete --no-keep-list " + Quoted(dir_.path()) +
-                                   "\" /dev/null",
-                               &out);
-    EXPECT_EQ(rc, 1) << out;
-    EXPECT_NE(out.find("3 files, 0 KB: delete permanently, ignoring the keep list. Go ahead? [y/N]"),
-              std::string::npos)
-        << out;
+    for (const auto& [method, question] :
+         {std::pair{"recycle", "3 files, 0 KB: move to the Trash, ignoring the keep list. Go ahead? [y/N]"},
+          std::pair{"delete", "Delete 3 files (0 bytes) permanently? This cannot be undone. The keep list is ignored. "
+                              "[y/N]"}}) {
+        std::string out;
+        const int rc = test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() +
+                                       "' clean --mask '*.tmp' --method " + method + " --no-keep-list " +
+                                       Quoted(dir_.path()) + "\" /dev/null",
+                                   &out);
+        EXPECT_EQ(rc, 1) << out;
+        EXPECT_NE(out.find(question), std::string::npos) << out;
+    }
 }
 
 }  // namespace

@@ -125,6 +125,30 @@ TEST_F(CliTest, ThreadsGiveTheSameOutputByteForByte) {
     }
 }
 
+// A place given inside another, in either order, and a hidden one: each file once,
+// and the totals count it once.
+TEST_F(CliTest, NestedPlacesListEachFileOnce) {
+    TempDir t;
+    WriteFile(t / "a/top.tmp");
+    WriteFile(t / "a/b/low.tmp");
+    WriteFile(t / "a/.hid/in.tmp");
+    const std::string a = "'" + t / "a" + "' ", b = "'" + t / "a/b" + "' ", hid = "'" + t / "a/.hid" + "' ";
+    const std::string top = t / "a/top.tmp\n", low = t / "a/b/low.tmp\n", in = t / "a/.hid/in.tmp\n";
+    struct Case {
+        std::string places, out;
+    };
+    for (const Case& c : {Case{a + b, top + low}, Case{b + a, low + top}, Case{a + a + hid, top + low + in}}) {
+        Outcome r = Cli("preview --mask '*.tmp' --paths-only " + c.places);
+        EXPECT_EQ(r.status, 0) << c.places;
+        const std::string& expected = c.out;
+        EXPECT_EQ(r.out, expected) << c.places;
+        r = Cli("preview --mask '*.tmp' " + c.places);
+        EXPECT_NE(r.out.find("Files found: " + std::to_string(std::count(expected.begin(), expected.end(), '\n'))),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
 TEST_F(CliTest, UnreachablePlaceIsToldOthersWalked) {
     TempDir t;
     WriteFile(t / "ok/a.tmp");

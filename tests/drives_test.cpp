@@ -45,6 +45,23 @@ TEST(Drives, FixedDrivesFromMountTable) {
     EXPECT_EQ(FixedDrivesFrom(container, fixed, notHosts), (std::vector<std::string>{"/", "/data/"}));
 }
 
+// The tree leaves out the run-time folders and whatever virtual file system is
+// mounted, wherever; real file systems stay.
+TEST(Drives, FoldersNotOfferedInTheTree) {
+    auto m = [](const char* target, const char* type) {
+        platform::MountInfo i;
+        i.target = target;
+        i.fstype = type;
+        return i;
+    };
+    const std::vector<platform::MountInfo> table = {m("/", "ext4"),          m("/proc", "proc"),
+                                                    m("/sys", "sysfs"),      m("/sys/kernel/debug", "debugfs"),
+                                                    m("/run", "tmpfs"),      m("/tmp", "tmpfs"),
+                                                    m("/home", "ext4"),      m("/home/u/.cache/doc", "fuse.portal")};
+    EXPECT_EQ(FoldersNotOfferedFrom(table), (std::vector<std::string>{"/proc", "/sys", "/dev", "/run",
+                                                                       "/sys/kernel/debug", "/home/u/.cache/doc"}));
+}
+
 // btrfs reports an anonymous device; its source names the disk.
 TEST(Drives, FileSystemsOnAnonymousDevicesUseTheirSource) {
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to make block device nodes";

@@ -156,6 +156,90 @@ private slots:
         m.Clear();
         QVERIFY(m.masks().empty());
     }
+
+    // Sorting by each column both ways, equal keys in the walk's order, and back to
+    // the walk's order; the rows stay stored as walked.
+    void sortsByEachColumn_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("names");  // the shown rows' first letters, in order
+        QTest::newRow("file") << int(FoundFilesModel::kFileColumn) << int(Qt::AscendingOrder) << "uvwxyz";
+        QTest::newRow("file, descending") << int(FoundFilesModel::kFileColumn) << int(Qt::DescendingOrder) << "zyxwvu";
+        QTest::newRow("folder") << int(FoundFilesModel::kPathColumn) << int(Qt::AscendingOrder) << "uvxywz";
+        QTest::newRow("size") << int(FoundFilesModel::kSizeColumn) << int(Qt::AscendingOrder) << "wyxzuv";
+        QTest::newRow("size, descending") << int(FoundFilesModel::kSizeColumn) << int(Qt::DescendingOrder) << "vxzuyw";
+        QTest::newRow("walk order") << FoundFilesModel::kWalkOrder << int(Qt::AscendingOrder) << "xyzwvu";
+    }
+    void sortsByEachColumn() {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(QString, names);
+        FoundFilesModel m;
+        Fill(m);
+        const uint64_t sizes[] = {20, 10, 20, 5, 30, 20};  // x y z w v u: u, x and z equal
+        FoundRows rows = m.Lend();
+        for (size_t i = 0; i < 6; ++i) rows[i].size = sizes[i];
+        m.Restore(std::move(rows));
+        m.sort(FoundFilesModel::kSizeColumn);  // some other order first
+        m.sort(column, Qt::SortOrder(order));
+        QString shown;
+        for (int r = 0; r < m.rowCount(); ++r) shown += m.index(r, 0).data().toString().at(0);
+        QCOMPARE(shown, names);
+        QCOMPARE(Ticks(m), QString("111101"));  // stored as walked
+        // A tick lands on the row shown, and the total follows.
+        const int shownV = names.indexOf('v');
+        QVERIFY(m.setData(m.index(shownV, 0), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(Ticks(m), QString("111111"));
+        QCOMPARE(m.Ticked().files, 6u);
+        QCOMPARE(m.Ticked().bytes, 105u);
+    }
+
+    // Find shows the rows whose path holds the text, without regard to case; Tick
+    // and Untick shown act on those alone, the tallies with them.
+    void findShowsAndTicksOnlyMatches() {
+        FoundFilesModel m;
+        Fill(m);
+        QCOMPARE(m.Ticked().files, 5u);
+        m.ShowOnly("/T/B/");
+        QCOMPARE(m.rowCount(), 2);
+        QCOMPARE(m.index(0, 0).data().toString(), QString("z.tmp"));
+        QCOMPARE(m.SetShownTicked(false), size_t(2));
+        QCOMPARE(Ticks(m), QString("110001"));
+        QCOMPARE(m.Ticked().files, 3u);
+        m.ShowOnly(".TMP");
+        QCOMPARE(m.rowCount(), 4);
+        m.sort(FoundFilesModel::kFileColumn, Qt::DescendingOrder);  // found rows sorted too
+        QCOMPARE(m.index(0, 0).data().toString(), QString("z.tmp"));
+        QCOMPARE(m.SetShownTicked(true), size_t(2));
+        QCOMPARE(Ticks(m), QString("111011"));
+        m.ShowOnly("nothing like it");
+        QCOMPARE(m.rowCount(), 0);
+        m.ShowOnly({});
+        QCOMPARE(m.rowCount(), 4 + 2);
+        m.sort(FoundFilesModel::kWalkOrder);
+        QCOMPARE(m.index(3, 0).data().toString(), QString("w.bak"));
+        // Check All and Clear All reach every row, shown or not.
+        m.ShowOnly("x.tmp");
+        m.SetAllTicked(false);
+        QCOMPARE(Ticks(m), QString("000000"));
+        QCOMPARE(m.Ticked().files, 0u);
+    }
+
+    // Frozen for an export, the rows take no tick and no new rows.
+    void frozenRowsTakeNoChange() {
+        FoundFilesModel m;
+        Fill(m);
+        m.SetFrozen(true);
+        QVERIFY(!m.setData(m.index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+        m.SetAllTicked(false);
+        QCOMPARE(m.SetFolderTicked(0, false), size_t(0));
+        FoundFiles more{Row(Folder("/t"), "n.tmp", 0)};
+        m.Append(more);
+        QCOMPARE(m.rowCount(), 6);
+        QCOMPARE(Ticks(m), QString("111101"));
+        m.SetFrozen(false);
+        QVERIFY(m.setData(m.index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+    }
 };
 
 QTEST_MAIN(FoundFilesModelTest)

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 
+#include "locations/drives.h"
 #include "locations/shell_attributes.h"
 #include "platform/paths.h"
 #include "support/fixture.h"
@@ -36,19 +37,6 @@ QModelIndex Child(const LocationModel* m, const QModelIndex& parent, const QStri
 QStringList Names(const LocationModel* m, const QModelIndex& parent) {
     QStringList out;
     for (int r = 0; r < m->rowCount(parent); ++r) out << m->record(m->index(r, 0, parent))->ShownName;
-    return out;
-}
-
-QStringList ReaddirOrder(const std::string& folder) {
-    QStringList out;
-    DIR* d = opendir(folder.c_str());
-    while (dirent* e = readdir(d)) {
-        struct stat st{};
-        std::string name = e->d_name;
-        if (name != "." && name != ".." && stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            out << QString::fromUtf8(name);
-    }
-    closedir(d);
     return out;
 }
 
@@ -144,7 +132,7 @@ private slots:
         QVERIFY(tree.CollectSelectedPaths().empty());
     }
 
-    void childrenFollowTheListing() {
+    void childrenSortedByName() {
         TreeFixture f;
         for (const char* n : {"m", "zeta", "alpha", ".hidden", "Beta", "k2", "k10"}) test::MakeDir(f.path(n));
         test::MakeDir(f.path("zeta/inner"));
@@ -163,8 +151,9 @@ private slots:
         f.expand(top);
         QCOMPARE(cursorWhileListing, int(Qt::WaitCursor));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // As a file manager shows them, not in the listing's hash order.
         const QStringList names = Names(f.model, top);
-        QCOMPARE(names, ReaddirOrder(f.drive.path()));
+        QCOMPARE(names, (QStringList{".hidden", "alpha", "Beta", "k2", "k10", "link-to-dir", "m", "zeta"}));
         QVERIFY(names.contains(".hidden"));
         QVERIFY(names.contains("link-to-dir"));
         QVERIFY(!names.contains("file.txt") && !names.contains("link-to-file") && !names.contains("dangling"));
@@ -185,6 +174,55 @@ private slots:
         f.tree.collapse(top);
         f.tree.expand(top);
         QVERIFY(!Names(f.model, top).contains("late"));
+    }
+
+    // The home folder comes first, with its own icon, then the drives in order;
+    // folders not offered are left out wherever they would show.
+    void homeFirstThenDrives() {
+        TempDir home, drive;
+        for (const char* n : {"proc", "run", "keep", "sub"}) test::MakeDir(drive / n);
+        test::MakeDir(drive / "sub/dev");
+        LocationTree tree;
+        tree.setDrives({AddSlash(drive.path()), "/"}, home.path(), {drive / "proc", drive / "run", drive / "sub/dev"});
+        LocationModel* m = tree.locationModel();
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->record(m->index(0, 0))->ItemPath, home.path());
+        QCOMPARE(m->record(m->index(0, 0))->ClosedIcon, int(LocationModel::kHomeIcon));
+        QCOMPARE(m->record(m->index(1, 0))->ItemPath, AddSlash(drive.path()));
+        QCOMPARE(m->record(m->index(1, 0))->ClosedIcon, int(LocationModel::kDriveIcon));
+        QCOMPARE(m->record(m->index(2, 0))->ItemPath, std::string("/"));
+        m->fetchMore(m->index(1, 0));
+        QCOMPARE(Names(m, m->index(1, 0)), (QStringList{"keep", "sub"}));
+        m->fetchMore(Child(m, m->index(1, 0), "sub"));
+        QCOMPARE(m->rowCount(Child(m, m->index(1, 0), "sub")), 0);
+        // Ticked, the home folder is a place of its own.
+        m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        QCOMPARE(tree.CollectSelectedPaths(), std::vector<std::string>{home.path()});
+        // A home folder that is a drive's root gets no node of its own.
+        tree.setDrives({"/"}, "/");
+        QCOMPARE(m->rowCount(), 1);
+        // The real run-time folders are never offered under "/".
+        tree.setDrives({"/"}, {}, FoldersNotOffered());
+        m->fetchMore(m->index(0, 0));
+        const QStringList rootNames = Names(m, m->index(0, 0));
+        for (const char* hidden : {"proc", "sys", "dev", "run"}) QVERIFY2(!rootNames.contains(hidden), hidden);
+    }
+
+    // Expanding a node near the bottom brings its children into view, the node
+    // itself staying in sight.
+    void expandingShowsTheChildren() {
+        TreeFixture f;
+        for (int i = 0; i < 40; ++i) test::MakeDir(f.path(("d" + std::to_string(i)).c_str()));
+        for (int i = 0; i < 5; ++i) test::MakeDir(f.path(("d39/c" + std::to_string(i)).c_str()));
+        f.show();
+        f.expand(f.top());
+        const QModelIndex last = Child(f.model, f.top(), "d39");
+        f.tree.scrollTo(last);
+        f.paint();
+        f.expand(last);
+        const QModelIndex lastChild = f.model->index(4, 0, last);
+        QTRY_VERIFY(f.tree.viewport()->rect().contains(f.tree.visualRect(lastChild)));
+        QVERIFY(f.tree.visualRect(last).top() >= 0);
     }
 
     void expandButtons() {

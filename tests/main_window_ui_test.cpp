@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -407,8 +408,7 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         form->ticked = {"/tmp"};
-        for (PictureButton* b : {form->backButton, form->nextButton, form->finishButton, form->helpButton})
-            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!qobject_cast<PictureButton*>(QApplication::focusWidget()));
         for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Right, Qt::Key_PageDown})
             QTest::keyClick(form.get(), Qt::Key(key));
         QCOMPARE(form->pages->currentIndex(), 0);
@@ -433,15 +433,19 @@ private slots:
         QTest::addColumn<bool>("file");
         QTest::addColumn<QString>("handler");  // the stub xdg-open's exit status; empty: none on PATH
         QTest::addColumn<bool>("fails");
-        QTest::newRow("no help file") << false << "0" << true;
-        QTest::newRow("no xdg-open") << true << "" << true;
-        QTest::newRow("nothing handles HTML") << true << "3" << true;
-        QTest::newRow("shown") << true << "0" << false;
+        QTest::addColumn<QString>("says");  // the box's text before the path
+        QTest::newRow("no help file") << false << "0" << true << "Unable to open help file ";
+        QTest::newRow("no xdg-open") << true << "" << true << "No program to show the help page is installed: open ";
+        QTest::newRow("nothing handles HTML") << true << "3" << true
+                                              << "No program to show the help page is installed: open ";
+        QTest::newRow("handler failed") << true << "1" << true << "Unable to open help file ";
+        QTest::newRow("shown") << true << "0" << false << "";
     }
     void helpFailures() {
         QFETCH(bool, file);
         QFETCH(QString, handler);
         QFETCH(bool, fails);
+        QFETCH(QString, says);
         QTemporaryDir dir;
         const QString help = dir.path() + "/Tarnwell.html";
         if (file) QVERIFY(QFile(help).open(QIODevice::WriteOnly));
@@ -465,7 +469,7 @@ private slots:
         if (fails) {
             QCOMPARE(boxes[0].icon, QMessageBox::Critical);
             QCOMPARE(boxes[0].title, QString("Tarnwell"));
-            QCOMPARE(boxes[0].text, "Unable to open help file " + help + ".");
+            QVERIFY2(boxes[0].text.startsWith(says + help), qPrintable(boxes[0].text));
         }
     }
 
@@ -541,7 +545,7 @@ private slots:
         QVERIFY(page->skipCheck()->isChecked());
         QVERIFY(page->cleanRecycleBinCheck()->isChecked());
         const std::string defaultFolder = form->config.folder;
-        QCOMPARE(defaultFolder, JoinPath(form->config.path, "save"));
+        QCOMPARE(defaultFolder, JoinPath(platform::DataHome(), "Corvenhall/Tarnwell/save"));
 
         page->folderRadio()->click();
         QCOMPARE(form->config.method, int(kMoveToFolder));
@@ -649,15 +653,60 @@ private slots:
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         CleanPage* p = form->cleanPage;
-        QWidget* order[] = {p->deleteRadio(),    p->recycleRadio(),   p->folderRadio(),         p->skipCheck(),
-                            p->junkFolderEdit(), p->cleanNowButton(), p->cleanRecycleBinCheck()};
+        QWidget* order[] = {p->deleteRadio(),    p->recycleRadio(), p->folderRadio(),    p->skipCheck(),
+                            p->junkFolderEdit(), p->browseButton(), p->cleanNowButton(), p->cleanRecycleBinCheck()};
         auto nextTabStop = [](QWidget* w) {
             do w = w->nextInFocusChain();
             while (!(w->focusPolicy() & Qt::TabFocus));
             return w;
         };
         for (size_t i = 0; i + 1 < std::size(order); ++i) QCOMPARE(nextTabStop(order[i]), order[i + 1]);
-        QCOMPARE(p->browseButton()->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(p->browseButton()->accessibleName(), QString("Choose the junk folder"));
+        QCOMPARE(p->junkFolderEdit()->accessibleName(), QString("Junk folder"));
+        QCOMPARE(form->filesPage->olderThanBox()->accessibleName(), QString("Older than (days)"));
+    }
+
+    // Tab reaches every control of each page, then the picture buttons, which
+    // show a focus mark and take Space like a button; F1 opens the help.
+    void tabReachesEveryControl() {
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        form->ticked = {"/tmp"};
+        QApplication::setActiveWindow(form.get());
+        for (int page = 0; page < 5; ++page) {
+            form->pages->setCurrentIndex(page);
+            form->backButton->setVisible(page > 0);
+            QWidget* current = form->pages->currentWidget();
+            QSet<QWidget*> wanted;
+            for (QWidget* w : current->findChildren<QWidget*>())
+                if (w->isVisibleTo(form.get()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                    !w->focusProxy() && !qobject_cast<QRadioButton*>(w))
+                    wanted.insert(w);
+            for (QWidget* w : {static_cast<QWidget*>(form->nextButton), static_cast<QWidget*>(form->finishButton),
+                               static_cast<QWidget*>(form->helpButton)})
+                wanted.insert(w);
+            if (page > 0) wanted.insert(form->backButton);
+            QSet<QWidget*> reached;
+            form->nextButton->setFocus();
+            for (int step = 0; step < 60 && QApplication::focusWidget(); ++step) {
+                reached.insert(QApplication::focusWidget());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            for (QWidget* want : wanted)
+                QVERIFY2(reached.contains(want), qPrintable(QString("page %1: %2").arg(page).arg(want->objectName())));
+        }
+        form->pages->setCurrentIndex(0);
+        form->backButton->hide();
+        form->nextButton->setFocus();
+        QVERIFY(form->nextButton->hasFocus());
+        const QImage marked = form->nextButton->grab().toImage();
+        form->nextButton->clearFocus();
+        QVERIFY(form->nextButton->grab().toImage() != marked);  // the mark goes with the focus
+        form->nextButton->setFocus();
+        QTest::keyClick(form->nextButton, Qt::Key_Space);
+        QCOMPARE(form->pages->currentIndex(), 1);
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QCOMPARE(boxes.size(), size_t(1));  // no help file beside the test: the error box says so
     }
 
     void filtersPageEditsAndKeepsRows() {
@@ -806,23 +855,78 @@ private slots:
         QCOMPARE(dialog->maskEdit()->text(), QString("*.old"));
     }
 
-    // Enter and Esc press neither button; the title bar's close is Cancel.
+    void addFilterDialogKeys_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter in the mask") << "mask" << int(Qt::Key_Return) << int(AddFilterDialog::kOk);
+        QTest::newRow("keypad Enter in the description") << "description" << int(Qt::Key_Enter) << int(AddFilterDialog::kOk);
+        QTest::newRow("Enter on Ok") << "ok" << int(Qt::Key_Return) << int(AddFilterDialog::kOk);
+        QTest::newRow("Enter on Cancel") << "cancel" << int(Qt::Key_Return) << int(AddFilterDialog::kCancel);
+        QTest::newRow("Esc in the mask") << "mask" << int(Qt::Key_Escape) << int(AddFilterDialog::kCancel);
+        QTest::newRow("close") << "mask" << 0 << int(AddFilterDialog::kCancel);
+    }
+    // Enter is Ok (Cancel when it has the focus), Esc and the title bar's close are Cancel.
     void addFilterDialogKeys() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, result);
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
         AddFilterDialog* dialog = form->addFilterDialog;
         QSignalSpy finished(dialog, &QDialog::finished);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        for (QWidget* target : {static_cast<QWidget*>(dialog->maskEdit()), static_cast<QWidget*>(dialog->okButton())}) {
-            target->setFocus();
-            for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(target, Qt::Key(key));
-        }
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(finished.count(), 0);
-        dialog->close();
+        QWidget* target = focus == "mask"          ? static_cast<QWidget*>(dialog->maskEdit())
+                          : focus == "description" ? static_cast<QWidget*>(dialog->descriptionEdit())
+                          : focus == "ok"          ? static_cast<QWidget*>(dialog->okButton())
+                                                   : static_cast<QWidget*>(dialog->cancelButton());
+        target->setFocus();
+        if (key) QTest::keyClick(target, Qt::Key(key));
+        else dialog->close();
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(finished.at(0).at(0).toInt(), int(AddFilterDialog::kCancel));
+        QCOMPARE(finished.at(0).at(0).toInt(), result);
+    }
+
+    // Rows added by Add filter or the list's menu show selected; Ctrl+Z puts back
+    // what Delete filter took while the page stays open.
+    void filterRowsShownAndDeleteUndone() {
+        auto form = std::make_unique<Form>();
+        QVERIFY(Open(*form));
+        FiltersPage* page = form->filtersPage;
+        QTreeWidget* list = page->filterList();
+        form->ticked = {"/tmp"};
+        Click(form->nextButton);
+        QCOMPARE(form->pages->currentIndex(), 1);
+        const int before = list->topLevelItemCount();
+        RunModal(form->addFilterDialog, "*.zzz", "Last", form->addFilterDialog->okButton());
+        page->AddFilter();
+        QCOMPARE(list->topLevelItemCount(), before + 1);
+        QCOMPARE(list->currentItem(), list->topLevelItem(before));
+        QVERIFY(list->currentItem()->isSelected());
+        QVERIFY(list->viewport()->rect().intersects(list->visualItemRect(list->currentItem())));
+
+        list->setCurrentItem(list->topLevelItem(2));
+        const QString third = list->topLevelItem(2)->text(0);
+        page->DeleteFilter();
+        page->DeleteFilter();  // nothing selected: nothing more goes
+        list->setCurrentItem(list->topLevelItem(0));
+        const QString first = list->topLevelItem(0)->text(0);
+        page->DeleteFilter();
+        QCOMPARE(list->topLevelItemCount(), before - 1);
+        QApplication::setActiveWindow(form.get());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(list->topLevelItem(0)->text(0), first);
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(list->topLevelItem(2)->text(0), third);
+        QCOMPARE(list->topLevelItemCount(), before + 1);
+        list->setCurrentItem(list->topLevelItem(0));
+        page->DeleteFilter();
+        Click(form->backButton);  // leaving the page forgets what could be put back
+        Click(form->nextButton);
+        page->UndoDelete();
+        QCOMPARE(list->topLevelItemCount(), before);
     }
 
     // A catalogue from another code page is no broken file: its rows show replacement

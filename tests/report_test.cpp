@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "clean/disposal_outcome.h"
+
 namespace tarnwell {
 namespace {
 
@@ -85,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kMoveToRecycleBin, "", false,
                    "Report for folders: \n" + kStars + "/x\n" + kStars +
                        "Junk files processed total: 1\nJunk files size total: 2 KB\n"
+                       "Junk files not reached (stopped): 3\n"
                        "Junk files moved to Recycle Bin\nFolders not searched: 2\nBy mask:\n  *.tmp: 1 file, 2 KB\n"},
         ReportCase{"TrashLeftShownOnlyWhenRecycleIsTicked",
                    {{"/x"}, 0, 0, 0, "3 MBytes", 0, 5},
@@ -93,6 +99,46 @@ INSTANTIATE_TEST_SUITE_P(
                        "Junk files processed total: 0\nJunk files size total: 0 KB\n"
                        "All Junk files permanently deleted\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportLists, StatusLineSaysWhatHappened) {
+    CleanCounters c;
+    c.processedCount = 13;
+    c.processedBytes = 1468007;
+    EXPECT_EQ(CleanOutcomeText(c), "Cleaned 13 files (1.4 MB)");
+    c.skipped = 3;
+    c.notProcessed = 2;
+    c.notReached = 4;
+    EXPECT_EQ(CleanOutcomeText(c), "Cleaned 13 files (1.4 MB); 3 left alone; 2 failed; 4 not reached");
+}
+
+// The files a clean left come last, each kind listed up to kReportListed with a
+// count of the rest, so that a saved report keeps them; a kind with none has no title.
+TEST(ReportLists, WhatStayedComesLastAndIsCapped) {
+    auto folder = std::make_shared<FoundFolder>();
+    folder->path = "/x";
+    ReportInput input{{"/x"}};
+    FoundFileEntry failed{.name = "f.tmp", .folder = folder};
+    failed.failure = DisposalFailure::Vanished;
+    for (size_t i = 0; i < kReportListed + 3; ++i) {
+        FoundFileEntry skipped{.name = "s" + std::to_string(i) + ".tmp", .folder = folder};
+        skipped.skipped = SkipReason::ReadOnly;
+        ListWhatStayed(skipped, input);
+    }
+    ListWhatStayed(failed, input);
+    ListWhatStayed(FoundFileEntry{.name = "done.tmp", .folder = folder}, input);
+    input.skipped = static_cast<int32_t>(kReportListed + 3);
+    input.notProcessed = 1;
+    const std::vector<std::string> lines = WriteReport(input, Config{});
+    const auto at = std::find(lines.begin(), lines.end(), "Left alone:");
+    ASSERT_NE(at, lines.end());
+    ASSERT_EQ(lines.end() - at, static_cast<long>(kReportListed) + 4);
+    EXPECT_EQ(at[1], "  /x/s0.tmp: read-only");
+    EXPECT_EQ(at[kReportListed], "  /x/s199.tmp: read-only");
+    EXPECT_EQ(at[kReportListed + 1], "  \xe2\x80\xa6 and 3 more");
+    EXPECT_EQ(at[kReportListed + 2], "Not disposed of:");
+    EXPECT_EQ(at[kReportListed + 3].rfind("  /x/f.tmp: ", 0), 0u) << at[kReportListed + 3];
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Left alone:"), 1);
+}
 
 }  // namespace
 }  // namespace tarnwell

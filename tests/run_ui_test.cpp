@@ -2,6 +2,7 @@
 // page's states, Stop, refusals, unreachable places), the clean by each method
 // with its progress window and failures, the Trash measure and the report, a
 // close in the middle of either, and one whole run driven through the pages.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -24,11 +26,13 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -110,6 +114,8 @@ class RunTest : public QObject {
     Q_OBJECT
 
     std::vector<QString> boxes;
+    std::vector<std::pair<QString, QString>> questions;  // text and the button that goes ahead
+    bool answer = true;
 
     // A window that measures and empties the home trash only: never another file system's.
     static std::unique_ptr<Form> NewForm() {
@@ -141,6 +147,12 @@ private slots:
         QFile::remove(Q(LocalAppDataPath() + "/filters.dat"));
         QDir(Q(HomeTrash())).removeRecursively();
         ui::SetMessageBoxHook([this](QMessageBox::Icon, const QString&, const QString& text) { boxes.push_back(text); });
+        questions.clear();
+        answer = true;
+        ui::SetQuestionHook([this](const QString& text, const QString& action) {
+            questions.push_back({text, action});
+            return answer;
+        });
     }
 
     // Rows in the order found with their three texts and ticks, the counters in
@@ -304,24 +316,21 @@ private slots:
 
     void cleanByEachMethod_data() {
         QTest::addColumn<int>("method");
-        QTest::addColumn<bool>("junkFolderExists");
-        QTest::newRow("delete") << int(kDeletePermanently) << true;
-        QTest::newRow("trash") << int(kMoveToRecycleBin) << true;
-        QTest::newRow("junk folder") << int(kMoveToFolder) << true;
-        QTest::newRow("junk folder missing") << int(kMoveToFolder) << false;
+        QTest::newRow("delete") << int(kDeletePermanently);
+        QTest::newRow("trash") << int(kMoveToRecycleBin);
+        QTest::newRow("junk folder") << int(kMoveToFolder);
     }
     // Ticked files go by the method and their rows with them; an unticked row
-    // stays; a failed disposal keeps its row, unticked and marked with the reason.
+    // stays.
     // The progress window shows over the window while the clean runs, and input
     // that would disturb it is refused.
     void cleanByEachMethod() {
         QFETCH(int, method);
-        QFETCH(bool, junkFolderExists);
         TempDir tree, junkParent;
         Files(tree.path(), {{"a.tmp", 2048}, {"b.tmp", 1024}});
         Files(tree / "sub", {{"c.tmp", 4096}});
         const std::string junk = junkParent / "junk";
-        if (junkFolderExists) MakeDir(junk);
+        MakeDir(junk);
 
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
@@ -364,8 +373,6 @@ private slots:
         Click(form->backButton);
         QCOMPARE(form->pages->currentIndex(), int(kCleanPage));
         page->CleanNow();  // a second Clean Now!
-        progress->reject();  // Escape or a close from the window manager
-        QVERIFY(progress->isVisible());
 
         QTRY_VERIFY(!page->Cleaning());
         QVERIFY(form->run.cleanDone);
@@ -376,46 +383,299 @@ private slots:
         QVERIFY(form->nextButton->Enabled());
         QVERIFY(Exists(tree / "sub/c.tmp"));
 
-        const bool ok = junkFolderExists;
-        QCOMPARE(form->run.processedCount, ok ? 2 : 0);
-        QCOMPARE(form->run.processedKB, uint64_t(ok ? 3 : 0));
-        if (ok) {
-            QCOMPARE(m->rowCount(), 1);
-            QCOMPARE(RowAt(m, 0).file, QString("c.tmp"));
-            QCOMPARE(RowAt(m, 0).check, Qt::Unchecked);
-            for (const char* name : {"a.tmp", "b.tmp"}) {
-                QVERIFY(!Exists(tree / name));
-                QCOMPARE(Exists(HomeTrash() + "/files/" + name), method == kMoveToRecycleBin);
-                QCOMPARE(Exists(junk + "/" + name), method == kMoveToFolder);
-            }
-        } else {
-            QCOMPARE(m->rowCount(), 3);
-            for (int r = 0; r < 2; ++r) {
-                QVERIFY(Exists(tree / RowAt(m, r).file.toStdString()));
-                QCOMPARE(RowAt(m, r).check, Qt::Unchecked);
-                QVERIFY(m->index(r, 1).data(Qt::ToolTipRole).toString().startsWith("The junk folder does not exist"));
-                QVERIFY(m->index(r, 0).data(Qt::ForegroundRole).isValid());
-                QVERIFY(m->index(r, 0).data(Qt::DecorationRole).isValid());
-            }
-            QVERIFY(!m->index(2, 0).data(Qt::ForegroundRole).isValid());
+        QCOMPARE(form->run.processedCount, 2);
+        QCOMPARE(form->run.processedKB, uint64_t(3));
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(RowAt(m, 0).file, QString("c.tmp"));
+        QCOMPARE(RowAt(m, 0).check, Qt::Unchecked);
+        for (const char* name : {"a.tmp", "b.tmp"}) {
+            QVERIFY(!Exists(tree / name));
+            QCOMPARE(Exists(HomeTrash() + "/files/" + name), method == kMoveToRecycleBin);
+            QCOMPARE(Exists(junk + "/" + name), method == kMoveToFolder);
         }
+        QCOMPARE(form->statusFolder->text(), QString("Cleaned 2 files (3 KB)"));
+        QCOMPARE(form->filesPage->tickedTotal()->text(), QString("Ticked: 0 files, 0 bytes"));
 
         Click(form->nextButton);
         QCOMPARE(form->pages->currentIndex(), int(kResultPage));
         QString expected = "Report for folders: \n*********************\n" + Q(tree.path()) +
                            "\n*********************\n";
-        expected += ok ? "Junk files processed total: 2\nJunk files size total: 3 KB\n"
-                       : "Junk files processed total: 0\nJunk files size total: 0 KB\nJunk files not processed: 2\n";
-        // "All" only when every ticked file went.
-        expected += ok ? "All " : "";
+        expected += "Junk files processed total: 2\nJunk files size total: 3 KB\nAll ";
         expected += method == kDeletePermanently  ? "Junk files permanently deleted\n"
                     : method == kMoveToRecycleBin ? "Junk files moved to Recycle Bin\n"
                                                   : "Junk files moved to " + Q(junk) + "\n";
-        if (ok) expected += "By mask:\n  *.tmp: 2 files, 3 KB\n";
+        expected += "By mask:\n  *.tmp: 2 files, 3 KB\n";
         QCOMPARE(form->resultPage->reportText()->toPlainText(), expected);
-        // Nothing moved, nothing to put back; a permanent delete has nothing either.
-        QCOMPARE(form->resultPage->undoButton()->isEnabled(), ok && method != kDeletePermanently);
+        // A permanent delete has nothing to put back.
+        QCOMPARE(form->resultPage->undoButton()->isEnabled(), method != kDeletePermanently);
         QVERIFY(boxes.empty());
+    }
+
+    void permanentActsAskFirst_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("emptyTrash");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("delete") << int(kDeletePermanently) << false
+                                << "Delete 2 files (3 KB) permanently? This cannot be undone." << "Delete";
+        QTest::newRow("delete, empty the Trash")
+            << int(kDeletePermanently) << true
+            << "Delete 2 files (3 KB) permanently and empty the Trash: 1 item, 5 KB? This cannot be undone."
+            << "Empty Trash and Delete";
+        QTest::newRow("Trash, empty it") << int(kMoveToRecycleBin) << true
+                                         << "Move 2 files (3 KB) to the Trash and empty the Trash: 1 item, 5 KB? "
+                                            "Emptying the Trash cannot be undone; it is emptied first, so the files "
+                                            "moved stay in it."
+                                         << "Empty Trash and Move";
+        QTest::newRow("Trash") << int(kMoveToRecycleBin) << false << QString() << QString();
+        // With the skip rule off, the file it kept goes too: the question counts it.
+        QTest::newRow("delete, skip rule off") << int(kDeletePermanently) << false
+                                               << "Delete 3 files (7 KB) permanently? This cannot be undone."
+                                               << "Delete";
+    }
+    // Clean Now! asks before what cannot be undone; Cancel touches nothing, the
+    // Trash included. The counts leave out a row a clean already left alone; the
+    // Trash is measured at the question, and again for its caption once emptied.
+    void permanentActsAskFirst() {
+        QFETCH(int, method);
+        QFETCH(bool, emptyTrash);
+        QFETCH(QString, question);
+        QFETCH(QString, action);
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 2048}, {"b.tmp", 1024}, {"ro.tmp", 4096}});
+        if (test::IsRoot()) test::Shell("chown -R 65534 '" + tree.path() + "'");  // else all belong to the system
+        chmod((tree / "ro.tmp").c_str(), 0444);
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        FoundFilesModel* m = form->filesPage->filesModel();
+        Click(form->nextButton);
+        CleanPage* page = form->cleanPage;
+        page->skipCheck()->setChecked(true);
+        page->cleanRecycleBinCheck()->setChecked(false);
+        page->recycleRadio()->click();
+        // A first clean of the read-only file alone: left alone, still ticked.
+        m->SetAllTicked(false);
+        m->setData(m->index(FindRow(m, "ro.tmp"), 0), Qt::Checked, Qt::CheckStateRole);
+        QVERIFY(Clean(*form));
+        QVERIFY(questions.empty());
+        m->SetAllTicked(true);
+        QCOMPARE(form->filesPage->tickedTotal()->text(), QString("Ticked: 3 files, 7 KB"));
+        Trashed("old.bin", 5 * 1024);  // after the caption was measured: the question measures anew
+
+        (method == kDeletePermanently ? page->deleteRadio() : page->recycleRadio())->click();
+        page->cleanRecycleBinCheck()->setChecked(emptyTrash);
+        const bool skipRule = !QByteArray(QTest::currentDataTag()).contains("skip rule off");
+        page->skipCheck()->setChecked(skipRule);
+        answer = false;
+        page->cleanNowButton()->click();
+        if (question.isNull()) {
+            QVERIFY(QTest::qWaitFor([&] { return !page->Cleaning(); }, 20000));
+            QVERIFY(questions.empty());
+        } else {
+            QVERIFY(!page->Cleaning());
+            QCOMPARE(questions.size(), size_t(1));
+            QCOMPARE(questions[0].first, question);
+            QCOMPARE(questions[0].second, action);
+            QCOMPARE(m->rowCount(), 3);
+            for (const char* name : {"a.tmp", "b.tmp", "ro.tmp"}) QVERIFY(Exists(tree / name));
+            QVERIFY(Exists(HomeTrash() + "/files/old.bin"));
+            QCOMPARE(form->run.processedCount, 0);
+            answer = true;
+            QVERIFY(Clean(*form));
+        }
+        QVERIFY(!Exists(tree / "a.tmp") && !Exists(tree / "b.tmp"));
+        QCOMPARE(Exists(tree / "ro.tmp"), skipRule);
+        QCOMPARE(Exists(HomeTrash() + "/files/old.bin"), !emptyTrash);
+        if (emptyTrash)
+            QTRY_COMPARE(page->cleanRecycleBinCheck()->text(),
+                         method == kDeletePermanently ? QString("Clean Recycle Bin : 0 KBytes")
+                                                      : QString("Clean Recycle Bin : 3 KBytes"));
+        QCOMPARE(form->statusFolder->text(),
+                 skipRule ? QString("Cleaned 2 files (3 KB); 1 left alone") : QString("Cleaned 3 files (7 KB)"));
+        Click(form->nextButton);
+        const QString report = form->resultPage->reportText()->toPlainText();
+        if (skipRule)
+            QVERIFY2(report.endsWith("Left alone:\n  " + Q(tree / "ro.tmp") + ": read-only\n"), qPrintable(report));
+        else
+            QVERIFY2(!report.contains("Left alone:"), qPrintable(report));
+        if (emptyTrash) QVERIFY2(report.contains("Recycle Bin cleared: 5 KBytes\n"), qPrintable(report));
+    }
+
+    // The real question: Cancel is the default and Esc's answer; the act is named.
+    void questionBoxDefaultsToCancel() {
+        ui::SetQuestionHook({});
+        for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            QString seen;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                seen = box->defaultButton() ? box->defaultButton()->text() : QString();
+                for (QAbstractButton* b : box->buttons()) seen += "|" + b->text();
+                QTest::keyClick(box, static_cast<Qt::Key>(key));
+            });
+            QVERIFY(!ui::AskToGoAhead("Delete 1 file (1 byte) permanently? This cannot be undone.", "Delete"));
+            QVERIFY2(seen.startsWith("Cancel|") && seen.contains("|&Delete"), qPrintable(seen));
+        }
+    }
+
+    // Places ticked inside each other give each file one row and one count.
+    void nestedTicksGiveOneRowPerFile() {
+        TempDir tree;
+        Files(tree.path(), {{"top.tmp", 10}});
+        Files(tree / "in", {{"low.tmp", 20}});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path(), tree / "in", tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        FoundFilesModel* m = form->filesPage->filesModel();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(form->run.filesFound, 2);
+        QCOMPARE(form->statusCount->text(), QString("Files found: 2"));
+    }
+
+    // The ticked total follows ticks, group actions and Check All / Clear All.
+    void tickedTotalFollowsTicks() {
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 1024}, {"b.bak", 2048}});
+        Files(tree / "sub", {{"c.tmp", 1536}});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp", "*.bak"}));
+        QLabel* total = form->filesPage->tickedTotal();
+        QCOMPARE(total->text(), QString("Ticked: 0 files, 0 bytes"));
+        QVERIFY(Scan(*form));
+        FoundFilesModel* m = form->filesPage->filesModel();
+        struct Step {
+            std::function<void()> act;
+            QString text;
+        };
+        const int a = FindRow(m, "a.tmp");
+        const std::vector<Step> steps = {
+            {[] {}, "Ticked: 3 files, 4 KB"},
+            {[&] { m->setData(m->index(a, 0), Qt::Unchecked, Qt::CheckStateRole); }, "Ticked: 2 files, 3 KB"},
+            {[&] { m->setData(m->index(a, 0), Qt::Unchecked, Qt::CheckStateRole); }, "Ticked: 2 files, 3 KB"},
+            {[&] { form->filesPage->TickMask(a, false); }, "Ticked: 1 file, 2 KB"},
+            {[&] { form->filesPage->TickFolder(a, true); }, "Ticked: 2 files, 3 KB"},
+            {[&] { form->filesPage->clearAllFilesButton()->click(); }, "Ticked: 0 files, 0 bytes"},
+            {[&] { form->filesPage->checkAllFilesButton()->click(); }, "Ticked: 3 files, 4 KB"},
+        };
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i].act();
+            QVERIFY2(total->text() == steps[i].text, qPrintable(QString::number(i) + ": " + total->text()));
+        }
+    }
+
+    // A header click sorts (again: the other way), Ctrl+click on File restores the
+    // walk's order; Ctrl+F finds in paths, Esc shows every row again.
+    void sortAndFindOnThePage() {
+        TempDir tree;
+        Files(tree.path(), {{"b.tmp", 300}, {"A.tmp", 100}});
+        Files(tree / "sub", {{"c.tmp", 200}});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        FilesPage* page = form->filesPage;
+        FoundFilesModel* m = page->filesModel();
+        QTableView* view = page->filesView();
+        auto names = [&] {
+            QStringList out;
+            for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, 0).data().toString();
+            return out;
+        };
+        const QStringList walked = names();
+        QHeaderView* header = view->horizontalHeader();
+        auto clickHeader = [&](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        clickHeader(FoundFilesModel::kSizeColumn);
+        QCOMPARE(names(), (QStringList{"A.tmp", "c.tmp", "b.tmp"}));
+        QVERIFY(header->isSortIndicatorShown());
+        clickHeader(FoundFilesModel::kSizeColumn);
+        QCOMPARE(names(), (QStringList{"b.tmp", "c.tmp", "A.tmp"}));
+        clickHeader(FoundFilesModel::kFileColumn);
+        QCOMPARE(names(), (QStringList{"A.tmp", "b.tmp", "c.tmp"}));
+        page->SortByColumn(FoundFilesModel::kFileColumn, true);  // Ctrl+click
+        QCOMPARE(names(), walked);
+        QVERIFY(!header->isSortIndicatorShown());
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(page->findBar()->isVisible());
+        QVERIFY(page->findEdit()->hasFocus());
+        QTest::keyClicks(page->findEdit(), "/SUB/");
+        QTRY_COMPARE(names(), QStringList{"c.tmp"});
+        page->findBar()->findChild<QPushButton*>("untickShown")->click();
+        QCOMPARE(page->tickedTotal()->text(), QString("Ticked: 2 files, 400 bytes"));
+        QTest::keyClick(page->findEdit(), Qt::Key_Escape);
+        QVERIFY(!page->findBar()->isVisible());
+        QCOMPARE(names(), walked);
+        QCOMPARE(view->height(), 249);
+    }
+
+    // A junk folder that cannot take files is refused before anything is touched,
+    // the Trash included; the default folder is made at the first move into it.
+    void junkFolderRefusedOrMade() {
+        TempDir tree, other;
+        Files(tree.path(), {{"a.tmp", 10}});
+        Trashed("old.bin", 10);
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        Click(form->nextButton);
+        CleanPage* page = form->cleanPage;
+        page->folderRadio()->click();
+        page->skipCheck()->setChecked(false);
+        page->cleanRecycleBinCheck()->setChecked(true);
+        form->config.folder = other / "missing";
+        page->cleanNowButton()->click();
+        QVERIFY(!page->Cleaning());
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0], Q("The junk folder " + other / "missing" + " does not exist: choose another on the Clean page"));
+        QVERIFY(questions.empty());
+        QVERIFY(Exists(tree / "a.tmp") && Exists(HomeTrash() + "/files/old.bin") && !Exists(other / "missing"));
+        QVERIFY(!form->run.cleanDone);
+
+        page->cleanRecycleBinCheck()->setChecked(false);
+        const std::string save = JoinPath(platform::DataHome(), "Corvenhall/Tarnwell/save");
+        QVERIFY(!Exists(save));
+        form->config.folder = save;
+        QVERIFY(Clean(*form));
+        QVERIFY(Exists(save + "/a.tmp"));
+        struct stat st {};
+        QCOMPARE(stat(save.c_str(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0700u);
+        QCOMPARE(boxes.size(), size_t(1));
+    }
+
+    // Esc (or a close) on the progress window stops the clean after the file in
+    // hand; the files not reached stay, and the counts and the report say so.
+    void escapeStopsTheClean() {
+        TempDir tree;
+        for (int i = 0; i < 3000; ++i) WriteFile(tree / ("f" + std::to_string(i) + ".tmp"), "x");
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        Click(form->nextButton);
+        CleanPage* page = form->cleanPage;
+        page->recycleRadio()->click();
+        page->skipCheck()->setChecked(false);
+        page->cleanRecycleBinCheck()->setChecked(false);
+        page->cleanNowButton()->click();
+        QVERIFY(page->Cleaning());
+        QTest::keyClick(form->progressWindow, Qt::Key_Escape);
+        QVERIFY(form->progressWindow->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return !page->Cleaning(); }, 20000));
+        const CleanCounters& done = page->lastCounters();
+        QVERIFY2(done.notReached > 0, "the clean ran to its end before Esc was seen");
+        QCOMPARE(done.processedCount + done.notReached, 3000);
+        QCOMPARE(form->filesPage->filesModel()->rowCount(), done.notReached);
+        const QString status = form->statusFolder->toolTip();
+        QVERIFY2(status.startsWith(QString("Cleaned %1 file").arg(done.processedCount)) &&
+                     status.endsWith(QString("; %1 not reached").arg(done.notReached)),
+                 qPrintable(status));
+        Click(form->nextButton);
+        QVERIFY(form->resultPage->reportText()->toPlainText().contains(
+            QString("Junk files not reached (stopped): %1\n").arg(done.notReached)));
     }
 
     // The Trash is measured on the way to the Clean page and emptied before this
@@ -789,6 +1049,10 @@ private slots:
         const std::string csv = out / "list.csv";
         page->exportPath = [&](QWidget*) { return Q(csv); };
         QVERIFY(Trigger(page->RowMenu(0), "exportList"));
+        QVERIFY(page->Exporting());  // written on a worker, the rows kept as they are meanwhile
+        QVERIFY(!m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QTRY_VERIFY(!page->Exporting());
+        QVERIFY(form->statusFolder->toolTip().startsWith("List exported to "));
         QVERIFY(ReadFile(csv).starts_with("path,size,modified,mask,ticked\r\n"));
         QProcess python;
         python.start("python3", {"-c",

@@ -366,6 +366,46 @@ TEST_P(ScannerRules, UnreachablePlaceIsReportedOthersWalked) {
     EXPECT_EQ(told.size(), 2u);
 }
 
+// A ticked folder inside another ticked one, or the same folder ticked twice
+// (also through a link), gives each file one row; a nested place the walk's rules
+// would skip (a hidden folder) still gives its own files, and the counters count
+// each file once.
+TEST_P(ScannerRules, NestedAndRepeatedPlacesFindEachFileOnce) {
+    TempDir t;
+    WriteFile(t / "a/top.tmp", "12");
+    WriteFile(t / "a/b/mid.tmp", "345");
+    WriteFile(t / "a/b/c/low.tmp");
+    WriteFile(t / "a/.hid/secret.tmp");
+    MakeLink("a", t / "to-a");
+    const std::string a = t / "a", b = t / "a/b", c = t / "a/b/c", hid = t / "a/.hid";
+    struct Case {
+        std::vector<std::string> places;
+        std::vector<std::string> rows;
+    };
+    const std::string top = a + "|top.tmp", mid = b + "|mid.tmp", low = c + "|low.tmp", secret = hid + "|secret.tmp";
+    const std::vector<Case> cases = {
+        {{a, b}, {top, mid, low}},
+        {{b, a}, {mid, low, top}},
+        {{a, a}, {top, mid, low}},
+        {{a, t / "to-a"}, {top, mid, low}},
+        {{c, a, b}, {low, top, mid}},
+        {{a, hid}, {top, mid, low, secret}},
+    };
+    for (const Case& k : cases) {
+        FoundFiles files;
+        uint32_t lastCount = 0;
+        ScanCallbacks cb = Callbacks();
+        cb.rows = [&](FoundFiles& rows) { std::move(rows.begin(), rows.end(), std::back_inserter(files)); };
+        cb.progress = [&](const ScanStatus& s) { lastCount = s.filesFound; };
+        std::atomic<bool> running{true};
+        ScanResult res = Scan(k.places, MaskSet({"*.tmp", ".*.tmp"}), running, cb);
+        std::vector<std::string> got = Rows(files);
+        EXPECT_EQ(got, k.rows) << k.places.size() << " places, first " << k.places.front();
+        EXPECT_EQ(res.filesFound, k.rows.size());
+        EXPECT_EQ(lastCount, k.rows.size());
+    }
+}
+
 TEST_P(ScannerRules, VirtualFileSystemsAreNotWalked) {
     std::vector<std::string> places = {"/proc", "/sys"};
     for (const auto& m : platform::ReadMountTable())

@@ -36,7 +36,8 @@ TEST_F(Settings, FirstStartUsesDefaultsAndTheCloseWritesEveryValue) {
     EXPECT_EQ(Load(config), "");
     const std::string exe = platform::ExecutableFolder();
     EXPECT_EQ(config.path, exe);
-    EXPECT_EQ(config.folder, exe + "save");
+    // The user's own data folder: an installed program's folder cannot be written.
+    EXPECT_EQ(config.folder, platform::DataHome() + "/Corvenhall/Tarnwell/save");
     EXPECT_EQ(config.method, kMoveToRecycleBin);
     EXPECT_TRUE(config.skip && config.wintemp && config.recycle);
     EXPECT_EQ(config.minage, 0u);
@@ -80,18 +81,19 @@ TEST_F(Settings, ReadsStoredValues) {
         uint32_t minage = 0;
     };
     const std::string exe = platform::ExecutableFolder();
+    const std::string junk = platform::DataHome() + "/Corvenhall/Tarnwell/save";
     for (const auto& c : std::vector<Case>{
-             {"only path", "\"path\"=\"/tools/\"\r\n", "/tools/", "/tools/save", 1, true, true, true},
-             {"path without slash", "\"path\"=\"/apps\"\r\n", "/apps", "/apps/save", 1, true, true, true},
+             {"only path", "\"path\"=\"/tools/\"\r\n", "/tools/", junk, 1, true, true, true},
+             {"path without slash", "\"path\"=\"/apps\"\r\n", "/apps", junk, 1, true, true, true},
              {"names in capitals", "\"PATH\"=\"/p/\"\r\n\"FOLDER\"=\"/f\"\r\n\"Method\"=dword:00000002\r\n\"SKIP\"=dword:0\r\n",
               "/p/", "/f", 2, false, true, true},
              {"any nonzero is true", "\"skip\"=dword:00000005\r\n\"wintemp\"=dword:0\r\n\"recycle\"=dword:ffffffff\r\n",
-              exe, exe + "save", 1, true, false, true},
-             {"method out of range kept", "\"method\"=dword:ffffffff\r\n", exe, exe + "save", -1, true, true, true},
+              exe, junk, 1, true, false, true},
+             {"method out of range kept", "\"method\"=dword:ffffffff\r\n", exe, junk, -1, true, true, true},
              {"expandable and empty strings", "\"path\"=hex(2):2f,00,25,00,58,00,25,00,2f,00,00,00\r\n\"folder\"=\"\"\r\n",
               "/%X%/", "", 1, true, true, true},
-             {"age limit", "\"MinAge\"=dword:0000000e\r\n", exe, exe + "save", 1, true, true, true, 14},
-             {"largest age limit", "\"minage\"=dword:ffffffff\r\n", exe, exe + "save", 1, true, true, true, UINT32_MAX},
+             {"age limit", "\"MinAge\"=dword:0000000e\r\n", exe, junk, 1, true, true, true, 14},
+             {"largest age limit", "\"minage\"=dword:ffffffff\r\n", exe, junk, 1, true, true, true, UINT32_MAX},
          }) {
         Store(kHeader + c.values);
         Config config;
@@ -120,7 +122,8 @@ TEST_F(Settings, ReadsAStoreSavedByTheRegistryEditor) {
     Config config;
     EXPECT_EQ(Load(config), "");
     EXPECT_EQ(config.path, "/opt/caf\xC3\xA9/");
-    EXPECT_EQ(config.folder, "/opt/caf\xC3\xA9/save") << "a deleted value takes its default";
+    const std::string junk = platform::DataHome() + "/Corvenhall/Tarnwell/save";
+    EXPECT_EQ(config.folder, junk) << "a deleted value takes its default";
     EXPECT_EQ(config.method, kMoveToFolder);
     EXPECT_FALSE(config.skip);
     EXPECT_TRUE(config.wintemp);
@@ -134,7 +137,7 @@ TEST_F(Settings, ReadsAStoreSavedByTheRegistryEditor) {
                                            "\"skip\"=dword:00000000\r\n"
                                            "\"wintemp\"=dword:00000001\r\n"
                                            "\"recycle\"=dword:00000001\r\n"
-                                           "\"folder\"=\"/opt/caf\xC3\xA9/save\"\r\n"
+                                           "\"folder\"=\"" + junk + "\"\r\n"
                                            "\"other\"=hex(7):41,00,00,00,00,00\r\n"
                                            "\"minage\"=dword:00000000\r\n\r\n");
 }

@@ -28,4 +28,24 @@ TEST(StatusText, FoundAndSize) {
     EXPECT_EQ(FilesFoundText(3), "Files found: 3");
 }
 
+// The sizes of questions and totals: whole KB, one decimal from MB up, cut not rounded.
+TEST(StatusText, ShortSizesAndCounts) {
+    struct Case {
+        uint64_t bytes;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0 bytes"}, Case{1, "1 byte"}, Case{1023, "1023 bytes"}, Case{1024, "1 KB"},
+                          Case{299999, "292 KB"}, Case{1048575, "1023 KB"}, Case{1048576, "1.0 MB"},
+                          Case{1572864, "1.5 MB"}, Case{40055604, "38.2 MB"}, Case{40055603, "38.1 MB"},
+                          Case{(1ULL << 30) - 1, "1,023.9 MB"}, Case{1234ULL << 30, "1.2 TB"},
+                          Case{UINT64_MAX, "15.9 EB"}})
+        EXPECT_EQ(ShortSizeText(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(GroupedCount(0), "0");
+    EXPECT_EQ(GroupedCount(999), "999");
+    EXPECT_EQ(GroupedCount(1204), "1,204");
+    EXPECT_EQ(GroupedCount(1000000), "1,000,000");
+    EXPECT_EQ(FilesAndSizeText(1204, 40055604), "1,204 files, 38.2 MB");
+    EXPECT_EQ(FilesAndSizeText(1, 12), "1 file, 12 bytes");
+}
+
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace tarnwell::ui {
 
-QProcess* OpenWithDesktop(const QString& target, const QString& failure, QObject* owner) {
+QProcess* OpenWithDesktop(const QString& target, const QString& failure, QObject* owner, const QString& noProgram) {
     // xdg-open may stay until the viewer it started is closed: it is watched, never
     // waited for. Nobody owns it, so closing the window kills no viewer; it goes
     // once it has ended.
@@ -24,11 +24,13 @@ QProcess* OpenWithDesktop(const QString& target, const QString& failure, QObject
     });
     // Nothing able to open it: xdg-open says so by its exit status (3 when no
     // program handles the type), or is not there at all.
-    QObject::connect(handler, &QProcess::finished, owner, [failure](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0) ShowError(failure);
+    const QString none = noProgram.isEmpty() ? failure : noProgram;
+    QObject::connect(handler, &QProcess::finished, owner, [failure, none](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::NormalExit && code == 3) ShowError(none);
+        else if (status != QProcess::NormalExit || code != 0) ShowError(failure);
     });
-    QObject::connect(handler, &QProcess::errorOccurred, owner, [failure](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) ShowError(failure);
+    QObject::connect(handler, &QProcess::errorOccurred, owner, [none](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) ShowError(none);
     });
     handler->setProcessChannelMode(QProcess::ForwardedChannels);
     handler->setStandardInputFile(QProcess::nullDevice());

@@ -13,8 +13,11 @@ namespace tarnwell::ui {
 // Runs xdg-open on `target` (a path or a URI, one argument, no shell) without
 // waiting for it. When it cannot be started or reports a failure, `failure` is
 // shown in the error box once that is known, as long as `owner` lives. Returns
-// the handler's process, which deletes itself once it has ended.
-QProcess* OpenWithDesktop(const QString& target, const QString& failure, QObject* owner);
+// the handler's process, which deletes itself once it has ended. When no program
+// is there to show it (no xdg-open, or its exit status 3), `noProgram` is shown
+// instead, when given.
+QProcess* OpenWithDesktop(const QString& target, const QString& failure, QObject* owner,
+                          const QString& noProgram = {});
 
 // What to hand the desktop for the file at `path` (bytes): the path itself when it
 // is valid UTF-8, else a file:// URI with its bytes percent-encoded, the one form

@@ -70,8 +70,28 @@ public:
     // Appends the rows of `batch` in order and leaves it empty.
     void Append(tarnwell::FoundFiles& batch);
     void Clear();
-    // Ticks or unticks every row, first to last.
+    // Ticks or unticks every row, first to last, shown or not.
     void SetAllTicked(bool ticked);
+    // Ticks or unticks the rows shown (those the find text lets through).
+    size_t SetShownTicked(bool ticked);
+
+    // The rows are stored in the walk's order, which a clean follows; the list may
+    // show them sorted and only those whose path holds a text. Both hold until
+    // changed, and are applied again to what a clean leaves.
+    // Sorts by a column (name and folder without regard to case, numbers by value
+    // neither: as bytes; equal keys keep the walk's order); kWalkOrder restores it.
+    static constexpr int kWalkOrder = -1;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+    // Shows only the rows whose full path holds `text` (ASCII letters without
+    // regard to case); all rows for an empty text.
+    void ShowOnly(const QString& text);
+    const QString& shownText() const { return shownText_; }
+    // The stored row shown at `row`.
+    size_t StoredRow(int row) const { return shown_.empty() && !ordered_ ? static_cast<size_t>(row) : shown_[static_cast<size_t>(row)]; }
+    // The entry shown at `row`; null when there is none.
+    const tarnwell::FoundFileEntry* ShownEntry(int row) const;
     // Ticks or unticks every row found in the folder of row `row`, or by its mask:
     // one pass over the rows and one dataChanged. Returns how many rows changed.
     size_t SetFolderTicked(int row, bool ticked);
@@ -85,6 +105,20 @@ public:
     };
     Removed RemoveKept(const tarnwell::KeptPaths& keep);
     const FoundRows& rows() const { return rows_; }
+
+    // Ticked rows, kept up to date by every tick, group action, append and clean
+    // (no recount: a million rows stay within a frame).
+    struct Tally {
+        uint64_t files = 0;
+        uint64_t bytes = 0;
+    };
+    Tally Ticked() const { return ticked_; }
+    // Those of them a clean would take: less the rows the skip rule already left
+    // alone, while it is on (clean/clean_question.h).
+    Tally TickedToDispose(bool skipRule) const {
+        if (!skipRule) return ticked_;
+        return {ticked_.files - tickedSkipped_.files, ticked_.bytes - tickedSkipped_.bytes};
+    }
 
     // The masks of the scan that found the rows (a row's `mask` indexes them), with
     // their descriptions as the filters list had them then.
@@ -103,17 +137,36 @@ public:
     FoundRows Lend();
     void Restore(FoundRows rows);
     bool lent() const { return lent_; }
+    // While a worker reads the rows (Export List…), nothing changes them: ticks,
+    // appends, clearing and lending are refused; sorting and finding go on.
+    void SetFrozen(bool frozen) { frozen_ = frozen; }
+    bool frozen() const { return frozen_; }
 
 private:
     template <class Pred>
     size_t SetTickedWhere(Pred&& inGroup, bool ticked);
+    // Rebuilds the order shown from the sort and the find text.
+    void Arrange();
+    int ShownCount() const;
     QString OwnerShown(uint32_t uid) const;
+    // Adds the row to the tallies (`sign` 1) or takes it out (-1); `ticked` as it counts.
+    void Count(const tarnwell::FoundFileEntry& row, bool ticked, int sign);
+    void Recount();
 
     FoundRows rows_;
     std::vector<tarnwell::FilterEntry> masks_;
     mutable std::unordered_map<uint32_t, QString> owners_;  // user names asked for so far
+    Tally all_, allSkipped_, ticked_, tickedSkipped_;
+    // Stored row numbers in the order shown, when sorted or found (ordered_);
+    // otherwise the rows show as stored.
+    std::vector<uint32_t> shown_;
+    bool ordered_ = false;
+    int sortColumn_ = kWalkOrder;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    QString shownText_;
     int lentCount_ = 0;
     bool lent_ = false;
+    bool frozen_ = false;
     QIcon warning_;
     QIcon lock_;
     QColor greyed_;

@@ -61,7 +61,10 @@ QProcess* OpenHelpFile(const std::string& path, QObject* owner) {
     const QString file = QFile::decodeName(QByteArray::fromStdString(path));
     if (!QFileInfo(file).isFile()) throw Error(failure);
     // The path is one argument of xdg-open: no shell sees it.
-    return OpenWithDesktop(file, QString::fromStdString(failure), owner);
+    return OpenWithDesktop(file, QString::fromStdString(failure), owner,
+                           QString::fromStdString(Format("No program to show the help page is installed: open %s "
+                                                         "with a web browser",
+                                                         path)));
 }
 
 }  // namespace tarnwell::ui
@@ -76,7 +79,7 @@ PictureButton* NavButton(QWidget* parent, const char* name, const QString& word,
                    const QString& what, int x) {
     auto* b = new PictureButton(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     b->setAccessibleName(spoken);
     b->setAccessibleDescription(what);
     b->setPic(NavButtonPicture(word, ButtonLook::Rest));
@@ -118,6 +121,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     BuildLayout();
     StartUp();
+    drivesPage->setFocus();  // where the window's focus starts: the tree, not a button
     addFilterDialog = new AddFilterDialog(this);
     addFilterDialog->setFont(WindowFont());
     progressWindow = new ProgressWindow(this);
@@ -149,7 +153,7 @@ void MainWindow::BuildLayout() {
     headerPicture->setPixmap(QPixmap::fromImage(HeaderPicture()));
     helpButton = new PictureButton(this);
     helpButton->setObjectName(QStringLiteral("help"));
-    helpButton->setFocusPolicy(Qt::NoFocus);
+    helpButton->setFocusPolicy(Qt::TabFocus);
     helpButton->setPic(HelpPicture(ButtonLook::Rest));
     helpButton->setPicUp(HelpPicture(ButtonLook::Hover));
     helpButton->move(480, 13);
@@ -204,6 +208,11 @@ void MainWindow::BuildLayout() {
     statusCount = StatusLabel(this, "statusCount", 270, 89);
     statusSize = StatusLabel(this, "statusSize", 380, 139);
 
+    // Tab goes through the page first, then BACK, NEXT, FINISH and the help button:
+    // the window opens with the focus on the page, not on a button that a stray
+    // Enter would press.
+    setTabOrder(finishButton, helpButton);
+
     connect(nextButton, &PictureButton::clicked, this, [this] { GoNext(); });
     connect(backButton, &PictureButton::clicked, this, [this] { GoBack(); });
     connect(finishButton, &PictureButton::clicked, this, [this] { Finish(); });
@@ -219,6 +228,7 @@ void MainWindow::BuildLayout() {
     key(Qt::ALT | Qt::Key_B, backButton, &MainWindow::GoBack);
     key(Qt::ALT | Qt::Key_N, nextButton, &MainWindow::GoNext);
     key(Qt::ALT | Qt::Key_F, finishButton, &MainWindow::Finish);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { OpenHelp(); });
 }
 
 void MainWindow::PlaceOnScreen() {
@@ -279,7 +289,9 @@ void MainWindow::StartUp() {
     step([this] { wizard_.Start(*this); });
     step([this] {
         run.fixedDrives = EnumerateFixedDrives();
-        drivesPage->SetDrives(run.fixedDrives);
+        // The user's own files are where most junk is: their folder comes first.
+        const std::string home = RemoveSlash(platform::HomeFolder());
+        drivesPage->SetDrives(run.fixedDrives, home, FoldersNotOffered());
     });
 }
 
@@ -338,7 +350,8 @@ std::vector<FilterEntry> MainWindow::TickedFilters() const {
 
 std::vector<std::string> MainWindow::KeepOut() const { return KeepOutFor(config); }
 
-bool MainWindow::Scanning() const { return filesPage->Scanning(); }
+// An export reads the rows as a walk writes them: both keep a clean and the pages waiting.
+bool MainWindow::Scanning() const { return filesPage->Scanning() || filesPage->Exporting(); }
 
 bool MainWindow::Cleaning() const { return cleanPage && cleanPage->Cleaning(); }
 
@@ -352,10 +365,20 @@ const CleanCounters& MainWindow::LastCleanCounters() const { return cleanPage->l
 
 const std::vector<std::string>& MainWindow::LastCleanMasks() const { return cleanPage->lastMasks(); }
 
+const ReportInput& MainWindow::LastCleanStayed() const { return cleanPage->lastStayed(); }
+
 void MainWindow::Inform(const std::string& text) { ShowInformation(QString::fromStdString(text)); }
 
 void MainWindow::ShowStep(int page, const std::string& caption, const NavButtons& buttons) {
     pages->setCurrentIndex(page);
+    // The keyboard goes on in the new page, at its first control, rather than
+    // wherever Qt moved the focus from the page that went (often BACK).
+    QWidget* shown = pages->currentWidget();
+    for (QWidget* w = shown->nextInFocusChain(); w != shown && shown->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
     stepCaption->setText(QString::fromStdString(caption));
     stepCaption->adjustSize();
     backButton->setVisible(buttons.backVisible);
@@ -366,16 +389,32 @@ void MainWindow::ShowStep(int page, const std::string& caption, const NavButtons
 }
 
 void MainWindow::MeasureRecycleBin() {
+    MeasureTrashThen([this](const std::string& text) { RecycleBinMeasured(text); });
+}
+
+void MainWindow::ShowCleanOutcome(const QString& text) {
+    // The widest cell; the counts of the scan beside it still hold for what was found.
+    statusFolder->setText(statusFolder->fontMetrics().elidedText(text, Qt::ElideRight, statusFolder->width()));
+    statusFolder->setToolTip(text);
+}
+
+void MainWindow::MeasureRecycleBinCaption() {
+    MeasureTrashThen([this](const std::string& text) {
+        if (!text.empty()) cleanPage->ShowRecycleBinSize(text);
+    });
+}
+
+void MainWindow::MeasureTrashThen(std::function<void(const std::string&)> shown) {
     // A trash full of small files takes a while to measure: the page shows at once,
     // the caption follows. A measure still under way is waited for and dropped.
-    measure_.Start([this, mounts = trashMounts](BackgroundJob::Channel&) -> BackgroundJob::Delivery {
+    measure_.Start([shown = std::move(shown), mounts = trashMounts](BackgroundJob::Channel&) -> BackgroundJob::Delivery {
         std::string text;
         try {
             text = tarnwell::MeasureRecycleBin(mounts ? &*mounts : nullptr);
         } catch (const std::exception&) {
             // Unmeasured: the text and the caption keep what they had.
         }
-        return [this, text] { RecycleBinMeasured(text); };
+        return [shown, text] { shown(text); };
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,9 +121,12 @@ public:
     ProgressDisplay& Progress() override;
     std::optional<std::vector<tarnwell::platform::MountInfo>> TrashMounts() const override { return trashMounts; }
     void WaitForRecycleBinMeasure() override;
+    void MeasureRecycleBinCaption() override;
+    void ShowCleanOutcome(const QString& text) override;
     const tarnwell::Config& Options() const override { return config; }
     const tarnwell::CleanCounters& LastCleanCounters() const override;
     const std::vector<std::string>& LastCleanMasks() const override;
+    const tarnwell::ReportInput& LastCleanStayed() const override;
 
     // The file systems whose trashes are measured and emptied besides the home
     // trash; every mounted one when unset.
@@ -141,6 +145,8 @@ private:
     void CloseDown();
     void StopWork();
     void RecycleBinMeasured(const std::string& text);
+    // Measures the Trash on a worker and hands the text to `shown`.
+    void MeasureTrashThen(std::function<void(const std::string&)> shown);
 
     tarnwell::Wizard wizard_{run};
     tarnwell::FilterCatalogueFile catalogueFile_;  // writable only once loaded

@@ -1,12 +1,18 @@
 #include "window/message_box.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 namespace tarnwell::ui {
 namespace {
 
 MessageBoxHook& Hook() {
     static MessageBoxHook hook;
+    return hook;
+}
+
+QuestionHook& AskHook() {
+    static QuestionHook hook;
     return hook;
 }
 
@@ -31,6 +37,20 @@ void Show(QMessageBox::Icon icon, const QString& title, const QString& text) {
 }  // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+void SetQuestionHook(QuestionHook hook) { AskHook() = std::move(hook); }
+
+bool AskToGoAhead(const QString& text, const QString& action) {
+    if (AskHook()) return AskHook()(text, action);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarnwell"), text, QMessageBox::NoButton, Owner());
+    // Its first letter with Alt presses it, as a deliberate second key.
+    QPushButton* goAhead = box.addButton(QLatin1Char('&') + action, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == goAhead;
+}
 
 void ShowInformation(const QString& text) {
     Show(QMessageBox::Information, QStringLiteral("Information"), text);

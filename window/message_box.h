@@ -16,6 +16,14 @@ namespace tarnwell::ui {
 using MessageBoxHook = std::function<void(QMessageBox::Icon, const QString& title, const QString& text)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
+// Replaces the real question (tests): the hook answers instead of the user.
+using QuestionHook = std::function<bool(const QString& text, const QString& action)>;
+void SetQuestionHook(QuestionHook hook);
+
+// "Tarnwell", warning icon, a button named `action` and Cancel, which is the
+// default and what Esc and closing the box give; true only for `action`.
+bool AskToGoAhead(const QString& text, const QString& action);
+
 // "Information", information icon, one OK; waits until it is closed.
 void ShowInformation(const QString& text);
 // "Tarnwell", critical icon, one OK; the text ends with a full stop.

@@ -1,6 +1,8 @@
 #include "window/controls/location_tree.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QTimer>
 #include <QFileIconProvider>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -23,6 +25,7 @@ struct LocationModel::Node {
     bool childrenRead = false;
     bool hasChildrenMark = false;
     bool link = false;         // known from the parent's listing
+    bool home = false;         // the user's home folder, a top-level node of its own
     bool guessedButton = false;  // the view was told "maybe" before the node was initialised
     Qt::CheckState check = Qt::Unchecked;
 };
@@ -68,6 +71,29 @@ QIcon OpenedFolder(const QIcon& closed) {
     return open.isNull() ? closed : open;
 }
 
+// As file managers list names: without regard to case, digits by their value
+// ("file2" before "File10"), the bytes deciding between names equal so.
+void SortByName(std::vector<SubFolder>& folders) {
+    // The C locale's collator compares code points, case and all: there, English
+    // rules stand in.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // One key per name: 10k folders sort without 10k x log(10k) collations.
+    std::vector<std::pair<QCollatorSortKey, size_t>> keys;
+    keys.reserve(folders.size());
+    for (size_t i = 0; i < folders.size(); ++i)
+        keys.emplace_back(collator.sortKey(QString::fromUtf8(folders[i].name)), i);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : folders[a.second].name < folders[b.second].name;
+    });
+    std::vector<SubFolder> sorted;
+    sorted.reserve(folders.size());
+    for (const auto& key : keys) sorted.push_back(std::move(folders[key.second]));
+    folders = std::move(sorted);
+}
+
 // Restores the normal cursor even when the listing throws (out of memory).
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -89,21 +115,27 @@ LocationModel::LocationModel(QObject* parent) : QAbstractItemModel(parent) {
     icons_[kFolderOpenIcon] = QIcon::hasThemeIcon(QStringLiteral("folder-open"))
                                   ? QIcon::fromTheme(QStringLiteral("folder-open"))
                                   : OpenedFolder(icons_[kFolderIcon]);
+    icons_[kHomeIcon] = ThemeIcon("user-home", style->standardIcon(QStyle::SP_DirHomeIcon));
     linkOverlay_ = ThemeIcon("emblem-symbolic-link", style->standardIcon(QStyle::SP_FileLinkIcon));
 }
 
 LocationModel::~LocationModel() = default;
 
-void LocationModel::setDrives(const std::vector<std::string>& roots) {
+void LocationModel::setDrives(const std::vector<std::string>& roots, const std::string& home,
+                              std::vector<std::string> notOffered) {
     beginResetModel();
     roots_.clear();
     pendingButtons_.clear();
-    for (const std::string& root : roots) {
+    notOffered_ = std::move(notOffered);
+    auto add = [this](const std::string& path, bool isHome) {
         auto node = std::make_unique<Node>();
-        node->data.ItemPath = root;
+        node->data.ItemPath = path;
+        node->home = isHome;
         node->row = static_cast<int>(roots_.size());
         roots_.push_back(std::move(node));
-    }
+    };
+    if (!home.empty() && std::find(roots.begin(), roots.end(), AddSlash(home)) == roots.end()) add(home, true);
+    for (const std::string& root : roots) add(root, false);
     endResetModel();
 }
 
@@ -115,7 +147,10 @@ LocationModel::Node* LocationModel::initNode(Node* node) const {
     if (!node || node->initialised) return node;
     node->initialised = true;
     LocationRecord& d = node->data;
-    if (!node->parent) {
+    if (node->home) {
+        d.ShownName = QString::fromUtf8(d.ItemPath);
+        d.ClosedIcon = d.OpenIcon = kHomeIcon;
+    } else if (!node->parent) {
         d.ShownName = QString::fromUtf8(d.ItemPath);
         d.ClosedIcon = d.OpenIcon = kDriveIcon;
         const DriveSpace space = QueryDriveSpace(d.ItemPath);
@@ -309,6 +344,11 @@ void LocationModel::fetchMore(const QModelIndex& parent) {
     {
         BusyCursor busy;
         found = ListSubFolders(node->data.ItemPath);
+        std::erase_if(found, [&](const SubFolder& entry) {
+            const std::string path = JoinPath(node->data.ItemPath, entry.name);
+            return std::find(notOffered_.begin(), notOffered_.end(), path) != notOffered_.end();
+        });
+        SortByName(found);
         if (!found.empty()) {
             beginInsertRows(parent, 0, static_cast<int>(found.size()) - 1);
             node->children.reserve(found.size());
@@ -440,6 +480,18 @@ LocationTree::LocationTree(QWidget* parent) : QTreeView(parent), model_(new Loca
     // A folder that turned out to hold no sub-folder loses its button at once.
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (model_->rowCount(index) == 0 && !model_->hasChildren(index)) collapse(index);
+        else ShowChildren(index);
+    });
+}
+
+void LocationTree::ShowChildren(const QModelIndex& index) {
+    // After the layout that places the new rows: scrolled only as far as needed,
+    // and never so far that the expanded node leaves the top.
+    QTimer::singleShot(0, this, [this, at = QPersistentModelIndex(index)] {
+        const int count = model_->rowCount(at);
+        if (!at.isValid() || count == 0 || !isExpanded(at)) return;
+        scrollTo(model_->index(count - 1, 0, at), QAbstractItemView::EnsureVisible);
+        if (visualRect(at).top() < 0) scrollTo(at, QAbstractItemView::PositionAtTop);
     });
 }
 
@@ -459,6 +511,9 @@ void LocationTree::paintEvent(QPaintEvent* event) {
     }
 }
 
-void LocationTree::setDrives(const std::vector<std::string>& roots) { model_->setDrives(roots); }
+void LocationTree::setDrives(const std::vector<std::string>& roots, const std::string& home,
+                             std::vector<std::string> notOffered) {
+    model_->setDrives(roots, home, std::move(notOffered));
+}
 
 std::vector<std::string> LocationTree::CollectSelectedPaths() const { return model_->CollectSelectedPaths(); }

@@ -2,7 +2,9 @@
 // The location tree: fixed drives and their folders with tri-state check boxes,
 // read lazily. Each node keeps one LocationRecord record; a node is initialised
 // the first time the view asks about it, and a folder's sub-folders are read once,
-// at its first expansion, in listing order, never re-read.
+// at its first expansion, never re-read. They are shown by name as file managers
+// sort them (case-insensitive, numbers by value: "v2" before "V10"); the folders
+// of virtual file systems are not offered.
 //
 // Check tracking: a click ticks (or, on a ticked box, clears) the node and every
 // descendant that exists and has been initialised; ancestors then show ticked,
@@ -32,13 +34,16 @@ class LocationModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Column { kPathColumn, kCapacityColumn, kFreeSpaceColumn, kColumnCount };
-    enum IconIndex { kDriveIcon, kFolderIcon, kFolderOpenIcon, kIconCount };
+    enum IconIndex { kDriveIcon, kFolderIcon, kFolderOpenIcon, kHomeIcon, kIconCount };
 
     explicit LocationModel(QObject* parent = nullptr);
     ~LocationModel() override;
 
-    // One uninitialised top-level node per root, in the given order.
-    void setDrives(const std::vector<std::string>& roots);
+    // One uninitialised top-level node per root, in the given order, after a node
+    // of its own for `home` (a folder, without its trailing '/') when given and not
+    // a root itself. Folders in `notOffered` are left out wherever they appear.
+    void setDrives(const std::vector<std::string>& roots, const std::string& home = {},
+                   std::vector<std::string> notOffered = {});
     // Ticked nodes, depth-first, each node before its descendants.
     std::vector<std::string> CollectSelectedPaths() const;
 
@@ -73,6 +78,7 @@ private:
     void refreshButtons();
 
     std::vector<std::unique_ptr<Node>> roots_;
+    std::vector<std::string> notOffered_;
     std::vector<QIcon> icons_;
     QIcon linkOverlay_;
     mutable std::vector<QPersistentModelIndex> pendingButtons_;
@@ -99,9 +105,14 @@ class LocationTree : public QTreeView {
 public:
     explicit LocationTree(QWidget* parent = nullptr);
 
-    void setDrives(const std::vector<std::string>& roots);
+    void setDrives(const std::vector<std::string>& roots, const std::string& home = {},
+                   std::vector<std::string> notOffered = {});
     std::vector<std::string> CollectSelectedPaths() const;
     LocationModel* locationModel() const { return model_; }
+
+private slots:
+    // Brings the children of a node just expanded into view, the node staying in sight.
+    void ShowChildren(const QModelIndex& index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

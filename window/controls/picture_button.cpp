@@ -3,6 +3,8 @@
 #include <QAccessibleWidget>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -71,7 +73,8 @@ PictureButton::PictureButton(QWidget* parent) : QWidget(parent) {
     fadeTimer_.setInterval(40);
     fadeTimer_.setTimerType(Qt::PreciseTimer);
     connect(&fadeTimer_, &QTimer::timeout, this, &PictureButton::FadeTick);
-    // Paints its whole rectangle itself and never takes focus or a native window.
+    // Paints its whole rectangle itself and never takes a native window; it takes
+    // the focus only where its owner allows (setFocusPolicy), then Space and Enter press it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -131,6 +134,36 @@ void PictureButton::paintEvent(QPaintEvent*) {
         if (&img != &pic_) p.drawImage(0, 0, pic_);
     }
     p.drawImage(0, 0, img);
+    if (hasFocus()) {
+        // Dots in both black and white: the mark shows on light and dark pictures alike.
+        const QRectF mark = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+        p.drawRect(mark);
+        p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        p.drawRect(mark);
+    }
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!event->isAutoRepeat()) Press();
+            return;
+        default: QWidget::keyPressEvent(event);
+    }
+}
+
+void PictureButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PictureButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PictureButton::FadeTick() {

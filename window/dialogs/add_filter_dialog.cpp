@@ -69,9 +69,12 @@ void AddFilterDialog::showEvent(QShowEvent* event) {
 void AddFilterDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Escape:
+            done(kCancel);
+            return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            event->accept();  // neither button is the default or the cancel button
+            // Enter on Cancel is Cancel; anywhere else it is Ok.
+            done(focusWidget() == cancelButton_ ? kCancel : kOk);
             return;
     }
     QDialog::keyPressEvent(event);

@@ -34,7 +34,8 @@ void ProgressWindow::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-void ProgressWindow::Begin(QWidget* page) {
+void ProgressWindow::Begin(QWidget* page, std::function<void()> stop) {
+    stop_ = std::move(stop);
     bar_->setValue(0);
     bar_->setMaximum(0);
     // Frameless: its frame is its own rectangle, known before it is shown.

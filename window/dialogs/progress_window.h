@@ -8,6 +8,8 @@
 // own: the caption panel's bar as its title, which moves the window when dragged.
 #include <QDialog>
 
+#include <functional>
+
 #include "window/pages/progress_display.h"
 
 class CaptionPanel;
@@ -18,18 +20,23 @@ public:
     explicit ProgressWindow(QWidget* parent = nullptr);
 
     // ProgressDisplay: shown centred over the page, not modally.
-    void Begin(QWidget* page) override;
+    void Begin(QWidget* page, std::function<void()> stop) override;
     void Step(int32_t position, int32_t maximum) override;
-    void End() override { hide(); }
+    void End() override {
+        stop_ = nullptr;
+        hide();
+    }
 
     /// \internal The window's parts, for tests only.
     CaptionPanel* title() const { return title_; }
     QWidget* client() const { return client_; }
     QProgressBar* bar() const { return bar_; }
 
-    // Escape or a window-manager close must not hide it while the clean it reports
-    // on is still running.
-    void reject() override {}
+    // Escape or a window-manager close asks the clean to stop after the file in
+    // hand; the window stays until the clean it reports on has ended.
+    void reject() override {
+        if (stop_) stop_();
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -38,4 +45,5 @@ private:
     CaptionPanel* title_;  // the whole window: the title bar and the frame
     QWidget* client_;      // the client area, 227 x 76, below the title bar
     QProgressBar* bar_;
+    std::function<void()> stop_;
 };

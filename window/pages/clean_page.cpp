@@ -1,5 +1,6 @@
 #include "window/pages/clean_page.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFile>
@@ -13,6 +14,10 @@
 #include <QToolButton>
 
 #include "settings/keep_list.h"
+#include "clean/clean_question.h"
+#include "clean/junk_folder.h"
+#include "clean/trash.h"
+#include "window/file_dialogs.h"
 #include "window/found_files_model.h"
 #include "window/message_box.h"
 #include "window/pages/progress_display.h"
@@ -76,8 +81,10 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     browseButton_->setGeometry(344, 143, 23, 22);
     browseButton_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     browseButton_->setIconSize(QSize(16, 16));
-    browseButton_->setFocusPolicy(Qt::NoFocus);
+    browseButton_->setFocusPolicy(Qt::TabFocus);
     browseButton_->setToolTip(QStringLiteral("Choose the junk folder"));
+    browseButton_->setAccessibleName(QStringLiteral("Choose the junk folder"));
+    junkFolderEdit_->setAccessibleName(QStringLiteral("Junk folder"));
 
     separator_ = new QFrame(this);
     separator_->setGeometry(5, 192, 508, 2);
@@ -100,7 +107,8 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     setTabOrder(recycleRadio_, folderRadio_);
     setTabOrder(folderRadio_, skipCheck_);
     setTabOrder(skipCheck_, junkFolderEdit_);
-    setTabOrder(junkFolderEdit_, cleanNowButton_);
+    setTabOrder(junkFolderEdit_, browseButton_);
+    setTabOrder(browseButton_, cleanNowButton_);
     setTabOrder(cleanNowButton_, cleanRecycleBinCheck_);
 
     // toggled, not clicked: arrow keys move the radio selection as well.
@@ -114,9 +122,9 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
     connect(cleanNowButton_, &QPushButton::clicked, this, [this] { CleanNow(); });
 
     cleanFiles = tarnwell::CleanFoundFiles;
-    chooseJunkFolder = [](QWidget* owner) {
-        return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select the junk folder"), QString(),
-                                                 QFileDialog::ShowDirsOnly);
+    chooseJunkFolder = [this](QWidget* owner) {
+        return tarnwell::ui::AskFolder(owner, QStringLiteral("Select the junk folder"),
+                                       QFile::decodeName(QByteArray::fromStdString(config_.folder)));
     };
 }
 
@@ -191,8 +199,21 @@ void CleanPage::CleanNow() {
         tarnwell::ui::ShowInformation(QString::fromStdString(tarnwell::UnknownMethodText(config_.method)));
         return;
     }
+    // Refused before anything is touched, the Trash included, rather than every
+    // file failing on its own.
+    if (const std::string problem = tarnwell::JunkFolderProblem(config_); !problem.empty()) {
+        tarnwell::ui::ShowInformation(QString::fromStdString(problem));
+        return;
+    }
     // The report shows the Trash as measured before this clean empties it.
     host_->WaitForRecycleBinMeasure();
+    if (!AskBeforeActing()) return;
+    if (host_->FilesList().TickedToDispose(config_.skip).files > 0) {
+        if (const std::string problem = tarnwell::PrepareJunkFolder(config_); !problem.empty()) {
+            tarnwell::ui::ShowInformation(QString::fromStdString(problem));
+            return;
+        }
+    }
 
     // The last guard: a path kept since the scan is left alone.
     std::string keepNotice;
@@ -203,8 +224,15 @@ void CleanPage::CleanNow() {
     tarnwell::RunState& run = host_->Run();
     run.processedCount = 0;
     run.processedKB = 0;
-    host_->Progress().Begin(this);
+    host_->Progress().Begin(this, [this] { clean_.RequestStop(); });
 
+    markedBefore_.clear();
+    const FoundRows& before = host_->FilesList().rows();
+    for (size_t i = 0; i < before.size(); ++i) {
+        const tarnwell::FoundFileEntry& row = before[i];
+        if (!row.ticked && (row.failure != tarnwell::DisposalFailure::None || row.skipped != tarnwell::SkipReason::None))
+            markedBefore_.emplace(row.folder.get(), row.ino);
+    }
     auto rows = std::make_shared<FoundRows>(host_->FilesList().Lend());
     lent_ = rows;
     std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = host_->TrashMounts();
@@ -244,9 +272,32 @@ void CleanPage::CleanNow() {
     });
 }
 
+bool CleanPage::AskBeforeActing() {
+    std::optional<tarnwell::TrashContents> trash;
+    if (config_.recycle) {
+        // Measured now: the size shown since the page opened may be stale by minutes.
+        const std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = host_->TrashMounts();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool measured = tarnwell::ui::Guarded([&] { trash = tarnwell::MeasureTrash(mounts ? &*mounts : nullptr); });
+        QApplication::restoreOverrideCursor();
+        if (!measured) return false;
+        host_->Run().recycleBinText = tarnwell::RecycleBinSizeText(trash->bytes);
+        ShowRecycleBinSize(host_->Run().recycleBinText);
+    }
+    const FoundFilesModel::Tally going = host_->FilesList().TickedToDispose(config_.skip);
+    const tarnwell::CleanQuestion question = tarnwell::AskBeforeCleaning(
+        config_.method, config_.folder, {going.files, going.bytes}, trash ? &*trash : nullptr);
+    return question.text.empty() || tarnwell::ui::AskToGoAhead(QString::fromStdString(question.text),
+                                                              QString::fromStdString(question.action));
+}
+
 void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
                               const std::optional<std::string>& failure) {
     lent_.reset();
+    stayed_ = {};
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!markedBefore_.contains({rows[i].folder.get(), rows[i].ino})) tarnwell::ListWhatStayed(rows[i], stayed_);
+    markedBefore_.clear();
     host_->FilesList().Restore(std::move(rows));
     last_ = counters;
     lastMasks_.clear();
@@ -254,6 +305,7 @@ void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& co
     tarnwell::RunState& run = host_->Run();
     run.processedCount = counters.processedCount;
     run.processedKB = counters.processedKB;
+    if (counters.trashEmptied) host_->MeasureRecycleBinCaption();
     host_->Progress().End();
     SetCleaning(false);
     // A clean that broke off is not done: its rows are back in the list, the box says why.
@@ -261,6 +313,7 @@ void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& co
         tarnwell::ui::ShowError(*failure);
         return;
     }
+    host_->ShowCleanOutcome(QString::fromStdString(tarnwell::CleanOutcomeText(counters)));
     run.cleanDone = true;
 }
 

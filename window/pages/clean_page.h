@@ -10,10 +10,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "clean/cleaner.h"
+#include "clean/report.h"
 #include "platform/mounts.h"
 #include "settings/settings.h"
 #include "window/background_job.h"
@@ -41,6 +44,11 @@ public:
     virtual ProgressDisplay& Progress() = 0;
     // Waits for a measure of the Trash under way and shows its result.
     virtual void WaitForRecycleBinMeasure() = 0;
+    // Measures the Trash again for the caption of Clean Recycle Bin alone, after
+    // a clean emptied it (the report keeps the size it had before).
+    virtual void MeasureRecycleBinCaption() = 0;
+    // A line on what the clean did, in the status strip.
+    virtual void ShowCleanOutcome(const QString& text) = 0;
     // The file systems whose trashes are emptied besides the home trash; all when unset.
     virtual std::optional<std::vector<tarnwell::platform::MountInfo>> TrashMounts() const = 0;
     // A walk fills the files list.
@@ -82,6 +90,8 @@ public:
     // The masks of the scan whose rows the last Clean Now! took: its counters'
     // byMask is indexed like them.
     const std::vector<std::string>& lastMasks() const { return lastMasks_; }
+    // The files the last Clean Now! left alone or failed, in the lists of a ReportInput.
+    const tarnwell::ReportInput& lastStayed() const { return stayed_; }
 
     // The folder picker; returns an empty string when cancelled. Replaceable in tests.
     std::function<QString(QWidget*)> chooseJunkFolder;
@@ -111,6 +121,9 @@ private:
     // The notes take the lines their text needs at the page's font.
     void FitNotes();
     void SetCleaning(bool cleaning);
+    // Asks before a permanent delete or emptying the Trash; true to go ahead (also
+    // when nothing needs asking).
+    bool AskBeforeActing();
     void CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
                        const std::optional<std::string>& failure);
 
@@ -135,5 +148,9 @@ private:
     std::shared_ptr<FoundRows> lent_;  // the list's rows while the worker has them
     tarnwell::CleanCounters last_;
     std::vector<std::string> lastMasks_;
+    tarnwell::ReportInput stayed_;
+    // Rows marked by an earlier clean and not ticked now: this clean does not touch
+    // them, so their marks are not its own (the folder record and inode tell a row).
+    std::set<std::pair<const void*, uint64_t>> markedBefore_;
     BackgroundJob clean_{this};
 };

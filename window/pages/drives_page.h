@@ -12,8 +12,10 @@ class DrivesPage : public QWidget {
 public:
     explicit DrivesPage(QWidget* parent = nullptr);
 
-    // One top-level node per drive root, in the given order.
-    void SetDrives(const std::vector<std::string>& roots);
+    // The home folder's node first, then one top-level node per drive root, in the
+    // given order; folders in `notOffered` are not shown.
+    void SetDrives(const std::vector<std::string>& roots, const std::string& home = {},
+                   std::vector<std::string> notOffered = {});
     // The ticked places, each before its descendants.
     std::vector<std::string> CollectSelectedPaths() const;
 

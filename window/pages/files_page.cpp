@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFrame>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -26,6 +30,7 @@
 #include "window/controls/caption_panel.h"
 #include "window/controls/clipped_text.h"
 #include "window/desktop_open.h"
+#include "window/file_dialogs.h"
 #include "window/found_files_model.h"
 #include "window/message_box.h"
 
@@ -59,7 +64,12 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     filesView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     filesView_->verticalHeader()->setDefaultSectionSize(filesView_->fontMetrics().height() + 4);
     QHeaderView* header = filesView_->horizontalHeader();
-    header->setSectionsClickable(false);
+    // A click sorts by the column (again: the other way); Ctrl+click on File
+    // restores the walk's order.
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        SortByColumn(column, QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+    });
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -80,9 +90,9 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(filesView_->viewport()->mapToGlobal(at));
     });
-    exportPath = [](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Export List"), QStringLiteral("found-files.csv"),
-                                            QStringLiteral("CSV files (*.csv);;All files (*)"));
+    exportPath = [this](QWidget* parent) {
+        return tarnwell::ui::AskSavePath(parent, QStringLiteral("Export List"), QStringLiteral("found-files.csv"),
+                                         QStringLiteral("CSV files (*.csv);;All files (*)"), lastExportFolder_);
     };
 
     fileActions_ = new CaptionPanel(QStringLiteral("Actions"), this);
@@ -102,6 +112,7 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     olderThanBox_->setPrefix(QStringLiteral("Older than "));
     olderThanBox_->setSuffix(QStringLiteral(" days"));
     olderThanBox_->setSpecialValueText(QStringLiteral("Any age"));
+    olderThanBox_->setAccessibleName(QStringLiteral("Older than (days)"));
     olderThanBox_->setToolTip(QStringLiteral("Find only files last modified at least this many days before the scan"));
     scanButton_ = fileActions_->AddButton("scan", QStringLiteral("Scan Now!"), 120);
     stopButton_ = fileActions_->AddButton("stop", QStringLiteral("Stop"), 152);
@@ -109,6 +120,18 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     bold.setBold(true);
     scanButton_->setFont(bold);
     scanButton_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 0, 0); }"));
+    // In the free space under Stop: what Clean Now! would take, as it changes.
+    tickedTotal_ = new QLabel(fileActions_);
+    tickedTotal_->setObjectName(QStringLiteral("tickedTotal"));
+    tickedTotal_->setGeometry(4, 184, 105, 58);
+    tickedTotal_->setWordWrap(true);
+    tickedTotal_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto showTicked = [this] { ShowTickedTotal(); };
+    connect(filesModel_, &QAbstractItemModel::dataChanged, this, showTicked);
+    connect(filesModel_, &QAbstractItemModel::rowsInserted, this, showTicked);
+    connect(filesModel_, &QAbstractItemModel::modelReset, this, showTicked);
+    ShowTickedTotal();
+    BuildFindBar();
     connect(checkAllFilesButton_, &QPushButton::clicked, this, [this] { CheckAllFiles(); });
     connect(clearAllFilesButton_, &QPushButton::clicked, this, [this] { ClearAllFiles(); });
     connect(olderThanBox_, &QSpinBox::valueChanged, this, [this] { OlderThanChanged(); });
@@ -137,14 +160,110 @@ void FilesPage::OlderThanChanged() {
     if (host_) host_->SetOlderThanDays(static_cast<uint32_t>(olderThanBox_->value()));
 }
 
+void FilesPage::BuildFindBar() {
+    // Over the bottom of the list, which gives it room while it is open.
+    findBar_ = new QFrame(this);
+    findBar_->setObjectName(QStringLiteral("findBar"));
+    findBar_->setGeometry(8, 8 + kListHeight - kFindBarHeight, 385, kFindBarHeight);
+    findBar_->setFrameShape(QFrame::StyledPanel);
+    findBar_->setAutoFillBackground(true);
+    findEdit_ = new QLineEdit(findBar_);
+    findEdit_->setObjectName(QStringLiteral("findEdit"));
+    findEdit_->setGeometry(3, 3, 197, kFindBarHeight - 6);
+    findEdit_->setPlaceholderText(QStringLiteral("Find in paths"));
+    findEdit_->setClearButtonEnabled(true);
+    findEdit_->setAccessibleName(QStringLiteral("Find"));
+    tickShownButton_ = new QPushButton(QStringLiteral("Tick shown"), findBar_);
+    tickShownButton_->setObjectName(QStringLiteral("tickShown"));
+    tickShownButton_->setGeometry(203, 3, 86, kFindBarHeight - 6);
+    untickShownButton_ = new QPushButton(QStringLiteral("Untick shown"), findBar_);
+    untickShownButton_->setObjectName(QStringLiteral("untickShown"));
+    untickShownButton_->setGeometry(291, 3, 90, kFindBarHeight - 6);
+    findBar_->hide();
+    // A million paths take a moment to search: the text is looked for once typing pauses.
+    findTimer_ = new QTimer(this);
+    findTimer_->setSingleShot(true);
+    findTimer_->setInterval(150);
+    connect(findTimer_, &QTimer::timeout, this, [this] { ApplyFind(); });
+    connect(findEdit_, &QLineEdit::textChanged, findTimer_, qOverload<>(&QTimer::start));
+    connect(findEdit_, &QLineEdit::returnPressed, this, [this] { ApplyFind(); });
+    connect(tickShownButton_, &QPushButton::clicked, this, [this] { TickShown(true); });
+    connect(untickShownButton_, &QPushButton::clicked, this, [this] { TickShown(false); });
+    auto* open = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(open, &QShortcut::activated, this, [this] { OpenFind(); });
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), findBar_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(close, &QShortcut::activated, this, [this] { CloseFind(); });
+}
+
+void FilesPage::OpenFind() {
+    if (filesModel_->lent()) return;
+    filesView_->resize(filesView_->width(), kListHeight - kFindBarHeight);
+    findBar_->show();
+    findBar_->raise();
+    findEdit_->setFocus();
+    findEdit_->selectAll();
+}
+
+void FilesPage::CloseFind() {
+    findTimer_->stop();
+    findBar_->hide();
+    filesView_->resize(filesView_->width(), kListHeight);
+    findEdit_->clear();
+    ApplyFind();
+    filesView_->setFocus();
+}
+
+void FilesPage::ApplyFind() {
+    findTimer_->stop();
+    if (filesModel_->lent()) return;
+    const QString text = findBar_->isVisible() ? findEdit_->text() : QString();
+    if (text == filesModel_->shownText()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    filesModel_->ShowOnly(text);
+    QApplication::restoreOverrideCursor();
+}
+
+void FilesPage::TickShown(bool ticked) {
+    if (Scanning()) return;
+    ApplyFind();  // what is shown is what the text says, typed a moment ago or not
+    filesModel_->SetShownTicked(ticked);
+}
+
+void FilesPage::SortByColumn(int column, bool walkOrder) {
+    QHeaderView* header = filesView_->horizontalHeader();
+    if (Scanning() || filesModel_->lent()) {
+        // The indicator the header moved on its own goes back to what holds.
+        header->setSortIndicatorShown(filesModel_->sortColumn() != FoundFilesModel::kWalkOrder);
+        header->setSortIndicator(filesModel_->sortColumn(), filesModel_->sortOrder());
+        return;
+    }
+    int sortBy = walkOrder && column == FoundFilesModel::kFileColumn ? FoundFilesModel::kWalkOrder : column;
+    const Qt::SortOrder order = sortBy == filesModel_->sortColumn() && filesModel_->sortOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    filesModel_->sort(sortBy, order);
+    QApplication::restoreOverrideCursor();
+    header->setSortIndicatorShown(sortBy != FoundFilesModel::kWalkOrder);
+    header->setSortIndicator(sortBy, order);
+}
+
+void FilesPage::ShowTickedTotal() {
+    // While a clean has the rows the model counts what it had: the text waits.
+    if (filesModel_->lent()) return;
+    const FoundFilesModel::Tally ticked = filesModel_->Ticked();
+    tickedTotal_->setText(QStringLiteral("Ticked: ") +
+                          QString::fromStdString(FilesAndSizeText(ticked.files, ticked.bytes)));
+}
+
 void FilesPage::CheckAllFiles() { filesModel_->SetAllTicked(true); }
 void FilesPage::ClearAllFiles() { filesModel_->SetAllTicked(false); }
 
 bool FilesPage::RowFile(int row, std::string& path, std::string& folder) const {
-    const FoundRows& rows = filesModel_->rows();
-    if (filesModel_->lent() || row < 0 || static_cast<size_t>(row) >= rows.size()) return false;
-    path = rows[static_cast<size_t>(row)].fullPath();
-    folder = rows[static_cast<size_t>(row)].folderPath();
+    const FoundFileEntry* entry = filesModel_->ShownEntry(row);
+    if (!entry) return false;
+    path = entry->fullPath();
+    folder = entry->folderPath();
     return true;
 }
 
@@ -152,7 +271,7 @@ QMenu* FilesPage::RowMenu(int row) {
     auto* menu = new QMenu(this);
     // Ticks and the export wait for the walk, as Check All and Clear All do; nothing
     // is offered while a clean has the rows.
-    const bool present = !filesModel_->lent() && row >= 0 && static_cast<size_t>(row) < filesModel_->rows().size();
+    const bool present = filesModel_->ShownEntry(row) != nullptr;
     const bool still = present && !Scanning();
     auto add = [&](const char* name, const QString& text, bool enabled, auto&& handler) {
         QAction* action = menu->addAction(text);
@@ -175,6 +294,7 @@ QMenu* FilesPage::RowMenu(int row) {
     add("keepFolder", QStringLiteral("Always Keep This Folder"), still, [this, row] { KeepRow(row, true); });
     menu->addSeparator();
     add("exportList", QStringLiteral("Export List…"), still, [this] { ExportList(); });
+    add("find", QStringLiteral("Find…"), present, [this] { OpenFind(); });
     return menu;
 }
 
@@ -182,7 +302,8 @@ void FilesPage::OpenRow(int row) {
     std::string path, folder;
     if (!RowFile(row, path, folder)) return;
     tarnwell::ui::OpenWithDesktop(tarnwell::ui::DesktopTarget(path),
-                                  QString::fromStdString(Format("Unable to open %s", path)), this);
+                                  QString::fromStdString(Format("Unable to open %s", path)), this,
+                                  QString::fromStdString(Format("No program to show %s is installed", path)));
 }
 
 void FilesPage::ShowRowInFolder(int row) {
@@ -225,20 +346,39 @@ void FilesPage::RemoveKept(const KeptPaths& keep) {
 }
 
 void FilesPage::ExportList() {
-    if (Scanning() || filesModel_->lent() || !exportPath) return;
+    if (Scanning() || Exporting() || filesModel_->lent() || !exportPath) return;
     const QString chosen = exportPath(this);
     if (chosen.isEmpty()) return;
     const std::string path = QFile::encodeName(chosen).toStdString();
-    // About a second for a million rows, on this thread: the rows cannot change meanwhile.
+    // About a second for a million rows: on a worker, which reads the rows while
+    // the model keeps them as they are; the window goes on showing them.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool written = false;
-    try {
-        written = platform::WriteFileAtomically(path, filesModel_->Csv());
-    } catch (const std::bad_alloc&) {
-        // The list's text did not fit in memory: not written, said like any other failure.
-    }
+    filesModel_->SetFrozen(true);
+    export_.Start([this, path, model = static_cast<const FoundFilesModel*>(filesModel_)](
+                      BackgroundJob::Channel&) -> BackgroundJob::Delivery {
+        bool written = false;
+        try {
+            written = platform::WriteFileAtomically(path, model->Csv());
+        } catch (const std::bad_alloc&) {
+            // The list's text did not fit in memory: not written, said like any other failure.
+        }
+        return [this, path, written] { ExportFinished(path, written); };
+    });
+}
+
+void FilesPage::ExportFinished(const std::string& path, bool written) {
+    filesModel_->SetFrozen(false);
     QApplication::restoreOverrideCursor();
-    if (!written) tarnwell::ui::ShowError(Format("Unable to write to %s", path));
+    if (!written) {
+        tarnwell::ui::ShowError(Format("Unable to write to %s", path));
+        return;
+    }
+    if (host_) {
+        const QString note = QStringLiteral("List exported to ") + Shown(path);
+        QLabel* cell = host_->Status().folder;
+        cell->setText(cell->fontMetrics().elidedText(note, Qt::ElideMiddle, cell->width()));
+        cell->setToolTip(note);
+    }
 }
 
 void FilesPage::SetWalking(bool walking) {
@@ -250,7 +390,7 @@ void FilesPage::SetWalking(bool walking) {
 
 void FilesPage::ScanNow() {
     // One walk at a time, and none while a clean works through the list.
-    if (!host_ || Scanning() || filesModel_->lent() || host_->Cleaning()) return;
+    if (!host_ || Scanning() || Exporting() || filesModel_->lent() || host_->Cleaning()) return;
     RunState& run = host_->Run();
     std::vector<FilterEntry> filters = host_->TickedFilters();
     std::vector<std::string> masks;
@@ -359,6 +499,7 @@ void FilesPage::StopScan() {
 }
 
 void FilesPage::StopAndWait() {
+    export_.Wait();  // a file half written helps nobody: it ends, and says how it went
     const bool walking = Scanning();
     walk_.Stop();  // what the worker had queued is dropped
     if (!walking) return;

@@ -2,6 +2,7 @@
 // The Files page: the list of files found, with Check All, Clear All, the age
 // limit, Scan Now! and Stop. The walk runs on a BackgroundJob; its rows and
 // counters come to the window in batches (at most one per ~30 ms).
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -16,7 +17,10 @@
 
 class CaptionPanel;
 class FoundFilesModel;
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QTimer;
 class QMenu;
 class QPushButton;
 class QSpinBox;
@@ -85,12 +89,23 @@ public:
     void RemoveKept(const tarnwell::KeptPaths& keep);
     // Writes every row as CSV, with its tick, to a file the user picks.
     void ExportList();
+    // Sorts the list by a column (a second time the other way), or restores the
+    // walk's order (Ctrl+click on File).
+    void SortByColumn(int column, bool walkOrder);
+    // The find bar (Ctrl+F, Find…): only the rows whose path holds its text show;
+    // Esc closes it and shows every row again.
+    void OpenFind();
+    void CloseFind();
+    // Tick shown / Untick shown: the rows the find text lets through.
+    void TickShown(bool ticked);
     // The file picker of Export List…; returns an empty string when cancelled.
     // Replaceable in tests.
     std::function<QString(QWidget*)> exportPath;
 
     // A walk is under way (from Scan Now! until its worker has ended).
     bool Scanning() const { return walk_.Active(); }
+    // Export List… is writing (the rows may not change meanwhile).
+    bool Exporting() const { return export_.Active(); }
     // Stops a running walk and waits for its worker; what it still sent is dropped.
     void StopAndWait();
 
@@ -105,12 +120,22 @@ public:
     QSpinBox* olderThanBox() const { return olderThanBox_; }
     QPushButton* scanButton() const { return scanButton_; }
     QPushButton* stopButton() const { return stopButton_; }
+    QLabel* tickedTotal() const { return tickedTotal_; }
+    QFrame* findBar() const { return findBar_; }
+    QLineEdit* findEdit() const { return findEdit_; }
 
 private:
     void ScanBatch(tarnwell::FoundFiles& rows, const tarnwell::ScanStatus& status);
     void ScanUnreachable(const tarnwell::UnreachablePlace& place);
     void ScanFinished(const tarnwell::ScanResult& result);
     void ShowCounters(uint32_t filesFound, uint64_t foundBytes);
+    void ShowTickedTotal();
+    void BuildFindBar();
+    void ExportFinished(const std::string& path, bool written);
+    // Shows the rows the find text lets through, at once.
+    void ApplyFind();
+    static constexpr int kListHeight = 249;
+    static constexpr int kFindBarHeight = 26;
     void SetWalking(bool walking);
     // The row's file, whole, for the desktop; false when there is no such row now.
     bool RowFile(int row, std::string& path, std::string& folder) const;
@@ -123,7 +148,15 @@ private:
     QSpinBox* olderThanBox_;
     QPushButton* scanButton_;
     QPushButton* stopButton_;
+    QLabel* tickedTotal_;
+    QFrame* findBar_;
+    QLineEdit* findEdit_;
+    QPushButton* tickShownButton_;
+    QPushButton* untickShownButton_;
+    QTimer* findTimer_;
+    QString lastExportFolder_;  // where Export List… last wrote; home until then
     FilesPageHost* host_ = nullptr;
     std::vector<tarnwell::UnreachablePlace> unreachable_;
     BackgroundJob walk_{this};
+    BackgroundJob export_{this};
 };

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeWidget>
 
 #include "window/controls/caption_panel.h"
@@ -66,9 +67,11 @@ FiltersPage::FiltersPage(AddFilterDialog* addFilterDialog, QWidget* parent)
     connect(deleteFilterButton_, &QPushButton::clicked, this, [this] { DeleteFilter(); });
     connect(checkAllButton_, &QPushButton::clicked, this, [this] { CheckAll(); });
     connect(clearAllButton_, &QPushButton::clicked, this, [this] { ClearAll(); });
+    auto* undo = new QShortcut(QKeySequence::Undo, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, [this] { UndoDelete(); });
 }
 
-void FiltersPage::AppendRow(const std::string& mask, const std::string& description, bool ticked) {
+QTreeWidgetItem* FiltersPage::AppendRow(const std::string& mask, const std::string& description, bool ticked) {
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::fromStdString(mask));
     item->setText(1, QString::fromStdString(description));
@@ -77,6 +80,15 @@ void FiltersPage::AppendRow(const std::string& mask, const std::string& descript
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
     item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
     filterList_->addTopLevelItem(item);
+    return item;
+}
+
+void FiltersPage::ShowAdded(QTreeWidgetItem* first) {
+    if (!first) return;
+    const int last = filterList_->topLevelItemCount() - 1;
+    filterList_->scrollToItem(filterList_->topLevelItem(last));
+    filterList_->scrollToItem(first);
+    filterList_->setCurrentItem(first);
 }
 
 void FiltersPage::SetEntries(const std::vector<tarnwell::FilterEntry>& entries) {
@@ -106,15 +118,33 @@ void FiltersPage::AddFilter() {
     // Taken as typed: an empty or repeated mask is the user's choice.
     const std::string description = addFilterDialog_->Description().toStdString();
     const std::string mask = addFilterDialog_->Mask().toStdString();
-    AppendRow(mask, description, true);
+    ShowAdded(AppendRow(mask, description, true));
 }
 
 void FiltersPage::DeleteFilter() {
     const auto selected = filterList_->selectedItems();
     if (selected.isEmpty()) return;
-    delete selected.first();
+    const int at = filterList_->indexOfTopLevelItem(selected.first());
+    deleted_.emplace_back(at, filterList_->takeTopLevelItem(at));
     // The view would select the next row: a second press must not take it too.
     filterList_->clearSelection();
+}
+
+void FiltersPage::UndoDelete() {
+    if (deleted_.empty()) return;
+    auto [at, item] = std::move(deleted_.back());
+    deleted_.pop_back();
+    QTreeWidgetItem* back = item.release();
+    filterList_->insertTopLevelItem(std::min(at, filterList_->topLevelItemCount()), back);
+    filterList_->scrollToItem(back);
+    filterList_->setCurrentItem(back);
+}
+
+void FiltersPage::ForgetDeleted() { deleted_.clear(); }
+
+void FiltersPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    ForgetDeleted();  // Undo is for the page the user is looking at
 }
 
 QMenu* FiltersPage::ListMenu() {
@@ -133,7 +163,12 @@ QMenu* FiltersPage::ListMenu() {
 }
 
 void FiltersPage::AddMissing(const std::vector<tarnwell::FilterEntry>& wanted) {
-    for (const auto& row : tarnwell::MissingFilters(Entries(), wanted)) AppendRow(row.mask, row.description, true);
+    QTreeWidgetItem* first = nullptr;
+    for (const auto& row : tarnwell::MissingFilters(Entries(), wanted)) {
+        QTreeWidgetItem* added = AppendRow(row.mask, row.description, true);
+        if (!first) first = added;
+    }
+    ShowAdded(first);
 }
 
 void FiltersPage::AddLinuxJunk() { AddMissing(tarnwell::LinuxJunkFilters()); }

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "settings/filter_catalogue.h"
@@ -15,6 +17,7 @@ class CaptionPanel;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class AddFilterDialog;
 class KeepListDialog;
 
@@ -34,6 +37,9 @@ public:
 
     void AddFilter();
     void DeleteFilter();
+    // Ctrl+Z: puts back the row Delete filter took last, where it was; the rows
+    // deleted since the page was opened can be put back one by one.
+    void UndoDelete();
     void CheckAll();
     void ClearAll();
     // The list's context menu; the caller owns it.
@@ -57,7 +63,10 @@ public:
     QPushButton* clearAllButton() const { return clearAllButton_; }
 
 private:
-    void AppendRow(const std::string& mask, const std::string& description, bool ticked);
+    QTreeWidgetItem* AppendRow(const std::string& mask, const std::string& description, bool ticked);
+    // Selects the rows from `first` to the last and scrolls them into view, the first one foremost.
+    void ShowAdded(QTreeWidgetItem* first);
+    void ForgetDeleted();
     void TickAll(bool ticked);
     void AddMissing(const std::vector<tarnwell::FilterEntry>& wanted);
 
@@ -68,4 +77,9 @@ private:
     QPushButton* checkAllButton_;
     QPushButton* clearAllButton_;
     AddFilterDialog* addFilterDialog_;
+    // Rows Delete filter took, with where they were, the last one last.
+    std::vector<std::pair<int, std::unique_ptr<QTreeWidgetItem>>> deleted_;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 };

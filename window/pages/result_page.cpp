@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "window/controls/caption_panel.h"
+#include "window/file_dialogs.h"
 #include "window/message_box.h"
 
 using namespace tarnwell;
@@ -24,6 +25,7 @@ ResultPage::ResultPage(QWidget* parent) : QWidget(parent) {
     reportText_->setGeometry(1, 23, 503, 225);
     reportText_->setFrameShape(QFrame::NoFrame);
     reportText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    reportText_->setTabChangesFocus(true);  // else Tab would stop in the memo for good
     reportText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Many selected places push the counts below the fold: the bar shows there is more.
     reportText_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -37,9 +39,9 @@ ResultPage::ResultPage(QWidget* parent) : QWidget(parent) {
     saveReportButton_->setToolTip(QStringLiteral("Write the report as it stands to a text file"));
     connect(saveReportButton_, &QPushButton::clicked, this, [this] { SaveReport(); });
     connect(undoButton_, &QPushButton::clicked, this, [this] { UndoClean(); });
-    reportPath = [](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Report"), QStringLiteral("tarnwell-report.txt"),
-                                            QStringLiteral("Text files (*.txt);;All files (*)"));
+    reportPath = [this](QWidget* parent) {
+        return tarnwell::ui::AskSavePath(parent, QStringLiteral("Save Report"), QStringLiteral("tarnwell-report.txt"),
+                                         QStringLiteral("Text files (*.txt);;All files (*)"), lastReportFolder_);
     };
 }
 
@@ -60,6 +62,11 @@ void ResultPage::WriteReport() {
     input.notReached = counters.notReached;
     input.foldersNotSearched = run.foldersNotSearched;
     input.keptByKeepList = run.keptByKeepList;
+    const ReportInput& stayed = host_->LastCleanStayed();
+    input.leftAlone = stayed.leftAlone;
+    input.leftAloneCount = stayed.leftAloneCount;
+    input.notDisposed = stayed.notDisposed;
+    input.notDisposedCount = stayed.notDisposedCount;
     const std::string text = ReportText(tarnwell::WriteReport(input, host_->Options()));
     reportText_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clean/cleaner.h"
+#include "clean/report.h"
 #include "clean/undo.h"
 #include "settings/settings.h"
 #include "window/background_job.h"
@@ -31,6 +32,9 @@ public:
     // Counts of the last finished Clean Now!, and the masks its byMask is indexed by.
     virtual const tarnwell::CleanCounters& LastCleanCounters() const = 0;
     virtual const std::vector<std::string>& LastCleanMasks() const = 0;
+    // The files the last Clean Now! left alone or could not dispose of (the lists
+    // of a ReportInput, its other fields unused).
+    virtual const tarnwell::ReportInput& LastCleanStayed() const = 0;
     // While the undo runs, Next and Back ignore presses.
     virtual void SetNavigationLocked(bool locked) = 0;
 };
@@ -73,6 +77,7 @@ private:
     QPlainTextEdit* reportText_;
     QPushButton* undoButton_;  // off until a clean can be undone
     QPushButton* saveReportButton_;
+    QString lastReportFolder_;  // where Save Report… last wrote; home until then
 
     ResultPageHost* host_ = nullptr;
     // The clean Undo this clean works on (its journal's start) and how many of its

@@ -1,0 +1,37 @@
+#include "clean/junk_folder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/error.h"
+#include "platform/paths.h"
+
+namespace tarnwell {
+
+namespace {
+
+bool IsDefault(const Config& config) {
+    return RemoveSlash(config.folder) == RemoveSlash(DefaultJunkFolder(config.path));
+}
+
+std::string Problem(const Config& config, bool defaultMayBeMissing) {
+    if (config.method != kMoveToFolder) return {};
+    if (config.folder.empty()) return "No junk folder is chosen: choose one on the Clean page";
+    const int err = platform::FolderWritableError(config.folder);
+    if (err == 0 || (err == ENOENT && defaultMayBeMissing && IsDefault(config))) return {};
+    if (err == ENOENT) return Format("The junk folder %s does not exist: choose another on the Clean page", config.folder);
+    if (err == ENOTDIR) return Format("The junk folder %s is not a folder: choose another on the Clean page", config.folder);
+    return Format("Files cannot be moved into the junk folder %s: ", config.folder) + std::strerror(err);
+}
+
+}  // namespace
+
+std::string JunkFolderProblem(const Config& config) { return Problem(config, true); }
+
+std::string PrepareJunkFolder(const Config& config) {
+    if (config.method == kMoveToFolder && IsDefault(config) && platform::FolderWritableError(config.folder) == ENOENT)
+        platform::MakeFolders(config.folder);
+    return Problem(config, false);
+}
+
+}  // namespace tarnwell
