@@ -36,8 +36,8 @@ constexpr size_t kAhead = 256;
 // Listed folders kept open to open their remaining sub-folders from, at most.
 // Beyond it, those whose turn comes last (the ones highest up) give their
 // descriptor back and are opened again from an open folder above them, each
-// step checked, when their turn comes. With the folders being opened (one per
-// thread), a walk holds about this many plus a few descriptors: well within the
+// step checked, when their turn comes. With the folders being read (a few per
+// reader), a walk holds about this many plus a few descriptors: well within the
 // usual limit of 1024, beside what the window itself holds, however deep the tree.
 constexpr size_t kOpenWaiting = 96;
 
@@ -369,8 +369,8 @@ private:
         reads_.Ask(asking_);
     }
 
-    // One step towards `awaited` being ready: answers that came in, else a read
-    // still queued (it first), else waiting for a reader's answer.
+    // One step towards `awaited` being ready: a read still queued, `awaited`
+    // first, done here; else the readers' answers, waited for when none came yet.
     void Progress(Node& awaited) {
         reads_.Ask(asking_);
         if (FolderRead* read = reads_.TakeBack(&awaited)) {
@@ -386,6 +386,7 @@ private:
         for (FolderRead* read : answers_) Answered(*read);
         answers_.clear();
     }
+
     // Rows for the folder just entered, then the status when it is time.
     void Emit(Node& node) {
         ListedFolder& listed = node.listed;
