@@ -151,16 +151,25 @@ public:
         for (size_t i = 0; i < wake; ++i) asked_cv_.notify_one();
     }
 
-    // A reader's next read; null once the queue is closed.
+    // A reader's next read; null once the queue is closed. A reader that finds
+    // none looks again a while, giving its core away in between (to the walk's
+    // thread above all), before it sleeps: the walk tops the queue up at every
+    // folder, and waking a sleeper costs the walk's thread a system call and the
+    // sleeper a wait for a core, thousands of times in a large tree.
     FolderRead* Take() {
+        constexpr int kLooksBeforeSleeping = 100;
+        for (int look = 0; look < kLooksBeforeSleeping; ++look) {
+            {
+                std::lock_guard lock(mutex_);
+                if (closed_ || !asked_.empty()) return TakeLocked();
+            }
+            std::this_thread::yield();
+        }
         std::unique_lock lock(mutex_);
         ++idle_;
         asked_cv_.wait(lock, [&] { return closed_ || !asked_.empty(); });
         --idle_;
-        if (closed_) return nullptr;
-        FolderRead* read = asked_.front();
-        asked_.pop_front();
-        return read;
+        return TakeLocked();
     }
 
     // A read done by a reader. The walk is woken for the read it waits on, or when
@@ -210,6 +219,13 @@ public:
     }
 
 private:
+    FolderRead* TakeLocked() {
+        if (closed_) return nullptr;
+        FolderRead* read = asked_.front();
+        asked_.pop_front();
+        return read;
+    }
+
     std::mutex mutex_;
     std::condition_variable asked_cv_;     // readers: a read to take, or the end
     std::condition_variable answered_cv_;  // the walk: an answer it waits for
