@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -35,32 +36,51 @@ constexpr size_t kAhead = 256;
 // Listed folders kept open to open their remaining sub-folders from, at most.
 // Beyond it, those whose turn comes last (the ones highest up) give their
 // descriptor back and are opened again from an open folder above them, each
-// step checked, when their turn comes. With the folders being opened (one per
-// thread), a walk holds about this many plus a few descriptors: well within the
+// step checked, when their turn comes. With the folders being read (a few per
+// reader), a walk holds about this many plus a few descriptors: well within the
 // usual limit of 1024, beside what the window itself holds, however deep the tree.
 constexpr size_t kOpenWaiting = 96;
 
 // Threads beyond this many only contend for the same disk.
 constexpr unsigned kMostThreads = 16;
 
+// Reads queued for each reader at most. The walk tops the queue up whenever it
+// comes back for a folder; a few each keep the readers busy while it hands out
+// rows, and few enough keep what they read close to the walk's order.
+constexpr size_t kReadsPerReader = 4;
+
+// One folder's read, as a reader thread sees it: what to open and list, and what
+// it found. The walk fills in the question before the read is queued and reads
+// the answer once it comes back; meanwhile only the reader touches it.
+struct FolderRead {
+    // Asked.
+    const Folder* from = nullptr;  // its parent, open until the answer is taken
+    std::string name;                // its bare name; a place's path as given
+    uint64_t listedIno = 0;          // as its parent's listing gave it
+    FileId parentId;
+    bool parentExact = false;
+    // Answered.
+    bool entered = false;   // to be walked: its rows and sub-folders count
+    bool crossing = false;  // opened across a mount, not listed: the walk checks the folders above first
+    bool exact = false;     // its file system's listings give identities
+    int error = 0;          // errno of an open or a listing that failed: not searched, or not in full
+    Folder folder;          // open while sub-folders are left to open from it
+    FileId id;              // exact (see Read)
+    ListedFolder listed;
+    std::exception_ptr failure;  // what the reader threw
+};
+
 // A folder of the walk, from the moment it is given out to be opened until the
-// walk has handed out it and everything below it.
-struct Node {
+// walk has handed out it and everything below it. Only the calling thread
+// touches it, but for the FolderRead part while a read of it is out.
+struct Node : FolderRead {
     Node* parent = nullptr;     // none for a selected place
-    std::string name;           // its bare name; a place's path as given
-    uint64_t listedIno = 0;     // as its parent's listing gave it
     uint32_t depth = 0;
     uint32_t index = 0;         // among its parent's sub-folders, in listing order
     bool ready = false;         // opened and listed, or found not to be walked
-    bool entered = false;       // ready and to be walked: its rows and sub-folders count
-    bool exact = false;         // its file system's listings give identities
     bool nearAutomount = false; // a pending automount point lies below it
     bool kept = false;          // on the keep list: not entered
     const KeptPaths::Step* keep = nullptr;  // its step of the keep list, when kept paths lie below it
-    int error = 0;              // errno of an open or a listing that failed: not searched, or not in full
-    Folder folder;              // open while sub-folders are left to open from it
-    FileId id;                  // exact (see Visit)
-    ListedFolder listed;
     size_t next = 0;            // offset in listed.children of the next sub-folder to give out
     uint32_t given = 0;         // sub-folders given out so far
     uint32_t opening = 0;       // of them, being opened through `folder` now
@@ -73,6 +93,7 @@ struct Node {
 
     bool SubfoldersLeft() const { return next < listed.children.size(); }
 };
+
 
 // Whether a's next sub-folder comes before b's in the walk's order: a folder's
 // sub-folders come before the remaining ones of every folder above it.
@@ -112,6 +133,110 @@ private:
     std::vector<Node*> nodes_;
 };
 
+// Reads handed from the walk to the reader threads and back: the only state they
+// share. Held only to move pointers; no system call runs under its lock, and a
+// thread is woken only when it has something to do.
+class ReadQueue {
+public:
+    // Queues reads for the readers; wakes as many idle readers as there are reads.
+    void Ask(std::vector<FolderRead*>& reads) {
+        if (reads.empty()) return;
+        size_t wake;
+        {
+            std::lock_guard lock(mutex_);
+            asked_.insert(asked_.end(), reads.begin(), reads.end());
+            wake = std::min<size_t>(idle_, reads.size());
+        }
+        reads.clear();
+        for (size_t i = 0; i < wake; ++i) asked_cv_.notify_one();
+    }
+
+    // A reader's next read; null once the queue is closed. A reader that finds
+    // none looks again a while, giving its core away in between (to the walk's
+    // thread above all), before it sleeps: the walk tops the queue up at every
+    // folder, and waking a sleeper costs the walk's thread a system call and the
+    // sleeper a wait for a core, thousands of times in a large tree.
+    FolderRead* Take() {
+        constexpr int kLooksBeforeSleeping = 100;
+        for (int look = 0; look < kLooksBeforeSleeping; ++look) {
+            {
+                std::lock_guard lock(mutex_);
+                if (closed_ || !asked_.empty()) return TakeLocked();
+            }
+            std::this_thread::yield();
+        }
+        std::unique_lock lock(mutex_);
+        ++idle_;
+        asked_cv_.wait(lock, [&] { return closed_ || !asked_.empty(); });
+        --idle_;
+        return TakeLocked();
+    }
+
+    // A read done by a reader. The walk is woken for the read it waits on, or when
+    // the readers ran out of reads to take.
+    void Answer(FolderRead* read) {
+        bool wake;
+        {
+            std::lock_guard lock(mutex_);
+            answered_.push_back(read);
+            wake = waiting_ && (read == awaited_ || asked_.empty());
+        }
+        if (wake) answered_cv_.notify_one();
+    }
+
+    // The walk's side. Takes `wanted` back while still unread, else the first read
+    // no reader took yet; null when every read asked is with a reader.
+    FolderRead* TakeBack(const FolderRead* wanted) {
+        std::lock_guard lock(mutex_);
+        if (asked_.empty()) return nullptr;
+        auto it = std::find(asked_.begin(), asked_.end(), wanted);
+        if (it == asked_.end()) it = asked_.begin();
+        FolderRead* read = *it;
+        asked_.erase(it);
+        return read;
+    }
+
+    // The reads answered so far into `out`; with `block`, waits for one while
+    // `awaited` is with a reader.
+    void Answers(std::vector<FolderRead*>& out, const FolderRead* awaited, bool block) {
+        std::unique_lock lock(mutex_);
+        if (block && answered_.empty()) {
+            waiting_ = true;
+            awaited_ = awaited;
+            answered_cv_.wait(lock, [&] { return !answered_.empty(); });
+            waiting_ = false;
+            awaited_ = nullptr;
+        }
+        out.swap(answered_);
+    }
+
+    void Close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        asked_cv_.notify_all();
+    }
+
+private:
+    FolderRead* TakeLocked() {
+        if (closed_) return nullptr;
+        FolderRead* read = asked_.front();
+        asked_.pop_front();
+        return read;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable asked_cv_;     // readers: a read to take, or the end
+    std::condition_variable answered_cv_;  // the walk: an answer it waits for
+    std::deque<FolderRead*> asked_;
+    std::vector<FolderRead*> answered_;
+    unsigned idle_ = 0;  // readers waiting for a read
+    bool waiting_ = false;
+    const FolderRead* awaited_ = nullptr;
+    bool closed_ = false;
+};
+
 class Walker {
 public:
     Walker(const MaskSet& masks, const std::atomic<bool>& running, const ScanCallbacks& cb)
@@ -122,11 +247,7 @@ public:
     }
 
     ~Walker() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        work_.notify_all();
+        reads_.Close();
         for (std::thread& t : readers_) t.join();
     }
 
@@ -136,13 +257,15 @@ public:
         // waits for the disk more than for a core.
         unsigned threads = cb_.threads ? cb_.threads : std::thread::hardware_concurrency() + 1;
         // This thread walks and reads; the others only read, ahead of it.
-        for (unsigned i = 1; i < std::min(threads, kMostThreads); ++i) readers_.emplace_back([this] { Read(); });
+        for (unsigned i = 1; i < std::min(threads, kMostThreads); ++i) readers_.emplace_back([this] { ReadLoop(); });
+        inFlightMost_ = kReadsPerReader * readers_.size();
         for (size_t i = 0; i < places.size(); ++i) WalkPlace(places[i], static_cast<uint32_t>(i));
         Flush();
         result_.stopped = !running_.load(std::memory_order_relaxed);
         return std::move(result_);
     }
 
+private:
 private:
     // The Trash folders matter only where the walk goes: the home trash, and the
     // top-directory trashes of the file systems that hold a selected place. Those
@@ -204,11 +327,7 @@ private:
         path_ = place;
         root->pathLen = path_.size();
         stack_.push_back(root);
-        {
-            std::unique_lock lock(mutex_);
-            Publish(*root, closing_);
-            CloseOutside(closing_, lock);
-        }
+        Publish(*root);
         Emit(*root);
         if (root->error) Unsearched(path_, root->error);
         while (!stack_.empty()) {
@@ -235,47 +354,53 @@ private:
     }
 
     // The next sub-folder of `folder`, opened and listed, taken off its list; null
-    // when none is left. While a reader still works on it, this thread does the
-    // first work there is rather than wait: on a busy machine a thread woken up
-    // may wait long for a core.
+    // when none is left. Keeps the readers supplied, in the walk's order, and
+    // rather than wait for a read still queued, does it itself: on a busy machine
+    // a thread woken up may wait long for a core.
     Node* NextChild(Node& folder) {
-        std::unique_lock lock(mutex_);
-        Node* kid = folder.firstKid;
-        while (!kid || !kid->ready) {
-            if (failure_) std::rethrow_exception(failure_);
-            Node* work = !kid ? Give(folder) : WorkThere() ? Give(*waiting_.First()) : nullptr;
-            if (!kid && !work) return nullptr;  // none left
-            if (work) {
-                lock.unlock();
-                Visit(*work, lister_);
-                lock.lock();
-                Publish(*work, closing_);
-                CloseOutside(closing_, lock);
-            } else {
-                awaited_ = kid;
-                ready_.wait(lock, [&] { return kid->ready || failure_ || WorkThere(); });
-                awaited_ = nullptr;
+        for (;;) {
+            Node* kid = folder.firstKid;
+            if (!kid && !(kid = Give(folder))) return nullptr;  // none left
+            TakeAnswers(nullptr, false);
+            ReadAhead();
+            if (kid->ready) {
+                folder.firstKid = kid->nextSibling;
+                if (!folder.firstKid) folder.lastKid = nullptr;
+                --ahead_;
+                return kid;
             }
-            kid = folder.firstKid;
+            Progress(*kid);
         }
-        folder.firstKid = kid->nextSibling;
-        if (!folder.firstKid) folder.lastKid = nullptr;
-        --ahead_;
-        ResumeWhenRoom();
-        return kid;
     }
 
-    // Whether a folder can be given out now. Under the lock.
+    // Whether a folder can be given out to read ahead now.
     bool WorkThere() const {
-        return !waiting_.empty() && !full_ && running_.load(std::memory_order_relaxed);
+        return !waiting_.empty() && ahead_ < kAhead && running_.load(std::memory_order_relaxed);
     }
 
-    // Readers stopped by a full window go on once a good part of it is free again,
-    // not for every folder handed on: each wake-up may cost a switch of threads.
-    void ResumeWhenRoom() {
-        if (!full_ || ahead_ > kAhead * 3 / 4) return;
-        full_ = false;
-        if (idleReaders_ > 0) work_.notify_all();
+    // Gives out folders first in the walk's order while the readers' queue and the
+    // window ahead have room, and queues their reads.
+    void ReadAhead() {
+        while (inFlight_ < inFlightMost_ && WorkThere()) Give(*waiting_.First());
+        reads_.Ask(asking_);
+    }
+
+    // One step towards `awaited` being ready: a read still queued, `awaited`
+    // first, done here; else the readers' answers, waited for when none came yet.
+    void Progress(Node& awaited) {
+        reads_.Ask(asking_);
+        if (FolderRead* read = reads_.TakeBack(&awaited)) {
+            Read(*read, lister_);
+            Answered(*read);
+        } else {
+            TakeAnswers(&awaited, true);
+        }
+    }
+
+    void TakeAnswers(const Node* awaited, bool block) {
+        reads_.Answers(answers_, awaited, block);
+        for (FolderRead* read : answers_) Answered(*read);
+        answers_.clear();
     }
 
     // Rows for the folder just entered, then the status when it is time.
@@ -350,37 +475,19 @@ private:
         Release(node);
     }
 
-    // --- Reading ahead: the readers' loop and what it shares with the walk ---
+    // --- Reading ahead: the readers' loop, and the walk's side of each read ---
 
-    void Read() {
+    void ReadLoop() {
         FolderLister lister(masks_, cb_.modifiedBeforeNs);
-        std::vector<Folder> closing;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ++idleReaders_;
-            work_.wait(lock, [&] { return quit_ || WorkThere(); });
-            --idleReaders_;
-            if (quit_) return;
-            Node* kid = Give(*waiting_.First());
-            if (!kid) continue;
-            lock.unlock();
-            try {
-                Visit(*kid, lister);
-            } catch (...) {
-                lock.lock();
-                if (!failure_) failure_ = std::current_exception();
-                quit_ = true;
-                ready_.notify_all();
-                return;
-            }
-            lock.lock();
-            Publish(*kid, closing);
-            CloseOutside(closing, lock);
+        while (FolderRead* read = reads_.Take()) {
+            Read(*read, lister);
+            reads_.Answer(read);
         }
     }
 
-    // Gives out the next sub-folder of `parent` to be opened through it (reopening
-    // it first when it gave its descriptor back). Under the lock.
+    // Gives out the next sub-folder of `parent` (reopening it first when it gave
+    // its descriptor back), and asks for its read unless the rules settle it by
+    // its path alone: a kept folder, a pending automount point.
     Node* Give(Node& parent) {
         if (!parent.SubfoldersLeft()) return nullptr;
         if (!parent.folder && !Reopen(parent)) {
@@ -400,109 +507,145 @@ private:
         if (parent.lastKid) parent.lastKid->nextSibling = kid;
         else parent.firstKid = kid;
         parent.lastKid = kid;
-        ++parent.opening;
-        if (++ahead_ >= kAhead) full_ = true;
+        ++ahead_;
         if (!parent.SubfoldersLeft()) {
             waiting_.Erase(&parent);
             open_.Erase(&parent);
         }
+        if (SettledByPath(*kid)) {
+            kid->ready = true;
+            CloseWhenDone(parent);
+        } else {
+            kid->from = &parent.folder;
+            kid->parentId = parent.id;
+            kid->parentExact = parent.exact;
+            ++parent.opening;
+            ++inFlight_;
+            asking_.push_back(kid);
+        }
         return kid;
     }
 
-    // Opens and lists `node` below its parent, as the walk does on entering a
-    // folder: not through a link, not into a pending automount point, a kept
-    // folder, a Trash folder or the junk folder, and across a mount not into a
-    // virtual file system or a folder already open above (a bind mount inside itself). Sets
-    // `entered` when the folder is to be walked. Outside the lock: the parent
-    // stays open while `opening` counts this.
-    void Visit(Node& node, FolderLister& lister) {
+    // A folder not to open, told by its place in the tree: kept, or a pending
+    // automount point.
+    bool SettledByPath(Node& node) {
         const Node& parent = *node.parent;
         if (parent.keep) {
             const KeptPaths::Step* step = parent.keep->Child(node.name);
             if (step && step->kept()) {
                 node.kept = true;
-                return;
+                return true;
             }
             node.keep = step && step->holdsKept() ? step : nullptr;
         }
         if (parent.nearAutomount) {
             std::string path = PathOf(node);
-            if (walk_rules::IsAutomountPoint(path, automounts_)) return;
+            if (walk_rules::IsAutomountPoint(path, automounts_)) return true;
             node.nearAutomount = AutomountBelow(path);
         }
+        return false;
+    }
+
+    // Opens and lists a folder below its parent, as the walk does on entering a
+    // folder: not through a link, not into a Trash folder or the junk folder, and
+    // across a mount not into a virtual file system; such a folder comes back
+    // `crossing`, for the walk to check the folders above it before it is listed.
+    // Sets `entered` when the folder is to be walked. On any thread; touches
+    // nothing but `read` (the parent stays open while it is out).
+    void Read(FolderRead& read, FolderLister& lister) {
+        try {
+            if (!read.folder && !Open(read)) return;
+            read.error = lister.List(read.folder, read.listed);
+            read.entered = true;
+        } catch (...) {
+            read.failure = std::current_exception();
+        }
+    }
+
+    // Read's first step: whether `read.folder` is open to be listed now.
+    bool Open(FolderRead& read) {
         bool sameMount;
-        Folder folder = parent.folder.OpenChild(node.name.c_str(), sameMount);
+        Folder folder = read.from->OpenChild(read.name.c_str(), sameMount);
         if (!folder) {
             // Gone or replaced by something that is no folder since the listing:
             // nothing there is left unsearched.
-            if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) node.error = errno;
-            return;
+            if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) read.error = errno;
+            return false;
         }
-        if (!keepOut_.empty() && IsKeptOutChild(folder, node.name, node.listedIno)) return;
-        node.id = FileId{parent.id.dev, node.listedIno};
-        node.exact = parent.exact;
+        if (!keepOut_.empty() && IsKeptOutChild(folder, read.name, read.listedIno)) return false;
+        read.id = FileId{read.parentId.dev, read.listedIno};
+        read.exact = read.parentExact;
         if (!sameMount) {
-            // Another mount maybe: measure it, keep out of virtual file systems and
-            // out of folders already open above. Within one mount folders cannot form
-            // a loop.
+            // Another mount maybe: measure it, keep out of virtual file systems.
             FileId id;
             if (!folder.Identity(id)) {
-                node.error = errno;
-                return;
+                read.error = errno;
+                return false;
             }
-            if (id.dev != parent.id.dev && IsVirtual(folder, id.dev, node.exact)) return;
-            if (cb_.oneFileSystem) {
-                const Node* place = &parent;
-                while (place->parent) place = place->parent;
-                if (id.dev != place->id.dev) return;
-            }
-            for (const Node* up = &parent; up; up = up->parent)
-                if (up->id == id) return;
-            node.id = id;
-        } else if (!node.exact && !folder.Identity(node.id)) {
-            // overlayfs and btrfs subvolumes list other inode numbers than fstat
-            // gives: the compares above and disposal need the real ones.
-            node.error = errno;
-            return;
+            if (id.dev != read.parentId.dev && IsVirtual(folder, id.dev, read.exact)) return false;
+            read.id = id;
+            read.folder = std::move(folder);
+            read.crossing = true;
+            return false;
         }
-        node.folder = std::move(folder);
-        node.error = lister.List(node.folder, node.listed);
-        node.entered = true;
+        if (!read.exact && !folder.Identity(read.id)) {
+            // overlayfs and btrfs subvolumes list other inode numbers than fstat
+            // gives: the compares in the walk and disposal need the real ones.
+            read.error = errno;
+            return false;
+        }
+        read.folder = std::move(folder);
+        return true;
     }
 
-    // Makes a folder just listed known: its sub-folders can be given out now.
-    // What no longer needs to be open goes into `closing`, to be closed outside
-    // the lock. Under the lock.
-    void Publish(Node& node, std::vector<Folder>& closing) {
+    // Takes a read back from whoever made it. A folder opened across a mount is
+    // listed only when it is on the place's file system where -x asks so and is
+    // not a folder open above (a bind mount inside itself): within one mount
+    // folders cannot form a loop.
+    void Answered(FolderRead& read) {
+        Node& node = static_cast<Node&>(read);
+        --inFlight_;
+        if (read.failure) std::rethrow_exception(read.failure);
+        if (read.crossing) {
+            read.crossing = false;
+            const Node* place = node.parent;
+            while (place->parent) place = place->parent;
+            bool walk = !cb_.oneFileSystem || read.id.dev == place->id.dev;
+            for (const Node* up = node.parent; up && walk; up = up->parent)
+                if (up->id == read.id) walk = false;
+            if (walk) {
+                ++inFlight_;
+                asking_.push_back(&node);
+                return;
+            }
+            read.folder.Close();
+        }
+        Node& parent = *node.parent;
+        --parent.opening;
+        Publish(node);
+        CloseWhenDone(parent);
+    }
+
+    // Makes a folder just read known: its sub-folders can be given out now.
+    void Publish(Node& node) {
         node.ready = true;
-        if (Node* parent = node.parent; parent && --parent->opening == 0 && !parent->SubfoldersLeft())
-            closing.push_back(std::move(parent->folder));
         if (node.entered && node.SubfoldersLeft()) {
             waiting_.Insert(&node);
             open_.Insert(&node);
-            GiveBackDescriptors(closing);
-            // One folder's worth the thread at hand takes itself; a reader woken for
-            // it would mostly find it gone, at the price of a switch.
-            if (idleReaders_ > 0 && (waiting_.size() > 1 || node.listed.subfolders - node.given > 1))
-                work_.notify_one();
-        } else if (node.folder) {
-            closing.push_back(std::move(node.folder));
+            GiveBackDescriptors();
+        } else {
+            node.folder.Close();
         }
-        // The walk waits for this folder, or helps with the work while it waits.
-        if (awaited_ == &node || (awaited_ && WorkThere())) ready_.notify_one();
     }
 
-    // Closes what Publish set aside, outside the lock.
-    static void CloseOutside(std::vector<Folder>& closing, std::unique_lock<std::mutex>& lock) {
-        if (closing.empty()) return;
-        lock.unlock();
-        closing.clear();
-        lock.lock();
+    // A folder no sub-folder is left to open from closes.
+    static void CloseWhenDone(Node& node) {
+        if (node.opening == 0 && !node.SubfoldersLeft()) node.folder.Close();
     }
 
     // Keeps the folders waiting open within bounds: those whose turn comes last
-    // give their descriptor back. Under the lock.
-    void GiveBackDescriptors(std::vector<Folder>& closing) {
+    // give their descriptor back.
+    void GiveBackDescriptors() {
         while (open_.size() > kOpenWaiting) {
             Node* last = nullptr;
             for (Node* n : open_)
@@ -511,7 +654,7 @@ private:
                     break;
                 }
             if (!last) return;
-            closing.push_back(std::move(last->folder));
+            last->folder.Close();
             open_.Erase(last);
         }
     }
@@ -519,8 +662,8 @@ private:
     // Opens a waiting folder that gave its descriptor back again: step by step from
     // the nearest open folder above it, or from its place's path, each step checked
     // to be the folder walked. The folders on the way that wait too and come next
-    // stay open, as far as the bound allows. Under the lock (rare: only in trees
-    // deeper than the bound).
+    // stay open, as far as the bound allows. Rare: only in trees deeper than the
+    // bound.
     bool Reopen(Node& node) {
         std::vector<Node*> down;  // `node` and the closed folders above it, deepest first
         Node* from = &node;
@@ -566,44 +709,32 @@ private:
     }
 
     // Gives back a folder the walk is done with, with whatever was given out below
-    // it and not handed on (after Stop), once no reader works on it.
+    // it and not handed on (after Stop), once its read is back.
     void Release(Node* node) {
-        std::vector<Folder> closing;
-        {
-            std::unique_lock lock(mutex_);
-            ReleaseLocked(node, lock, closing);
-            ResumeWhenRoom();
-        }
-        closing.clear();  // outside the lock
-    }
-
-    void ReleaseLocked(Node* node, std::unique_lock<std::mutex>& lock, std::vector<Folder>& closing) {
-        if (node->parent && !node->ready) {
-            awaited_ = node;
-            ready_.wait(lock, [&] { return node->ready || failure_; });
-            awaited_ = nullptr;
-            if (failure_) std::rethrow_exception(failure_);
-        }
+        while (!node->ready) Progress(*node);
         while (Node* kid = node->firstKid) {
             node->firstKid = kid->nextSibling;
             --ahead_;
-            ReleaseLocked(kid, lock, closing);
+            Release(kid);
         }
         waiting_.Erase(node);
         open_.Erase(node);
-        if (node->folder) closing.push_back(std::move(node->folder));
-        node->parent = nullptr;
-        node->ready = node->entered = node->exact = node->nearAutomount = node->kept = false;
-        node->keep = nullptr;
+        node->folder.Close();
+        node->from = nullptr;
+        node->parentId = {};
+        node->parentExact = node->entered = node->crossing = node->exact = false;
         node->error = 0;
         node->listed.Clear();
+        node->failure = nullptr;
+        node->parent = nullptr;
+        node->ready = node->nearAutomount = node->kept = false;
+        node->keep = nullptr;
         node->next = 0;
         node->given = node->opening = 0;
         node->firstKid = node->lastKid = node->nextSibling = nullptr;
         node->found.reset();
         free_.push_back(node);
     }
-
     // The path of a folder given out, by its names: only near automount points.
     static std::string PathOf(const Node& node) {
         std::vector<const Node*> up;
@@ -700,7 +831,6 @@ private:
     const std::atomic<bool>& running_;
     const ScanCallbacks& cb_;
     FolderLister lister_;
-    std::vector<Folder> closing_;
     std::string path_;
     std::vector<Node*> stack_;
     FoundFiles pending_;
@@ -722,20 +852,18 @@ private:
     std::mutex devicesMutex_;
     std::vector<Device> devices_;
 
-    // Shared with the readers, under mutex_.
-    std::mutex mutex_;
-    std::condition_variable work_;   // readers: a folder to give out, room ahead, or the end
-    std::condition_variable ready_;  // the walk: the folder it waits for is ready
-    WalkQueue waiting_;              // listed folders with sub-folders left to give out
-    WalkQueue open_;                 // those of them holding a descriptor
-    size_t ahead_ = 0;               // folders given out, not yet handed on
-    bool full_ = false;              // ahead_ reached kAhead and has not come down enough since
-    unsigned idleReaders_ = 0;
-    Node* awaited_ = nullptr;
-    bool quit_ = false;
-    std::exception_ptr failure_;
+    // The tree of pending folders: the calling thread's alone.
+    WalkQueue waiting_;  // listed folders with sub-folders left to give out
+    WalkQueue open_;     // those of them holding a descriptor
+    size_t ahead_ = 0;   // folders given out, not yet handed on
+    size_t inFlight_ = 0;      // reads asked, not yet answered
+    size_t inFlightMost_ = 0;  // reads kept asked ahead for the readers
+    std::vector<FolderRead*> asking_;   // reads to queue at once
+    std::vector<FolderRead*> answers_;  // taken from the queue, to handle
     std::vector<std::unique_ptr<Node>> nodes_;
     std::vector<Node*> free_;
+
+    ReadQueue reads_;
     std::vector<std::thread> readers_;
 };
 
