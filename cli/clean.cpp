@@ -328,18 +328,22 @@ int RunClean(const std::vector<std::string>& args) {
     }
     if (!dryRun && (!files.empty() || config.recycle)) {
         // What cannot be undone is asked in its own words; a move, which undo takes back, as before.
-        const CleanQuestion permanent = AskBeforeCleaning(config.method, Printable(config.folder), CountToDispose(files, config.skip),
-                                                          config.recycle ? &inTrash : nullptr);
-        std::string question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
-                               std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
-        if (config.method == kMoveToFolder) question.append(" ").append(Printable(config.folder));
-        if (config.recycle)
-            question += ", after emptying the Trash: " + std::to_string(inTrash.items) +
-                        (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
-        if (parsed.Has(kNoKeepListOption.name)) question += ", ignoring the keep list";
-        question += ". Go ahead?";
-        if (!permanent.text.empty())
-            question = permanent.text + (parsed.Has(kNoKeepListOption.name) ? " The keep list is ignored." : "");
+        const bool ignoringKeepList = parsed.Has(kNoKeepListOption.name);
+        std::string question = AskBeforeCleaning(config.method, Printable(config.folder),
+                                                 CountToDispose(files, config.skip), config.recycle ? &inTrash : nullptr)
+                                   .text;
+        if (!question.empty()) {
+            if (ignoringKeepList) question += " The keep list is ignored.";
+        } else {
+            question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
+                       std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
+            if (config.method == kMoveToFolder) question.append(" ").append(Printable(config.folder));
+            if (config.recycle)
+                question += ", after emptying the Trash: " + std::to_string(inTrash.items) +
+                            (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
+            if (ignoringKeepList) question += ", ignoring the keep list";
+            question += ". Go ahead?";
+        }
         if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
     }
     if (!files.empty() && !dryRun) {
@@ -402,8 +406,7 @@ int RunClean(const std::vector<std::string>& args) {
                           .Text("mask", masks[i])
                           .Number("files", counters.byMask[i].files)
                           .Number("bytes", static_cast<int64_t>(counters.byMask[i].bytes))
-                          .Line();
-            byMask.pop_back();  // the line break
+                          .Json();
         }
         byMask += ']';
         JsonObject summary;

@@ -21,7 +21,9 @@ public:
     JsonObject& Flag(std::string_view key, bool value);
     // `json` is already JSON (an array, an object, null).
     JsonObject& Raw(std::string_view key, std::string_view json);
-    std::string Line() const { return text_ + "}\n"; }
+    std::string Json() const { return text_ + "}"; }
+    // As a line of JSON lines.
+    std::string Line() const { return Json() + "\n"; }
 
 private:
     void Key(std::string_view key);
