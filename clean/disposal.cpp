@@ -1,4 +1,5 @@
 #include "clean/disposal.h"
+#include "platform/error.h"
 
 #include <algorithm>
 #include <cerrno>

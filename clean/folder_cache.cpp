@@ -1,4 +1,5 @@
 #include "clean/folder_cache.h"
+#include "platform/error.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -20,7 +20,11 @@ std::string DecodeTrashPath(std::string_view text) { return platform::PercentDec
 
 std::string TrashInfoText(std::string_view encodedPath, std::time_t deleted) {
     struct tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &deleted);
+#else
     localtime_r(&deleted, &local);
+#endif
     char date[32];
     strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
     std::string text = "[Trash Info]\nPath=";

@@ -17,8 +17,17 @@
 //
 // Error is what reaches the top of a window handler: its text is shown to the user
 // as it stands (the window adds the full stop).
+#include <cerrno>
 #include <stdexcept>
 #include <string>
+
+// Linux's values for the two codes the engine uses that Windows' C library lacks.
+#ifndef ESTALE
+#define ESTALE 116
+#endif
+#ifndef EDQUOT
+#define EDQUOT 122
+#endif
 
 namespace tarnwell {
 

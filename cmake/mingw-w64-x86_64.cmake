@@ -1,0 +1,18 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (POSIX threads, so
+# std::thread and std::mutex work): cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(TARNWELL_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TARNWELL_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TARNWELL_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${TARNWELL_MINGW_PREFIX}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${TARNWELL_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Programs and tests run under Wine on the build machine.
+find_program(TARNWELL_WINE NAMES wine64 wine)
+if(TARNWELL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TARNWELL_WINE})
+endif()

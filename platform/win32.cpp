@@ -1,0 +1,113 @@
+#include "platform/win32.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace tarnwell::platform::win32 {
+
+std::wstring Wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string Utf8(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring SystemPath(const std::string& path) {
+    std::wstring wide = Wide(path);
+    for (wchar_t& c : wide)
+        if (c == L'/') c = L'\\';
+    if (wide.starts_with(L"\\\\?\\")) return wide;
+    // GetFullPathNameW resolves a relative path and "." or ".." steps, as the
+    // system would without the prefix; with the prefix it would not.
+    DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return wide;
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    full.resize(n);
+    if (full.starts_with(L"\\\\.\\")) return full;  // a device
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::string EnginePath(std::wstring_view systemPath) {
+    std::wstring_view p = systemPath;
+    std::wstring prefix;
+    if (p.starts_with(L"\\\\?\\UNC\\")) {
+        p.remove_prefix(8);
+        prefix = L"\\\\";
+    } else if (p.starts_with(L"\\\\?\\")) {
+        p.remove_prefix(4);
+    }
+    std::string out = Utf8(prefix + std::wstring(p));
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+int ErrnoOf(DWORD error) {
+    switch (error) {
+    case ERROR_SUCCESS: return 0;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DELETE_PENDING: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_CANNOT_MAKE: return EACCES;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return EBUSY;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_DIRECTORY:  // the name is no folder
+        return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case 1295:  // ERROR_DISK_QUOTA_EXCEEDED
+        return EDQUOT;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW: return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_PARAMETER: return EINVAL;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION: return ENOTSUP;
+    case ERROR_CANT_RESOLVE_FILENAME:
+    case 681:  // ERROR_STOPPED_ON_SYMLINK
+        return ELOOP;
+    case ERROR_NO_MORE_FILES: return 0;
+    default: return EIO;
+    }
+}
+
+int SetErrnoFromLastError() {
+    errno = ErrnoOf(GetLastError());
+    return errno;
+}
+
+int64_t NsSince1970(int64_t ticksSince1601) {
+    constexpr int64_t kTicksTo1970 = 116444736000000000LL;
+    return (ticksSince1601 - kTicksTo1970) * 100;
+}
+
+}  // namespace tarnwell::platform::win32
