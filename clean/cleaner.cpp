@@ -53,9 +53,12 @@ Protection ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin) {
 }
 
 Protection ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin) {
-    if (st.owner == platform::FileStatus::kUnknownOwner) return {SkipReason::None, EIO};
+    // Unknown where the system keeps user ids: a status read that fell short. Where
+    // it keeps none (Windows), the system attribute alone says "the system's".
+    const bool ownersKept = platform::CurrentUser() != platform::FileStatus::kUnknownOwner;
+    if (st.owner == platform::FileStatus::kUnknownOwner && ownersKept) return {SkipReason::None, EIO};
     if (st.readOnly) return {SkipReason::ReadOnly};
-    if (st.owner < uidMin) return {SkipReason::System};
+    if (st.system || st.owner < uidMin) return {SkipReason::System};
     if (st.type != platform::EntryType::File) return {};  // not the file found: disposal reports it
     // Most file systems report the two flags with the status itself: no open, and a
     // file without read permission is judged like any other. The rest are asked.
