@@ -17,6 +17,7 @@
 #include "platform/error.h"
 #include "platform/file_flags.h"
 #include "platform/file_ops.h"
+#include "platform/paths.h"
 #include "platform/processes.h"
 
 namespace tarnwell {
@@ -132,6 +133,11 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
 }
 
 namespace {
+
+// "vim (pid 4242)"; a device's backing file by the device alone.
+std::string HolderText(const platform::RunningProgram& program) {
+    return program.pid > 0 ? program.name + " (pid " + std::to_string(program.pid) + ")" : program.name;
+}
 
 // Where the journal says the clean's files go: the junk folder as the system
 // resolves it; the home trash is found by the journal itself.
@@ -289,9 +295,7 @@ std::shared_ptr<const std::string> Cleaner::HolderOf(const platform::FileId& id)
     const platform::RunningProgram* program = inUse_.HolderOf(id);
     if (!program) return nullptr;
     auto& text = holderTexts_[program];
-    if (!text)
-        text = std::make_shared<const std::string>(
-            program->pid > 0 ? program->name + " (pid " + std::to_string(program->pid) + ")" : program->name);
+    if (!text) text = std::make_shared<const std::string>(HolderText(*program));
     return text;
 }
 
@@ -337,6 +341,14 @@ void Cleaner::Settle(size_t i, const DisposalResult& result, bool acted) {
         counters_.byMask[row.mask].bytes += row.size;
         gone_[i] = !options_.dryRun;
         if (acted && options_.disposed) options_.disposed(row, result.placed);
+    } else if (platform::RefusedAsInUse(result.err)) {
+        // The system itself refused: a running program holds the file. Left alone
+        // as one found held beforehand would be.
+        --reached_;
+        ++counters_.skipped;
+        row.skipped = SkipReason::InUse;
+        if (auto program = platform::HolderOfFile(JoinPath(row.folder ? row.folder->path : "", row.name)))
+            row.heldBy = std::make_shared<const std::string>(HolderText(*program));
     } else {
         ++counters_.notProcessed;
         row.ticked = false;
