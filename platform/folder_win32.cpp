@@ -157,6 +157,25 @@ bool AttributesOf(HANDLE h, DWORD& attributes, DWORD& reparseTag) {
     return true;
 }
 
+FileStatus StatusOfAttributes(DWORD attributes, DWORD reparseTag, uint64_t size, FileId id, int64_t creation,
+                              int64_t lastWrite, int64_t change) {
+    FileStatus st;
+    const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+    st.type = IsLink(attributes, reparseTag) ? EntryType::Link : folder ? EntryType::Folder : EntryType::File;
+    st.readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+    st.system = attributes & FILE_ATTRIBUTE_SYSTEM;
+    // Only the owner's bits mean anything here: the read-only attribute.
+    st.permissions = static_cast<uint16_t>((folder ? 0500 : 0400) | (st.readOnly ? 0 : 0200));
+    st.size = folder ? 0 : size;
+    st.id = id;
+    st.birthNs = win32::NsSince1970(creation);
+    st.modifiedNs = win32::NsSince1970(lastWrite);
+    st.changedNs = win32::NsSince1970(change);
+    // Windows keeps no immutable or append-only flag.
+    st.lockKnown = true;
+    return st;
+}
+
 std::optional<FileStatus> StatusOfHandle(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION info{};
     FILE_BASIC_INFO basic{};
@@ -164,30 +183,16 @@ std::optional<FileStatus> StatusOfHandle(HANDLE h) {
         win32::SetErrnoFromLastError();
         return std::nullopt;
     }
-    auto ticks = [](const FILETIME& t) {
-        return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-    };
-    FileStatus st;
-    const DWORD a = info.dwFileAttributes;
     DWORD tag = 0;
-    if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         DWORD ignored = 0;
         AttributesOf(h, ignored, tag);
     }
-    const bool folder = a & FILE_ATTRIBUTE_DIRECTORY;
-    st.type = IsLink(a, tag) ? EntryType::Link : folder ? EntryType::Folder : EntryType::File;
-    st.readOnly = a & FILE_ATTRIBUTE_READONLY;
-    st.system = a & FILE_ATTRIBUTE_SYSTEM;
-    // Only the owner's bits mean anything here: the read-only attribute.
-    st.permissions = static_cast<uint16_t>((folder ? 0500 : 0400) | (st.readOnly ? 0 : 0200));
-    st.size = folder ? 0 : (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    FileStatus st = StatusOfAttributes(
+        info.dwFileAttributes, tag, (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+        FileId{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+        basic.CreationTime.QuadPart, basic.LastWriteTime.QuadPart, basic.ChangeTime.QuadPart);
     st.links = info.nNumberOfLinks;
-    st.id = FileId{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    st.birthNs = win32::NsSince1970(ticks(info.ftCreationTime));
-    st.modifiedNs = win32::NsSince1970(ticks(info.ftLastWriteTime));
-    st.changedNs = win32::NsSince1970(basic.ChangeTime.QuadPart);
-    // Windows keeps no immutable or append-only flag.
-    st.lockKnown = true;
     return st;
 }
 
@@ -256,6 +261,38 @@ constexpr size_t kSystemListBuffer = 32 * 1024;
 constexpr ACCESS_MASK kListAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 
 HANDLE H(intptr_t handle) { return win32::ToHandle(handle); }
+
+// The statuses of the last batch a thread listed. The walk asks the status of the
+// entries it matched right after listing them; answering from the listing, as the
+// system's own directory search does, spares each an open, two reads and a close
+// (on Wine each of those is a round trip to its server). The listing carries no
+// link count: those statuses say 0 (not told).
+struct ListedBatch {
+    const Folder* folder = nullptr;
+    intptr_t handle = -1;
+    uint64_t volume = 0;
+    struct Entry {
+        std::wstring name;
+        DWORD attributes, reparseTag;
+        uint64_t size, id;
+        int64_t creation, lastWrite, change;
+    };
+    std::vector<Entry> entries;
+    size_t next = 0;  // where the next look-up starts: the walk asks in listing order
+
+    const Entry* Find(std::string_view name) {
+        const std::wstring wide = nt::NameToWide(name);
+        for (size_t k = 0; k < entries.size(); ++k) {
+            const size_t i = (next + k) % entries.size();
+            if (entries[i].name == wide) {
+                next = i + 1;
+                return &entries[i];
+            }
+        }
+        return nullptr;
+    }
+};
+thread_local ListedBatch listed;
 
 // A folder by handle, refusing a link and anything that is no folder.
 intptr_t CheckedFolder(HANDLE h) {
@@ -349,6 +386,7 @@ Folder Folder::OpenParent() const {
 }
 
 void Folder::Close() {
+    if (listed.folder == this) listed = ListedBatch();
     if (handle_ != -1) CloseHandle(H(handle_));
     handle_ = -1;
 }
@@ -377,10 +415,26 @@ bool Folder::List(Listing& out) {
         if (err != ERROR_NO_MORE_FILES) errno = win32::ErrnoOf(err);
         return false;
     }
+    if (listed.folder != this || listed.handle != handle_) {
+        listed.folder = nullptr;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileInformationByHandle(H(handle_), &info)) {
+            listed.folder = this;
+            listed.handle = handle_;
+            listed.volume = info.dwVolumeSerialNumber;
+        }
+    }
+    listed.entries.clear();
+    listed.next = 0;
     char* to = out.bytes_.get();
     for (size_t at = 0;;) {
         const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(system + at);
-        const std::string name = nt::NameToUtf8({e->FileName, e->FileNameLength / sizeof(wchar_t)});
+        const std::wstring_view wide(e->FileName, e->FileNameLength / sizeof(wchar_t));
+        const std::string name = nt::NameToUtf8(wide);
+        if (listed.folder)
+            listed.entries.push_back({std::wstring(wide), e->FileAttributes, e->EaSize,
+                                      static_cast<uint64_t>(e->EndOfFile.QuadPart), static_cast<uint64_t>(e->FileId.QuadPart),
+                                      e->CreationTime.QuadPart, e->LastWriteTime.QuadPart, e->ChangeTime.QuadPart});
         const DWORD a = e->FileAttributes;
         // With the reparse-point attribute the EA size field holds the reparse tag.
         const uint8_t type = nt::IsLink(a, e->EaSize) ? 10 : (a & FILE_ATTRIBUTE_DIRECTORY) ? 4 : 8;
@@ -408,6 +462,14 @@ bool Folder::ResolveType(FolderEntry& entry) const {
 }
 
 bool Folder::Status(const char* name, FileStatus& out, Links links) const {
+    if (links == Links::kNoFollow && listed.folder == this && listed.handle == handle_) {
+        if (const ListedBatch::Entry* e = listed.Find(name)) {
+            // With the reparse-point attribute the EA size field holds the reparse tag.
+            out = nt::StatusOfAttributes(e->attributes, e->reparseTag, e->size, FileId{listed.volume, e->id},
+                                         e->creation, e->lastWrite, e->change);
+            return true;
+        }
+    }
     auto st = StatusAt(static_cast<int>(handle_), name, links);
     if (!st) return false;
     out = *st;

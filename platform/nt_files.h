@@ -36,6 +36,10 @@ int ErrnoOfStatus(LONG status);
 
 // The status of an open handle.
 std::optional<FileStatus> StatusOfHandle(HANDLE h);
+// A status from what the system tells of an entry (times in 100-ns ticks since
+// 1601); the link count is left unknown (0).
+FileStatus StatusOfAttributes(DWORD attributes, DWORD reparseTag, uint64_t size, FileId id, int64_t creation,
+                              int64_t lastWrite, int64_t change);
 // Whether the attributes and reparse tag name a link (a symbolic link, a
 // junction, a mount point): such an entry is never entered nor followed.
 inline bool IsLink(DWORD attributes, DWORD reparseTag) {
