@@ -136,16 +136,22 @@ int SetPermissions(int fd, uint32_t permissions) {
 uint32_t CurrentUser() { return FileStatus::kUnknownOwner; }
 
 bool ListNames(int dirFd, std::vector<std::string>& out) {
+    // A handle of its own, listing from the start whatever the caller's has read
+    // (Wine takes no restart of a listing).
+    HANDLE h = ReOpenFile(H(dirFd), FILE_LIST_DIRECTORY | SYNCHRONIZE, nt::kShareAll, FILE_FLAG_BACKUP_SEMANTICS);
+    if (h == INVALID_HANDLE_VALUE) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
     std::vector<unsigned char> buffer(32 * 1024);
-    auto cls = FileIdBothDirectoryRestartInfo;
     for (;;) {
-        if (!GetFileInformationByHandleEx(H(dirFd), cls, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+        if (!GetFileInformationByHandleEx(h, FileIdBothDirectoryInfo, buffer.data(), static_cast<DWORD>(buffer.size()))) {
             const DWORD err = GetLastError();
+            CloseHandle(h);
             if (err == ERROR_NO_MORE_FILES) return true;
             errno = win32::ErrnoOf(err);
             return false;
         }
-        cls = FileIdBothDirectoryInfo;
         for (size_t at = 0;;) {
             const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
             const std::wstring_view name(e->FileName, e->FileNameLength / sizeof(wchar_t));
