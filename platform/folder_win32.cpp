@@ -34,6 +34,9 @@ constexpr LONG kReparsePointEncountered = static_cast<LONG>(0xC000050B);
 // 1607 and later; 1809 for the read-only one).
 constexpr FILE_INFO_BY_HANDLE_CLASS kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
 constexpr DWORD kDispositionDelete = 0x1, kDispositionPosix = 0x2, kDispositionIgnoreReadOnly = 0x10;
+struct DispositionInfoEx {
+    DWORD Flags;
+};
 
 }  // namespace
 
@@ -197,7 +200,7 @@ std::optional<FileStatus> StatusOfHandle(HANDLE h) {
 }
 
 int DeleteByHandle(HANDLE h) {
-    FILE_DISPOSITION_INFO_EX ex{kDispositionDelete | kDispositionPosix | kDispositionIgnoreReadOnly};
+    DispositionInfoEx ex{kDispositionDelete | kDispositionPosix | kDispositionIgnoreReadOnly};
     if (SetFileInformationByHandle(h, kDispositionInfoEx, &ex, sizeof ex)) return 0;
     DWORD err = GetLastError();
     if (err != ERROR_INVALID_PARAMETER && err != ERROR_INVALID_FUNCTION && err != ERROR_NOT_SUPPORTED)
