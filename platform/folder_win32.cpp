@@ -118,7 +118,8 @@ std::wstring NameToWide(std::string_view utf8) {
 
 HANDLE OpenAt(HANDLE dir, std::string_view name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,
               ULONG attributes, bool follow) {
-    if (name.empty() || name.find_first_of("/\\") != std::string_view::npos || name == "." || name == "..") {
+    // A ':' would name a stream of a file, not an entry of the folder.
+    if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos || name == "." || name == "..") {
         errno = name.empty() ? ENOENT : EINVAL;
         return INVALID_HANDLE_VALUE;
     }

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without the skip rule a read-only file goes like any other, as unlink takes it
 // on Linux; a folder is refused.
-TEST(WindowsDelete, ReadOnlyFileGoesAndFolderIsRefused) {
+TEST(WindowsDelete, ReadOnlyFileGoesFolderAndStreamAreRefused) {
     TempDir dir;
     test::WriteFile(dir / "ro.tmp");
     test::MakeDir(dir / "sub");
@@ -197,6 +197,10 @@ TEST(WindowsDelete, ReadOnlyFileGoesAndFolderIsRefused) {
     EXPECT_FALSE(test::Exists(dir / "ro.tmp"));
     EXPECT_EQ(platform::RemoveEntry(d.get(), "sub"), EISDIR);
     EXPECT_EQ(platform::RemoveFolderAt(d.get(), "sub"), 0);
+    // "name:stream" would reach a stream of the file, never an entry.
+    test::WriteFile(dir / "a.tmp", "kept");
+    EXPECT_EQ(platform::RemoveEntry(d.get(), "a.tmp:$DATA"), EINVAL);
+    EXPECT_EQ(test::ReadFile(dir / "a.tmp"), "kept");
 }
 
 // Names are UTF-16 on Windows: one outside the BMP is UTF-8 in the engine, and one
