@@ -217,7 +217,9 @@ TEST(WindowsNames, EveryListedNameReachesItsEntry) {
     const auto seen = ListAll(folder);
     EXPECT_EQ(seen.size(), lone ? 2u : 1u);
     EXPECT_EQ(seen.count("\xF0\x9F\x98\x80.tmp"), 1u);
-    if (lone) EXPECT_EQ(seen.count("lone\xED\xA0\x80.tmp"), 1u);
+    if (lone) {
+        EXPECT_EQ(seen.count("lone\xED\xA0\x80.tmp"), 1u);
+    }
 
     Handle d = platform::OpenFolder(dir.path());
     for (const auto& [name, type] : seen) {
@@ -350,7 +352,9 @@ TEST(WindowsInUse, FileHeldByAnotherProgramIsRefusedAndStays) {
     EXPECT_EQ(platform::RenameNoReplace(d.get(), "held.tmp", to.get(), "held.tmp"), EBUSY);
     EXPECT_EQ(test::ReadFile(dir / "held.tmp"), "busy");
     // The Restart Manager names the holder where it answers (Wine's is a stub).
-    if (const auto program = platform::HolderOfFile(dir / "held.tmp")) EXPECT_GT(program->pid, 0);
+    if (const auto program = platform::HolderOfFile(dir / "held.tmp")) {
+        EXPECT_GT(program->pid, 0);
+    }
 }
 
 }  // namespace
