@@ -361,8 +361,9 @@ Folder Folder::Open(const std::string& path, Links links) {
 Folder Folder::OpenChild(const char* name, bool& sameMount) const {
     // Nothing lies on another volume without a reparse point on the way, and
     // those are refused.
-    sameMount = true;
-    return Folder(CheckedFolder(nt::OpenAt(H(handle_), name, kListAccess, nt::kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE)));
+    Folder child(CheckedFolder(nt::OpenAt(H(handle_), name, kListAccess, nt::kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE)));
+    sameMount = child.IsOpen();
+    return child;
 }
 
 Folder Folder::OpenParent() const {
