@@ -7,6 +7,7 @@
 
 #include "clean/disposal.h"
 #include "clean/trash_info.h"
+#include "clean/trash_send.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -63,7 +64,9 @@ Look LookAt(int dir, const std::string& name, const platform::FileId& id, int64_
 // opened: a clean's files come folder by folder, from one or a few trashes.
 class Restorer {
 public:
-    explicit Restorer(bool trash) : trash_(trash), folders_(FolderCache::Checks::kPlaceAndFolder) {}
+    explicit Restorer(bool trash)
+        : trash_(trash), refusal_(trash ? TrashUndoRefusal() : std::string()),
+          folders_(FolderCache::Checks::kPlaceAndFolder) {}
     Restorer(const Restorer&) = delete;
     Restorer& operator=(const Restorer&) = delete;
 
@@ -106,6 +109,7 @@ private:
     }
 
     bool trash_;
+    std::string refusal_;  // why nothing comes back from this system's Trash; empty when it does
     std::map<std::string, Source> sources_;
     FolderCache folders_;
     std::shared_ptr<const FoundFolder> lastFolder_;  // the chain of the last record, reused while it fits
@@ -192,6 +196,8 @@ bool Restorer::RemoveCopyLeftTwice(const JournalRecord& r) {
 }
 
 Step Restorer::Restore(const JournalRecord& r) {
+    // The bin's own records say where it put each file; only the bin can put it back.
+    if (!refusal_.empty()) return {Fate::Dropped, refusal_};
     Found f = Find(r);
     if (f.home == Look::Same) {
         // At its path already: taken out by hand, put back by an undo that ended
