@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/error.h"
@@ -128,6 +129,17 @@ constexpr int kNotTried = -2;
 // The shell's file operation object where it can delete items (Vista on). Its
 // sink refuses what would not be recycled. kNotTried where it cannot (Wine).
 int SendByFileOperation(const std::wstring& path, const FileId& expected) {
+    // Checked once more right before the shell takes the name; what the shell then
+    // moved is checked again in the sink.
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD why = GetLastError();
+        return why == ERROR_PATH_NOT_FOUND ? ENOENT : ErrnoOf(why);
+    }
+    const bool same = IsFile(file, expected);
+    CloseHandle(file);
+    if (!same) return ESTALE;
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (FAILED(init) && init != RPC_E_CHANGED_MODE) return kNotTried;
     int err = kNotTried;
@@ -239,8 +251,13 @@ int SendToRecycleBin(const std::string& path, const FileId& expected) {
     const std::wstring shellPath = ShellPath(path);
     // Both shell routes work within MAX_PATH; a longer path is not theirs to take.
     if (shellPath.size() >= MAX_PATH) return ENOTSUP;
-    const int sent = SendByFileOperation(shellPath, expected);
-    if (sent != kNotTried) return sent;
+    // Asked once per process: a shell without the object's deletion stays so.
+    static std::atomic<bool> fileOperationWorks{true};
+    if (fileOperationWorks.load(std::memory_order_relaxed)) {
+        const int sent = SendByFileOperation(shellPath, expected);
+        if (sent != kNotTried) return sent;
+        fileOperationWorks.store(false, std::memory_order_relaxed);
+    }
     return SendByShFileOperation(shellPath, expected);
 }
 

@@ -304,8 +304,9 @@ TEST_F(Settings, FirstStartCreatesTheKeyAndTheCloseWritesEveryValueWithItsType) 
     config.wintemp = false;
     config.minage = 30;
     EXPECT_EQ(SaveSettings(config), "");
-    EXPECT_EQ(Stored(L"path"), std::make_pair(DWORD(REG_SZ), std::wstring(L"C:/Apps/Tool/")));
-    EXPECT_EQ(Stored(L"folder"), std::make_pair(DWORD(REG_SZ), std::wstring(L"D:/junk caf\u00e9")));
+    // Paths as Windows writes them.
+    EXPECT_EQ(Stored(L"path"), std::make_pair(DWORD(REG_SZ), std::wstring(L"C:\\Apps\\Tool\\")));
+    EXPECT_EQ(Stored(L"folder"), std::make_pair(DWORD(REG_SZ), std::wstring(L"D:\\junk caf\u00e9")));
     EXPECT_EQ(Stored(L"method"), std::make_pair(DWORD(REG_DWORD), std::wstring(L"2")));
     EXPECT_EQ(Stored(L"skip"), std::make_pair(DWORD(REG_DWORD), std::wstring(L"1")));
     EXPECT_EQ(Stored(L"wintemp"), std::make_pair(DWORD(REG_DWORD), std::wstring(L"0")));
@@ -322,8 +323,8 @@ TEST_F(Settings, FirstStartCreatesTheKeyAndTheCloseWritesEveryValueWithItsType) 
 }
 
 TEST_F(Settings, ReadsStoredValuesOfEveryAcceptedType) {
-    PutString(L"PATH", L"D:/Tools/");                    // names ignore case
-    PutString(L"Folder", L"%TEMP%/junk", REG_EXPAND_SZ);  // used unexpanded
+    PutString(L"PATH", L"D:\\Tools\\");                   // names ignore case
+    PutString(L"Folder", L"%TEMP%\\junk", REG_EXPAND_SZ);  // used unexpanded
     PutDword(L"METHOD", 2);
     PutDword(L"skip", 5);  // any nonzero is true
     PutDword(L"wintemp", 0);
@@ -339,7 +340,7 @@ TEST_F(Settings, ReadsStoredValuesOfEveryAcceptedType) {
     // Written back under our own spelling as the value it was, a flag as 1.
     EXPECT_EQ(SaveSettings(config), "");
     EXPECT_EQ(Stored(L"skip").second, L"1");
-    EXPECT_EQ(Stored(L"folder"), std::make_pair(DWORD(REG_SZ), std::wstring(L"%TEMP%/junk")));
+    EXPECT_EQ(Stored(L"folder"), std::make_pair(DWORD(REG_SZ), std::wstring(L"%TEMP%\\junk")));
 
     // Data of zero length is an empty string.
     Put(L"folder", REG_SZ, L"", 0);
@@ -350,7 +351,7 @@ TEST_F(Settings, ReadsStoredValuesOfEveryAcceptedType) {
 TEST_F(Settings, AWrongTypeDefaultsOnlyThatValue) {
     const uint64_t wide = 1;
     PutDword(L"Path", 1);           // a string given as a DWORD
-    PutString(L"folder", L"C:/junk");
+    PutString(L"folder", L"C:\\junk");
     PutString(L"method", L"2");     // a DWORD given as a string
     PutDword(L"skip", 0);
     Put(L"wintemp", REG_QWORD, &wide, sizeof wide);
