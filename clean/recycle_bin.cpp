@@ -69,6 +69,8 @@ DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntr
     }
 }
 
-std::string TrashUndoRefusal() { return "it is in the Recycle Bin; restore it from there"; }
+std::string TrashUndoRefusal() {
+    return "The last clean sent its files to the Recycle Bin: restore them from there";
+}
 
 }  // namespace tarnwell

@@ -37,8 +37,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Why undo cannot put back what this system's Trash took, for the user; empty
-// where undo puts files back itself (the freedesktop Trash).
+// Why undo cannot put back what this system's Trash took, the answer of an undo
+// of such a clean; empty where undo puts files back itself (the freedesktop Trash).
 std::string TrashUndoRefusal();
 
 }  // namespace tarnwell

@@ -64,9 +64,7 @@ Look LookAt(int dir, const std::string& name, const platform::FileId& id, int64_
 // opened: a clean's files come folder by folder, from one or a few trashes.
 class Restorer {
 public:
-    explicit Restorer(bool trash)
-        : trash_(trash), refusal_(trash ? TrashUndoRefusal() : std::string()),
-          folders_(FolderCache::Checks::kPlaceAndFolder) {}
+    explicit Restorer(bool trash) : trash_(trash), folders_(FolderCache::Checks::kPlaceAndFolder) {}
     Restorer(const Restorer&) = delete;
     Restorer& operator=(const Restorer&) = delete;
 
@@ -109,7 +107,6 @@ private:
     }
 
     bool trash_;
-    std::string refusal_;  // why nothing comes back from this system's Trash; empty when it does
     std::map<std::string, Source> sources_;
     FolderCache folders_;
     std::shared_ptr<const FoundFolder> lastFolder_;  // the chain of the last record, reused while it fits
@@ -196,8 +193,6 @@ bool Restorer::RemoveCopyLeftTwice(const JournalRecord& r) {
 }
 
 Step Restorer::Restore(const JournalRecord& r) {
-    // The bin's own records say where it put each file; only the bin can put it back.
-    if (!refusal_.empty()) return {Fate::Dropped, refusal_};
     Found f = Find(r);
     if (f.home == Look::Same) {
         // At its path already: taken out by hand, put back by an undo that ended
@@ -263,6 +258,10 @@ std::string NothingToUndoText(const Journal& journal) {
     if (journal.method == kDeletePermanently)
         return "The last clean deleted its files permanently: they cannot be undone";
     if (journal.method < 0) return "Nothing to undo: no clean into the Trash or a junk folder is recorded";
+    // The bin's own records say where it put each file; only the bin can put it back.
+    if (journal.method == kMoveToRecycleBin) {
+        if (std::string refusal = TrashUndoRefusal(); !refusal.empty()) return refusal;
+    }
     if (journal.records.empty()) return "Nothing left to undo of the last clean";
     return {};
 }

@@ -53,6 +53,27 @@ bool IsFile(HANDLE h, const FileId& expected) {
     return info.dwVolumeSerialNumber == expected.dev && ino == expected.ino;
 }
 
+// The entry at `path` itself (a link as the link), opened with `access` and
+// `share` when it is the file `expected`; else INVALID_HANDLE_VALUE with `err`
+// set: ENOENT, ESTALE (another file), EBUSY (held by another program), ...
+HANDLE OpenChecked(const std::wstring& path, DWORD access, DWORD share, const FileId& expected, int& err) {
+    HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD why = GetLastError();
+        err = why == ERROR_PATH_NOT_FOUND ? ENOENT : ErrnoOf(why);
+        return h;
+    }
+    if (!IsFile(h, expected)) {
+        CloseHandle(h);
+        err = ESTALE;
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // Refuses, before it happens, every deletion that would not go to the bin: the
 // shell tells in PreDeleteItem whether the item will be recycled.
 class RecycleOnly final : public IFileOperationProgressSink {
@@ -86,12 +107,10 @@ public:
         // anything else was slipped in under its name meanwhile and stays in the bin.
         PWSTR binPath = nullptr;
         if (SUCCEEDED(hr) && inBin && SUCCEEDED(inBin->GetDisplayName(SIGDN_FILESYSPATH, &binPath))) {
-            HANDLE h = CreateFileW(binPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-            if (h != INVALID_HANDLE_VALUE) {
-                swapped = !IsFile(h, expected_);
-                CloseHandle(h);
-            }
+            int err = 0;
+            HANDLE h = OpenChecked(binPath, 0, kShareAll, expected_, err);
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            swapped = err == ESTALE;
             CoTaskMemFree(binPath);
         }
         return S_OK;
@@ -131,18 +150,13 @@ constexpr int kNotTried = -2;
 int SendByFileOperation(const std::wstring& path, const FileId& expected) {
     // Checked once more right before the shell takes the name; what the shell then
     // moved is checked again in the sink.
-    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD why = GetLastError();
-        return why == ERROR_PATH_NOT_FOUND ? ENOENT : ErrnoOf(why);
-    }
-    const bool same = IsFile(file, expected);
+    int err = 0;
+    HANDLE file = OpenChecked(path, FILE_READ_ATTRIBUTES, kShareAll, expected, err);
+    if (file == INVALID_HANDLE_VALUE) return err;
     CloseHandle(file);
-    if (!same) return ESTALE;
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (FAILED(init) && init != RPC_E_CHANGED_MODE) return kNotTried;
-    int err = kNotTried;
+    err = kNotTried;
     IFileOperation* op = nullptr;
     IShellItem* item = nullptr;
     if (SUCCEEDED(CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&op))) &&
@@ -182,20 +196,12 @@ int SendByFileOperation(const std::wstring& path, const FileId& expected) {
 // bin (Wine's way across file systems, which then fails to delete the original)
 // cannot start and leave a stray copy behind.
 int SendByShFileOperation(const std::wstring& path, const FileId& expected) {
-    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD why = GetLastError();
-        return why == ERROR_PATH_NOT_FOUND ? ENOENT : ErrnoOf(why);
-    }
+    int err = 0;
+    HANDLE file = OpenChecked(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, expected, err);
+    if (file == INVALID_HANDLE_VALUE) return err;
     FILE_BASIC_INFO basic{};
-    if (!IsFile(file, expected)) {
-        CloseHandle(file);
-        return ESTALE;
-    }
     if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
-        const int err = ErrnoOf(GetLastError());
+        err = ErrnoOf(GetLastError());
         CloseHandle(file);
         return err;
     }
@@ -204,16 +210,13 @@ int SendByShFileOperation(const std::wstring& path, const FileId& expected) {
     if (guarded) {
         basic.FileAttributes = attributes | FILE_ATTRIBUTE_READONLY;
         if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) {
-            const int err = ErrnoOf(GetLastError());
+            err = ErrnoOf(GetLastError());
             CloseHandle(file);
             return err;
         }
     }
-    HANDLE noCopy = CreateFileW(path.c_str(), FILE_READ_DATA, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (noCopy == INVALID_HANDLE_VALUE || !IsFile(noCopy, expected)) {
-        const int err = noCopy == INVALID_HANDLE_VALUE ? ErrnoOf(GetLastError()) : ESTALE;
-        if (noCopy != INVALID_HANDLE_VALUE) CloseHandle(noCopy);
+    HANDLE noCopy = OpenChecked(path, FILE_READ_DATA, FILE_SHARE_WRITE | FILE_SHARE_DELETE, expected, err);
+    if (noCopy == INVALID_HANDLE_VALUE) {
         if (guarded) {
             basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
             SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
@@ -236,13 +239,10 @@ int SendByShFileOperation(const std::wstring& path, const FileId& expected) {
     CloseHandle(file);
     // The file checked is still under its name: the bin did not take it, and it
     // could not be deleted. Otherwise it was moved, which only the bin does here.
-    HANDLE now = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (now == INVALID_HANDLE_VALUE) return 0;
-    const bool stayed = IsFile(now, expected);
-    CloseHandle(now);
-    return stayed ? ENOTSUP : 0;
+    HANDLE stayed = OpenChecked(path, FILE_READ_ATTRIBUTES, kShareAll, expected, err);
+    if (stayed == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(stayed);
+    return ENOTSUP;
 }
 
 }  // namespace
