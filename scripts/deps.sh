@@ -32,3 +32,6 @@ ensure_packages() {
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
+# scripts/test-windows: the cross compiler, Wine to run what it builds, and
+# GoogleTest's sources to build for Windows.
+WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build"

@@ -23,7 +23,7 @@ using test::TempDir;
 
 const std::vector<platform::MountInfo> kNoMounts;  // the home trash alone
 std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
-void ForgetHomeTrash() { test::Shell("rm -rf '" + HomeTrash() + "'"); }
+void ForgetHomeTrash() { test::RemoveAll(HomeTrash()); }
 
 // A file of an earlier run, put into the Trash.
 bool AlreadyTrashed(const std::string& path) {
@@ -588,7 +588,7 @@ TEST(Cleaner, FolderReachedTwiceThroughABindMount) {
         });
         if (rc == test::kCannotMount) GTEST_SKIP() << "needs root for a bind mount in a private mount namespace";
         EXPECT_EQ(rc, 0) << "method " << method;
-        test::Shell("rm -rf '" + dir / "junk/x.tmp" + "'");
+        test::RemoveAll(dir / "junk/x.tmp");
         ForgetHomeTrash();
     }
 }

@@ -35,7 +35,7 @@ void SaveStore(const std::string& values) {
                     "[HKEY_CURRENT_USER\\Software\\Corvenhall\\Tarnwell\\Settings]\r\n" +
                         values + "\r\n");
 }
-void ForgetStore() { test::Shell("rm -f '" + JoinPath(platform::ConfigHome(), "Corvenhall/Tarnwell/Settings.reg") + "'"); }
+void ForgetStore() { test::RemoveAll(JoinPath(platform::ConfigHome(), "Corvenhall/Tarnwell/Settings.reg")); }
 
 // Emptying and measuring reach every trash of the user on every mounted file
 // system; the tests that do it run only when the home trash is the only one.
@@ -69,7 +69,7 @@ class CliClean : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test::Exists(CliPath())) << "tarnwell-cli is not built: " << CliPath();
-        test::Shell("rm -rf '" + HomeTrash() + "'");  // shared by the tests of this binary
+        test::RemoveAll(HomeTrash());  // shared by the tests of this binary
         test::WriteFile(dir_ / "w/a.tmp", std::string(2048, 'a'));
         test::WriteFile(dir_ / "w/sub/b.tmp", std::string(1024, 'b'));
         test::WriteFile(dir_ / "w/keep.txt", "keep");
@@ -349,7 +349,7 @@ TEST_F(CliClean, TrashSizeAndEmptyTrash) {
 // alone: read-only, the system's (root), immutable (root, where the file system
 // keeps the flag), in use.
 TEST_F(CliClean, DryRunDecidesWhatTheCleanThenDoes) {
-    test::Shell("rm -f '" + JournalPath() + "'");  // an earlier test's clean
+    test::RemoveAll(JournalPath());  // an earlier test's clean
     test::WriteFile(dir_ / "w/held.tmp", "held");
     test::WriteFile(dir_ / "w/readonly.tmp", "ro");
     chmod((dir_ / "w/readonly.tmp").c_str(), 0444);
@@ -478,7 +478,10 @@ TEST_F(CliClean, QuietVerboseAndJson) {
         if (c.args.find("trash") != std::string::npos && !OnlyTheHomeTrash()) continue;
         test::WriteFile(a, std::string(2048, 'a'));
         test::WriteFile(b, std::string(1024, 'b'));
-        if (c.args.starts_with("undo")) test::Shell("rm -f '" + a + "' '" + b + "'");  // still away
+        if (c.args.starts_with("undo")) {  // still away
+            test::RemoveAll(a);
+            test::RemoveAll(b);
+        }
         if (c.args.find("json") != std::string::npos) {
             int status = -1;
             EXPECT_EQ(JsonRead(c.args, &status), c.out);

@@ -46,7 +46,7 @@ TEST_F(CliTest, DefaultMasksComeFromTheCatalogue) {
     WriteFile(t / "x.tmp");
     WriteFile(t / "y.dmp");
     WriteFile(t / "z.txt");
-    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* data = std::getenv(kDataHomeVariable);
     ASSERT_TRUE(data);
     Outcome r = Cli("preview --paths-only '" + t.path() + "'");
     EXPECT_EQ(r.status, 0);

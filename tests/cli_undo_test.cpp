@@ -1,10 +1,10 @@
 // tarnwell-cli undo, run as a user would after tarnwell-cli clean.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include "clean/journal.h"
 #include "platform/atomic_file.h"
+#include "platform/folder.h"
 #include "platform/paths.h"
 #include "support/fixture.h"
 
@@ -99,17 +99,17 @@ TEST_F(CliUndo, SaysWhenThereIsNothingToPutBack) {
 TEST_F(CliUndo, DamagedOrForeignJournalIsNeverActedOn) {
     Clean("recycle");
     test::WriteFile(dir_ / "other/secret", "not the Trash's");
-    struct stat st{};
-    ASSERT_EQ(lstat((dir_ / "other/secret").c_str(), &st), 0);
+    platform::FileStatus st;
+    ASSERT_TRUE(platform::StatusOf(dir_ / "other/secret", platform::Links::kNoFollow, st));
     Journal journal;
     ASSERT_TRUE(ReadJournal(journal));
     ASSERT_EQ(journal.records.size(), 2u);
     JournalRecord forged = journal.records[1];
     forged.folder = dir_ / "other";
     forged.name = "secret";
-    forged.id = forged.file = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    forged.id = forged.file = st.id;
     forged.birthNs = forged.fileBirthNs = 0;
-    forged.size = uint64_t(st.st_size);
+    forged.size = st.size;
     forged.from = JoinPath(forged.place, "secret");
     const std::string head = JournalHead(journal.method, journal.started, journal.into);
     ASSERT_TRUE(platform::WriteFileAtomically(

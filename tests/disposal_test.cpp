@@ -168,7 +168,7 @@ TEST_P(DisposalFolderSwap, IsRefusedAtEveryLevel) {
     ASSERT_EQ(stat((dir / "outside/b/f.tmp").c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, swap.withLink ? 2u : 3u);  // no name of it went anywhere
     EXPECT_FALSE(test::Exists(dir / "junk/f.tmp"));
-    test::Shell("rm -rf '" + JoinPath(platform::DataHome(), "Trash") + "'");
+    test::RemoveAll(JoinPath(platform::DataHome(), "Trash"));
 }
 
 const FolderSwap kFolderSwaps[] = {
@@ -347,9 +347,9 @@ int KilledPast64KiB(const std::function<void()>& body) { return test::KilledInCh
 // O_TMPFILE (a named partial) while it lives.
 struct NamedPartials {
     explicit NamedPartials(bool on = true) {
-        if (on) setenv("TARNWELL_NAMED_PARTIAL", "1", 1);
+        if (on) test::SetEnv("TARNWELL_NAMED_PARTIAL", "1");
     }
-    ~NamedPartials() { unsetenv("TARNWELL_NAMED_PARTIAL"); }
+    ~NamedPartials() { test::UnsetEnv("TARNWELL_NAMED_PARTIAL"); }
     NamedPartials(const NamedPartials&) = delete;
     NamedPartials& operator=(const NamedPartials&) = delete;
 };

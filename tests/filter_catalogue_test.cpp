@@ -36,7 +36,7 @@ FilterCatalogueFile Load(std::vector<FilterEntry>& filters, std::string& notice)
 
 class Catalogue : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1); }
+    void SetUp() override { test::SetEnv(test::kDataHomeVariable, (dir / "data").c_str()); }
     std::string file() const { return dir / "data/Corvenhall/Tarnwell/filters.dat"; }
     test::TempDir dir;
 };
@@ -227,23 +227,23 @@ TEST_F(Catalogue, AnUnreadableFileIsLeftAlone) {
         test::Shell("stat -c %F '" + file() + "'", &kind);
         EXPECT_EQ(kind, c.kind) << "left as it is";
         EXPECT_FALSE(test::Exists(file() + ".bad")) << c.kind;
-        test::Shell("rm -rf '" + file() + "'");
+        test::RemoveAll(file());
     }
 }
 
 TEST_F(Catalogue, NoDataFolderMeansDefaultsThatAreNotKept) {
-    const char* home = std::getenv("HOME");
+    const char* home = std::getenv(test::kHomeVariable);
     const std::string saved = home ? home : "";
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("HOME");
+    test::UnsetEnv(test::kDataHomeVariable);
+    test::UnsetEnv(test::kHomeVariable);
     if (!LocalAppDataPath().empty()) {
-        setenv("HOME", saved.c_str(), 1);
+        test::SetEnv(test::kHomeVariable, saved.c_str());
         GTEST_SKIP() << "the password database gives this user a home, so the data folder is always known";
     }
     std::vector<FilterEntry> filters;
     std::string notice;
     auto bound = Load(filters, notice);
-    setenv("HOME", saved.c_str(), 1);
+    test::SetEnv(test::kHomeVariable, saved.c_str());
     EXPECT_NE(notice.find("data folder cannot be determined"), std::string::npos) << notice;
     EXPECT_EQ(filters.size(), 49u);
     EXPECT_FALSE(bound.writable);

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <map>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace tarnwell;
 using platform::EntryType;
@@ -32,16 +34,25 @@ std::map<std::string, EntryType> ListAll(Folder& folder) {
 // Enough long names that the listing takes several batches.
 TEST(Folder, ListingGivesEveryEntryOnceWithItsType) {
     TempDir dir;
+#ifdef _WIN32
+    // Names are UTF-16 there: no name that is not UTF-8, and no FIFO.
+    std::map<std::string, EntryType> want = {
+        {"file", EntryType::File}, {"sub", EntryType::Folder}, {"link", EntryType::Link},
+        {".hidden", EntryType::File}, {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac", EntryType::File}};
+#else
     std::map<std::string, EntryType> want = {
         {"file", EntryType::File}, {"sub", EntryType::Folder}, {"link", EntryType::Link},
         {"pipe", EntryType::Other}, {".hidden", EntryType::File}, {"\xff\xfe", EntryType::File}};
+#endif
     for (int i = 0; i < 3000; ++i) want.emplace(std::string(40, 'a') + std::to_string(i), EntryType::File);
     for (const auto& [name, type] : want) {
         if (type == EntryType::File) test::WriteFile(dir / name);
     }
     test::MakeDir(dir / "sub");
     test::MakeLink(dir / "sub", dir / "link");
+#ifndef _WIN32
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+#endif
 
     Folder folder = Folder::Open(dir.path(), Links::kNoFollow);
     ASSERT_TRUE(folder);
@@ -50,9 +61,11 @@ TEST(Folder, ListingGivesEveryEntryOnceWithItsType) {
     FileStatus file;
     ASSERT_TRUE(folder.Status("file", file));
     EXPECT_EQ(file.type, EntryType::File);
+#ifndef _WIN32
     struct stat st{};
     ASSERT_EQ(stat((dir / "file").c_str(), &st), 0);
     EXPECT_EQ(file.id, (FileId{st.st_dev, st.st_ino}));
+#endif
 }
 
 TEST(Folder, LinksAreFollowedOnlyWhenAsked) {

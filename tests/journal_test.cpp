@@ -3,8 +3,9 @@
 #include "clean/journal.h"
 
 #include <gtest/gtest.h>
-
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 
@@ -40,6 +41,15 @@ JournalRecord Record(std::string place, std::string from, std::string folder, st
     return r;
 }
 
+// A top-directory Trash is only trusted under the user's own id.
+std::string OwnUid() {
+#ifdef _WIN32
+    return "0";
+#else
+    return std::to_string(geteuid());
+#endif
+}
+
 TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
     std::string every;
     for (int c = 1; c < 256; ++c)
@@ -51,7 +61,7 @@ TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
         Record("/home/u", "/home/u/" + every + "/x", trash, every),
         same,
         Record("/x/%41 %", "/x/%41 %/b/c", trash, "%41 %"),
-        Record("/srv", "/srv/sub/a.tmp", "/srv/.Trash-" + std::to_string(geteuid()), "a.tmp"),
+        Record("/srv", "/srv/sub/a.tmp", "/srv/.Trash-" + OwnUid(), "a.tmp"),
     };
     std::string text = JournalHead(kMoveToRecycleBin, 42, trash);
     for (const auto& r : records) {
@@ -189,7 +199,7 @@ TEST_F(JournalOfClean, CleanDoesNotStartWithoutIt) {
     EXPECT_TRUE(test::Exists(dir_ / "a.tmp"));
     auto deleted = Clean(kDeletePermanently, {"a.tmp"});  // nothing recorded: nothing to undo
     EXPECT_EQ(deleted.processedCount, 1);
-    test::Shell("rm -f '" + state + "'");
+    test::RemoveAll(state);
     Journal journal;
     ASSERT_TRUE(ReadJournal(journal));
     EXPECT_EQ(NothingToUndoText(journal), "Nothing to undo: no clean into the Trash or a junk folder is recorded");
@@ -211,7 +221,7 @@ TEST_F(JournalOfClean, ReadOnlyStateFolderStopsTheClean) {
     const std::string stateHome = platform::StateHome();
     int rc = test::RunAsNobody([&] {
         test::ChildChecks check;
-        setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+        test::SetEnv(test::kStateHomeVariable, stateHome.c_str());
         const std::string what = WhyTrashingRefused(rows);
         check.True(what.starts_with("The clean did not start: its journal for undo cannot be written to "), what);
         check.True(what.ends_with("(Permission denied)"), what);
@@ -230,6 +240,9 @@ TEST_F(JournalOfClean, ReadOnlyStateFolderStopsTheClean) {
 // written, so the clean does not start; a permanent delete, which frees space, goes
 // ahead once the old journal is removed.
 TEST_F(JournalOfClean, FullStateFolderStopsTheClean) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a small file system to fill is a tmpfs in a private mount namespace: Linux only";
+#else
     const std::string state = platform::StateHome() + "/Corvenhall/Tarnwell";
     test::MakeDir(state);
     test::WriteFile(dir_ / "a.tmp", "a");
@@ -251,6 +264,7 @@ TEST_F(JournalOfClean, FullStateFolderStopsTheClean) {
     });
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
     EXPECT_EQ(rc, 0);
+#endif
 }
 
 }  // namespace

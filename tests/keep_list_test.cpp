@@ -269,12 +269,12 @@ TEST(KeptReport, LineAfterTheOthersOnlyWhenSomethingWasKept) {
 class KeepStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-        setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+        if (const char* old = std::getenv(test::kConfigHomeVariable)) old_ = old;
+        test::SetEnv(test::kConfigHomeVariable, config_.path().c_str());
     }
     void TearDown() override {
-        if (old_.empty()) unsetenv("XDG_CONFIG_HOME");
-        else setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+        if (old_.empty()) test::UnsetEnv(test::kConfigHomeVariable);
+        else test::SetEnv(test::kConfigHomeVariable, old_.c_str());
     }
     std::string StorePath() const { return config_ / "Corvenhall/Tarnwell/keep-list"; }
 

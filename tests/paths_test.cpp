@@ -23,14 +23,16 @@ TEST(Paths, SlashHelpers) {
 TEST(Paths, FoldersFollowXdgAndHome) {
     auto home = platform::HomeFolder();
     ASSERT_FALSE(home.empty());
-    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+#ifndef _WIN32
+    test::SetEnv("XDG_CONFIG_HOME", "relative/ignored");
     EXPECT_EQ(platform::ConfigHome(), home + "/.config");
-    setenv("XDG_DATA_HOME", "/x/data/", 1);
+    test::SetEnv("XDG_DATA_HOME", "/x/data/");
     EXPECT_EQ(platform::DataHome(), "/x/data");
-    setenv("XDG_STATE_HOME", "/x/state/", 1);
+    test::SetEnv("XDG_STATE_HOME", "/x/state/");
     EXPECT_EQ(platform::StateHome(), "/x/state");
-    unsetenv("XDG_STATE_HOME");
+    test::UnsetEnv("XDG_STATE_HOME");
     EXPECT_EQ(platform::StateHome(), home + "/.local/state");
+#endif
     auto exe = platform::ExecutableFolder();
     EXPECT_EQ(exe.back(), '/');
 }

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 using namespace tarnwell;
 
@@ -22,8 +24,8 @@ constexpr std::string_view kJournal = "tarnwell-journal 2 trash 1 -\n";
 class ProgramFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+        test::SetEnv(test::kDataHomeVariable, (dir / "data").c_str());
+        test::SetEnv(test::kStateHomeVariable, (dir / "state").c_str());
     }
     std::string oldCatalogue() const { return dir / "data/filters.dat"; }
     std::string newCatalogue() const { return dir / "data/Corvenhall/Tarnwell/filters.dat"; }
@@ -58,7 +60,8 @@ TEST_F(ProgramFiles, OldFilesMoveInOnlyWhenTheyAreOursAndNothingIsThere) {
                  Case{"binary", std::string("[filters]\r\n\0", 12), "", false},
              }) {
             SCOPED_TRACE(std::string(isJournal ? "journal: " : "catalogue: ") + c.what);
-            test::Shell("rm -rf '" + dir / "data" + "' '" + dir / "state" + "'");
+            test::RemoveAll(dir / "data");
+            test::RemoveAll(dir / "state");
             const std::string oldPath = isJournal ? oldJournal() : oldCatalogue();
             const std::string newPath = isJournal ? newJournal() : newCatalogue();
             test::WriteFile(oldPath, c.oldBytes);
@@ -69,12 +72,15 @@ TEST_F(ProgramFiles, OldFilesMoveInOnlyWhenTheyAreOursAndNothingIsThere) {
             } else {
                 auto [masks, notice] = Masks();
                 EXPECT_EQ(notice, "");
-                if (c.moved) EXPECT_EQ(masks, std::vector<std::string>{"*.old"});
+                if (c.moved) {
+                    EXPECT_EQ(masks, std::vector<std::string>{"*.old"});
+                }
             }
             EXPECT_EQ(test::Exists(oldPath), !c.moved) << "only a file moved leaves the old place";
-            if (!c.moved) EXPECT_EQ(test::ReadFile(oldPath), c.oldBytes);
-            if (c.moved) EXPECT_EQ(test::ReadFile(newPath), c.oldBytes);
-            if (!c.newBytes.empty()) EXPECT_EQ(test::ReadFile(newPath), c.newBytes) << "never overwritten";
+            EXPECT_EQ(test::ReadFile(c.moved ? newPath : oldPath), c.oldBytes);
+            if (!c.newBytes.empty()) {
+                EXPECT_EQ(test::ReadFile(newPath), c.newBytes) << "never overwritten";
+            }
         }
     }
 }
@@ -92,6 +98,9 @@ TEST_F(ProgramFiles, AMovedJournalIsReadAtItsNewPlace) {
 // a read-only data folder (as an ordinary user), a file system without a free
 // inode for the new folders (root, private mount namespace).
 TEST_F(ProgramFiles, AFileThatCannotMoveIsUsedWhereItIs) {
+#ifdef _WIN32
+    GTEST_SKIP() << "another user and a tmpfs in a private mount namespace: Linux only";
+#else
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to drop to another user and to mount a tmpfs";
     test::WriteFile(oldCatalogue(), std::string(kOldCatalogue));
     test::Shell("chown -R 65534:65534 '" + dir / "data" + "' && chmod 555 '" + dir / "data" + "'");
@@ -109,7 +118,8 @@ TEST_F(ProgramFiles, AFileThatCannotMoveIsUsedWhereItIs) {
     test::Shell("chmod 755 '" + dir / "data" + "'");
     EXPECT_EQ(rc, 0);
 
-    test::Shell("rm -rf '" + dir / "data" + "' && mkdir '" + dir / "data" + "'");
+    test::RemoveAll(dir / "data");
+    test::MakeDir(dir / "data");
     rc = test::InPrivateMounts(
         [&] { return mount("tw", (dir / "data").c_str(), "tmpfs", 0, "size=64k,nr_inodes=3") == 0; },
         [&] {
@@ -124,6 +134,7 @@ TEST_F(ProgramFiles, AFileThatCannotMoveIsUsedWhereItIs) {
         });
     if (rc == test::kCannotMount) GTEST_SKIP() << "cannot mount a tmpfs in a private namespace";
     EXPECT_EQ(rc, 0);
+#endif
 }
 
 }  // namespace

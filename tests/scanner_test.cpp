@@ -538,12 +538,12 @@ namespace {
 class DataHomeAt {
 public:
     explicit DataHomeAt(const std::string& path) {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
+        if (const char* old = std::getenv(test::kDataHomeVariable)) old_ = old;
+        test::SetEnv(test::kDataHomeVariable, path.c_str());
     }
     ~DataHomeAt() {
-        if (old_.empty()) unsetenv("XDG_DATA_HOME");
-        else setenv("XDG_DATA_HOME", old_.c_str(), 1);
+        if (old_.empty()) test::UnsetEnv(test::kDataHomeVariable);
+        else test::SetEnv(test::kDataHomeVariable, old_.c_str());
     }
 
 private:

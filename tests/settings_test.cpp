@@ -20,7 +20,7 @@ const std::string kHeader =
 
 class Settings : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
+    void SetUp() override { test::SetEnv(test::kConfigHomeVariable, dir.path().c_str()); }
     std::string store() const { return dir / "Corvenhall/Tarnwell/Settings.reg"; }
     void Store(const std::string& bytes) const { test::WriteFile(store(), bytes); }
     // Loads, returning what was wrong ("" when nothing was).

@@ -436,7 +436,7 @@ TEST(Trash, RefusedFileStaysAndLeavesNoInfo) {
     test::LetOthersThrough(dir.path());
     auto row = RowFor(dir / "ro/a.tmp");
     int rc = test::RunAsNobody([&] {
-        setenv("XDG_DATA_HOME", (dir / "nobody-data").c_str(), 1);
+        test::SetEnv(test::kDataHomeVariable, (dir / "nobody-data").c_str());
         Trash trash;
         FolderCache folders;
         auto result = trash.SendToRecycleBin(folders, row);

@@ -100,7 +100,7 @@ std::map<std::string, std::string> Reasons(const UndoOutcome& outcome) {
 class Undo : public ::testing::TestWithParam<Place> {
 protected:
     void SetUp() override {
-        test::Shell("rm -rf '" + HomeTrash() + "'");
+        test::RemoveAll(HomeTrash());
         if (GetParam() == Place::JunkFolderElsewhere) {
             elsewhere_ = std::make_unique<TempDir>("/dev/shm");
             struct stat a{}, b{};
@@ -200,7 +200,7 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
     ASSERT_EQ(Clean(files).processedCount, 6);
 
     test::WriteFile(src_ / "taken.tmp", "a new file");
-    test::Shell("rm -rf '" + src_ / "gone" + "'");
+    test::RemoveAll(src_ / "gone");
     unlink(Where("removed.tmp").c_str());
     unlink(Info("removed.tmp").c_str());
     unlink(Where("swapped.tmp").c_str());
@@ -273,7 +273,7 @@ TEST_P(Undo, NeverIntoAFolderPutInPlaceOfItsOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::Shell("rm -rf '" + src_ / "sub" + "' '" + src_ / "sub.old" + "' '" + src_ / "elsewhere" + "'");
+        for (const char* name : {"sub", "sub.old", "elsewhere"}) test::RemoveAll(src_ / name);
         test::MakeDir(src_ / "elsewhere");
         test::WriteFile(src_ / "sub/deep/a.tmp", "precious");
         CleanCounters counters = Clean({"sub/deep/a.tmp"});
@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Places, Undo,
 // Emptying the Trash after the clean: each file is reported gone, nothing appears
 // at its path, and the journal has nothing left to undo.
 TEST(UndoAfterEmptying, SaysWhichFilesAreGone) {
-    test::Shell("rm -rf '" + HomeTrash() + "'");
+    test::RemoveAll(HomeTrash());
     TempDir dir;
     test::WriteFile(dir / "a.tmp", "a");
     test::WriteFile(dir / "b.tmp", "b");
@@ -388,7 +388,7 @@ TEST(UndoAfterEmptying, SaysWhichFilesAreGone) {
 // A clean killed after three of six files, one more record cut short by the kill:
 // the undo puts back the three, and the rest never moved.
 TEST(UndoAfterKill, PutsBackWhatTheCleanDid) {
-    test::Shell("rm -rf '" + HomeTrash() + "'");
+    test::RemoveAll(HomeTrash());
     TempDir dir;
     FoundFiles rows;
     for (int i = 0; i < 6; ++i) {
@@ -534,7 +534,7 @@ TEST(UndoFromTopTrash, PutsBackFromTheTrashOfItsFileSystem) {
 
 // The window undoes the clean it ran: once another clean is recorded, nothing moves.
 TEST(UndoOfOneClean, RefusedOnceAnotherIsRecorded) {
-    test::Shell("rm -rf '" + HomeTrash() + "'");
+    test::RemoveAll(HomeTrash());
     TempDir dir;
     test::WriteFile(dir / "a.tmp", "a");
     FoundFiles rows{test::RowFor(dir / "a.tmp")};

@@ -1,14 +1,15 @@
 #pragma once
 // Rows and mounts for the disposal, Trash and cleaner tests.
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +30,9 @@ namespace tarnwell::test {
 inline FoundFileEntry RowFor(const std::string& folder, const std::string& name) {
     static std::map<std::string, std::shared_ptr<const FoundFolder>> folders;
     auto& shared = folders[folder];
-    struct stat now{};
-    if (!shared || stat(folder.c_str(), &now) != 0 || now.st_dev != shared->dev || now.st_ino != shared->ino)
+    platform::FileStatus now;
+    if (!shared || !platform::StatusOf(folder, platform::Links::kFollow, now) || now.id.dev != shared->dev ||
+        now.id.ino != shared->ino)
         shared = PlaceFolder(folder);
     if (!shared) throw std::runtime_error("no folder " + folder);
     FoundFileEntry row;
@@ -52,6 +54,10 @@ inline FoundFileEntry RowFor(const std::string& path) {
     return RowFor(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1));
 }
 
+#ifdef _WIN32
+// Only the tests run as root call these; there is no root on Windows.
+inline void LetOthersThrough(const std::string&) {}
+#else
 // Lets other users pass through the folders from the test runner's root down to
 // `path`, so a test that drops privileges can reach its fixture.
 inline void LetOthersThrough(const std::string& path) {
@@ -122,5 +128,7 @@ inline int WithTmpfs(const std::string& where, const std::string& size, const st
 inline int WithBindMount(const std::string& from, const std::string& to, const std::function<int()>& body) {
     return InPrivateMounts([&] { return mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0; }, body);
 }
+
+#endif
 
 }  // namespace tarnwell::test

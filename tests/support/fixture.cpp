@@ -1,22 +1,43 @@
 #include "support/fixture.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <grp.h>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 namespace tarnwell::test {
+
+namespace fs = std::filesystem;
+
+fs::path FsPath(const std::string& path) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
+std::string FromFsPath(const fs::path& path) {
+    const std::u8string s = path.generic_u8string();
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
 
 namespace {
 std::string Parent(const std::string& p) {
@@ -24,19 +45,180 @@ std::string Parent(const std::string& p) {
     return at == std::string::npos || at == 0 ? std::string() : p.substr(0, at);
 }
 
+std::string TempBase() {
+#ifdef _WIN32
+    std::string base = FromFsPath(fs::temp_directory_path());
+    while (base.size() > 3 && base.back() == '/') base.pop_back();
+    return base;
+#else
+    const char* base = std::getenv("TMPDIR");
+    return base && *base ? base : "/tmp";
+#endif
+}
+}  // namespace
+
+TempDir::TempDir() : TempDir(TempBase()) {}
+
+std::string TempDir::operator/(std::string_view rel) const { return path_ + "/" + std::string(rel); }
+
+void SetEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+void UnsetEnv(const char* name) {
+#ifdef _WIN32
+    _putenv_s(name, "");  // an empty value removes it
+#else
+    unsetenv(name);
+#endif
+}
+
+void MakeDir(const std::string& path) {
+    if (path.empty() || Exists(path)) return;
+    MakeDir(Parent(path));
+#ifdef _WIN32
+    std::error_code ec;
+    if (!fs::create_directory(FsPath(path), ec) && ec) throw std::runtime_error("mkdir " + path);
+#else
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("mkdir " + path);
+#endif
+}
+
+void WriteFile(const std::string& path, std::string_view data) {
+    MakeDir(Parent(path));
+    std::ofstream f(FsPath(path), std::ios::binary | std::ios::trunc);
+    if (!f) throw std::runtime_error("cannot write " + path);
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+void MakeLink(const std::string& target, const std::string& linkPath) {
+    MakeDir(Parent(linkPath));
+    std::error_code ec;
+    fs::create_symlink(FsPath(target), FsPath(linkPath), ec);
+    if (ec) throw std::runtime_error("symlink " + linkPath + ": " + ec.message());
+}
+
+void RemoveAll(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(FsPath(path), ec);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(FsPath(path), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string ListNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(FsPath(folder), ec))
+        names.push_back(FromFsPath(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& name : names) out += name + "\n";
+    return out;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(FsPath(path), ec));
+}
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string CliPath() {
+    const char* dir = std::getenv("TARNWELL_BUILD_DIR");
+    return std::string(dir ? dir : ".") + "/tarnwell-cli" + kProgramSuffix;
+}
+
+#ifdef _WIN32
+
+TempDir::TempDir(const std::string& base) {
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        std::string tried = base + "/tw." + std::to_string(pick() % 1000000);
+        std::error_code ec;
+        if (fs::create_directory(FsPath(tried), ec)) path_ = tried;
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a folder in " + base);
+}
+
+TempDir::~TempDir() {
+    // A read-only file would stop remove_all.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(FsPath(path_), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(FsPath(path_), ec);
+}
+
+void SetModifiedNs(const std::string& path, int64_t ns) {
+    HANDLE h = CreateFileW(FsPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("open " + path);
+    // FILETIME counts 100 ns since 1601.
+    const int64_t ticks = ns / 100 + int64_t{116444736000000000};
+    const FILETIME t{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const bool ok = SetFileTime(h, nullptr, nullptr, &t);
+    CloseHandle(h);
+    if (!ok) throw std::runtime_error("SetFileTime " + path);
+}
+
+HeldFile::HeldFile(const std::string&, How) {}
+HeldFile::~HeldFile() {}
+
+bool IsRoot() { return false; }
+
+int RunAsNobody(const std::function<int()>&) { return -1; }
+
+int Shell(const std::string& command, std::string* out) {
+    // cmd.exe drops the outer quotes of a command line that starts with one.
+    std::string line = "\"";
+    line += command;
+    line += '"';
+    FILE* p = _popen(line.c_str(), "rb");
+    if (!p) return -1;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    const int status = _pclose(p);
+    if (out) *out = text;
+    return status;
+}
+
+CliOutcome RunCli(const std::string& args, const std::string& redirect) {
+    CliOutcome r;
+    // Built step by step: GCC 12 warns falsely (-Wrestrict) on "..." + string.
+    std::string command = "\"";
+    command += CliPath();
+    command += "\" ";
+    command += args;
+    command += redirect;
+    r.status = Shell(command, &r.out);
+    return r;
+}
+
+#else
+
+namespace {
 void KillAndWait(pid_t pid) {
     kill(pid, SIGKILL);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
-
-std::string TempBase() {
-    const char* base = std::getenv("TMPDIR");
-    return base && *base ? base : "/tmp";
-}
 }  // namespace
-
-TempDir::TempDir() : TempDir(TempBase()) {}
 
 TempDir::TempDir(const std::string& base) {
     std::string tmpl = base + "/tw.XXXXXX";
@@ -51,50 +233,10 @@ TempDir::~TempDir() {
     }
 }
 
-std::string TempDir::operator/(std::string_view rel) const { return path_ + "/" + std::string(rel); }
-
-void MakeDir(const std::string& path) {
-    if (path.empty()) return;
-    struct stat st{};
-    if (lstat(path.c_str(), &st) == 0) return;
-    MakeDir(Parent(path));
-    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("mkdir " + path);
-}
-
-void WriteFile(const std::string& path, std::string_view data) {
-    MakeDir(Parent(path));
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error("cannot write " + path);
-    f.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
-void MakeLink(const std::string& target, const std::string& linkPath) {
-    MakeDir(Parent(linkPath));
-    if (symlink(target.c_str(), linkPath.c_str()) != 0) throw std::runtime_error("symlink " + linkPath);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& path) {
-    struct stat st{};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 void SetModifiedNs(const std::string& path, int64_t ns) {
     const timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
     if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
         throw std::runtime_error("utimensat " + path);
-}
-
-int64_t NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
 
 HeldFile::HeldFile(const std::string& path, How how) {
@@ -176,15 +318,12 @@ int Shell(const std::string& command, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string CliPath() {
-    const char* dir = std::getenv("TARNWELL_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/tarnwell-cli";
-}
-
 CliOutcome RunCli(const std::string& args, const std::string& redirect) {
     CliOutcome r;
     r.status = Shell("LC_ALL=C '" + CliPath() + "' " + args + redirect, &r.out);
     return r;
 }
+
+#endif
 
 }  // namespace tarnwell::test

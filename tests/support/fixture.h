@@ -2,6 +2,7 @@
 // Small helpers for tests that build file trees at test time. Everything lives
 // under $TMPDIR, which the test runner points into a throw-away folder.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <type_traits>
@@ -26,11 +27,37 @@ private:
     std::string path_;
 };
 
+// Test paths are UTF-8 with '/' between names on every system; these convert
+// them to and from std::filesystem's.
+std::filesystem::path FsPath(const std::string& path);
+std::string FromFsPath(const std::filesystem::path& path);
+
+// The environment, on every system; the variables that say where the home, the
+// settings (config), the data such as filters.dat, and the state such as the
+// journal live.
+void SetEnv(const char* name, const std::string& value);
+void UnsetEnv(const char* name);
+#ifdef _WIN32
+inline constexpr const char* kHomeVariable = "USERPROFILE";
+inline constexpr const char* kConfigHomeVariable = "APPDATA";
+inline constexpr const char* kDataHomeVariable = "APPDATA";
+inline constexpr const char* kStateHomeVariable = "LOCALAPPDATA";
+#else
+inline constexpr const char* kHomeVariable = "HOME";
+inline constexpr const char* kConfigHomeVariable = "XDG_CONFIG_HOME";
+inline constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
+inline constexpr const char* kStateHomeVariable = "XDG_STATE_HOME";
+#endif
+
 // Creates parents as needed.
 void WriteFile(const std::string& path, std::string_view data = {});
 void MakeDir(const std::string& path);
+// Removes a file or a folder with everything in it; no error when it is not there.
+void RemoveAll(const std::string& path);
 void MakeLink(const std::string& target, const std::string& linkPath);
 std::string ReadFile(const std::string& path);
+// The names in a folder, hidden ones too, sorted, each ended by "\n" (as `ls -A`).
+std::string ListNames(const std::string& folder);
 bool Exists(const std::string& path);  // lstat succeeds
 
 // Sets the modification time of `path` (a link itself, not followed): ns since 1970.
@@ -40,6 +67,7 @@ int64_t NowNs();
 constexpr int64_t kHourNs = int64_t{3600} * 1000000000;
 constexpr int64_t kDayNs = 24 * kHourNs;
 
+// POSIX only: on Windows pid() stays 0 (holds nothing).
 // A child process named "holder" that holds `path` until this goes (it is killed
 // then): open for reading, open for writing, or mapped with its descriptor closed.
 // Holding from construction on; pid() is 0 when the child could not do it.
@@ -56,7 +84,7 @@ private:
     int pid_ = 0;
 };
 
-bool IsRoot();
+bool IsRoot();  // never on Windows
 // Runs `body` in a child process as uid/gid 65534 with no supplementary groups and
 // returns its exit status (0 = success). Only for root; others get -1.
 int RunAsNobody(const std::function<int()>& body);
@@ -85,16 +113,25 @@ private:
     bool failed_ = false;
 };
 
-// Runs a shell command, returns its exit status; output in `out` when given.
+// Runs a command with the system's shell (sh, or cmd.exe on Windows), returns its
+// exit status; output in `out` when given.
 int Shell(const std::string& command, std::string* out = nullptr);
 
-// The built tarnwell-cli, and one run of it in the C locale: `args` are already
-// quoted for the shell, `redirect` says where stdin and stderr go.
+#ifdef _WIN32
+inline constexpr const char* kProgramSuffix = ".exe";
+inline constexpr const char* kNoErrors = " 2>NUL";
+#else
+inline constexpr const char* kProgramSuffix = "";
+inline constexpr const char* kNoErrors = " 2>/dev/null";
+#endif
+
+// The built tarnwell-cli, and one run of it (in the C locale on POSIX): `args` are
+// already quoted for the shell, `redirect` says where stdin and stderr go.
 std::string CliPath();
 struct CliOutcome {
     int status;
     std::string out;
 };
-CliOutcome RunCli(const std::string& args, const std::string& redirect = " 2>/dev/null");
+CliOutcome RunCli(const std::string& args, const std::string& redirect = kNoErrors);
 
 }  // namespace tarnwell::test
