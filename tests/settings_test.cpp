@@ -231,6 +231,8 @@ TEST_F(Settings, UnwritableStoreFailsWithTheFirstValueName) {
 #else
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform/registry.h"
 
 namespace {
@@ -275,7 +277,11 @@ protected:
         DWORD type = 0, size = sizeof data - sizeof(wchar_t);
         if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != 0) type = 0;
         RegCloseKey(key);
-        if (type == REG_DWORD) return {type, std::to_wstring(*reinterpret_cast<DWORD*>(data))};
+        if (type == REG_DWORD) {
+            DWORD value = 0;
+            std::memcpy(&value, data, sizeof value);
+            return {type, std::to_wstring(value)};
+        }
         return {type, data};
     }
     static std::string Load(Config& config) {
