@@ -52,6 +52,9 @@ TEST(Drives, FixedDrivesFromMountTable) {
 // The tree leaves out the run-time folders and whatever virtual file system is
 // mounted, wherever; real file systems stay.
 TEST(Drives, FoldersNotOfferedInTheTree) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the run-time folders and virtual file systems are Linux's";
+#endif
     auto m = [](const char* target, const char* type) {
         platform::MountInfo i;
         i.target = target;
@@ -111,6 +114,7 @@ TEST(Drives, RealMachineHasRootFirstWithSpace) {
 }
 
 TEST(Drives, FolderHasFiles) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     test::TempDir dir;
     test::MakeDir(dir / "empty");
     test::MakeDir(dir / "subs/a");

@@ -66,6 +66,7 @@ TEST(FileFlags, ImmutableAndAppendOnlyByPathAndByEntry) {
 // What the skip rule must tell apart: a file system without the flags, a link
 // (never followed) and a missing entry; a FIFO must not block the open.
 TEST(FileFlags, FailuresSayWhy) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir dir;
     test::WriteFile(dir / "target");
     test::MakeLink(dir / "target", dir / "link");

@@ -177,6 +177,7 @@ TEST(Trash, NameClashesGetNewNamesAndReplaceNothing) {
 
 // What trash-put trashed, we measure and empty; links inside are not followed.
 TEST(Trash, MeasuresAndEmptiesWhatTrashCliTrashed) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     if (test::Shell("command -v trash-put >/dev/null") != 0) GTEST_SKIP() << "trash-cli is not installed";
     ForgetHomeTrash();
     TempDir dir;
@@ -217,6 +218,7 @@ TEST(Trash, MeasuresAndEmptiesWhatTrashCliTrashed) {
 
 // A home Trash the user moved elsewhere through a link is still theirs.
 TEST(Trash, HomeTrashThroughALinkIsUsed) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     ForgetHomeTrash();
     TempDir dir;
     test::MakeDir(dir / "elsewhere");
@@ -251,6 +253,7 @@ TEST(Trash, EmptiesReadOnlyFoldersAndOrphans) {
 // files/ swapped for a link: nothing behind it is touched, and the .trashinfo
 // files stay with the entries they describe.
 TEST(Trash, FilesFolderThatIsALinkIsNotFollowed) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     ForgetHomeTrash();
     TempDir dir;
     test::WriteFile(dir / "elsewhere/a", "precious");

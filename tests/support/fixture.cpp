@@ -97,9 +97,37 @@ void WriteFile(const std::string& path, std::string_view data) {
 
 void MakeLink(const std::string& target, const std::string& linkPath) {
     MakeDir(Parent(linkPath));
+#ifdef _WIN32
+    // libstdc++ makes none on Windows: the system's call, a folder's link marked so.
     std::error_code ec;
-    fs::create_symlink(FsPath(target), FsPath(linkPath), ec);
-    if (ec) throw std::runtime_error("symlink " + linkPath + ": " + ec.message());
+    const DWORD flags = (fs::is_directory(FsPath(target), ec) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                        0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    std::wstring to = FsPath(target).wstring();
+    for (wchar_t& c : to)
+        if (c == L'/') c = L'\\';
+    if (!CreateSymbolicLinkW(FsPath(linkPath).wstring().c_str(), to.c_str(), flags) ||
+        !fs::is_symlink(fs::symlink_status(FsPath(linkPath), ec)))
+        throw std::runtime_error("symlink " + linkPath + ": not made");
+#else
+    if (symlink(target.c_str(), linkPath.c_str()) != 0) throw std::runtime_error("symlink " + linkPath);
+#endif
+}
+
+bool CanMakeLinks() {
+#ifdef _WIN32
+    static const bool can = [] {
+        TempDir dir;
+        try {
+            MakeLink(dir / "nowhere", dir / "link");
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }();
+    return can;
+#else
+    return true;
+#endif
 }
 
 void RemoveAll(const std::string& path) {

@@ -55,6 +55,11 @@ void MakeDir(const std::string& path);
 // Removes a file or a folder with everything in it; no error when it is not there.
 void RemoveAll(const std::string& path);
 void MakeLink(const std::string& target, const std::string& linkPath);
+// Whether symbolic links can be made here (Wine 8 says it made one and makes none).
+bool CanMakeLinks();
+#define TARNWELL_SKIP_WITHOUT_LINKS()                 \
+    if (!::tarnwell::test::CanMakeLinks())            \
+    GTEST_SKIP() << "symbolic links cannot be made here (Wine 8 does not make them)"
 void MakeHardLink(const std::string& existing, const std::string& newName);
 std::string ReadFile(const std::string& path);
 // The names in a folder, hidden ones too, sorted, each ended by "\n" (as `ls -A`).
