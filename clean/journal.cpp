@@ -68,9 +68,10 @@ bool EntryName(std::string_view name) {
 // An absolute path of entry names: no "." or ".." step, no empty one, no NUL
 // (encoded "%00" decodes to one).
 bool CleanPath(std::string_view path) {
-    if (path.empty() || path[0] != '/') return false;
-    if (path == "/") return true;
-    for (size_t at = 1;;) {
+    const size_t root = RootLength(path);
+    if (root == 0) return false;
+    if (root == path.size()) return true;
+    for (size_t at = root;;) {
         size_t end = path.find('/', at);
         if (!EntryName(path.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)))
             return false;
@@ -99,13 +100,14 @@ bool ParseRecord(std::string_view line, const Journal& journal, JournalRecord& o
     out.from = DecodeTrashPath(w[14]);
     out.folder = DecodeTrashPath(w[15]);
     out.name = DecodeTrashPath(w[16]);
-    if (!CleanPath(out.place) || !CleanPath(out.from) || out.from == "/" || !CleanPath(out.folder) ||
+    if (!CleanPath(out.place) || !CleanPath(out.from) || IsRootPath(out.from) || !CleanPath(out.folder) ||
         !EntryName(out.name))
         return false;
     // FROM lies below PLACE, reached by steps of entry names.
-    const std::string_view folder = std::string_view(out.from).substr(0, std::max<size_t>(out.from.rfind('/'), 1));
+    const std::string folder = ParentPath(out.from);
     if (folder == out.place ? out.folderId != out.placeId
-                            : !(out.place == "/" || folder.starts_with(out.place + "/")))
+                            : !(IsRootPath(out.place) ? folder.starts_with(out.place)
+                                                      : folder.starts_with(out.place + "/")))
         return false;
     // Only out of the clean's own Trash or junk folder.
     if (out.folder == journal.into) return true;

@@ -31,10 +31,7 @@ struct Step {
 };
 
 // The folder of an absolute path.
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string FolderOf(const std::string& path) { return ParentPath(path); }
 
 // What is under a name now, against what a record says should be there.
 enum class Look { Absent, Same, Other, Unknown };

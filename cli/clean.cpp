@@ -265,7 +265,7 @@ int RunClean(const std::vector<std::string>& args) {
                 else throw UsageError("--method takes delete, recycle or folder, not '" + value + "'");
             } else if (name == "--folder") {
                 if (value.empty()) throw UsageError("--folder needs a folder");
-                config.folder = value;
+                config.folder = PathFromUser(value);
             } else if (name == "--skip" || name == "--no-skip") {
                 config.skip = name == "--skip";
             } else if (name == "--empty-recycle-bin" || name == "--keep-recycle-bin") {
@@ -316,7 +316,7 @@ int RunClean(const std::vector<std::string>& args) {
         Complain("interrupted during the scan; nothing was disposed of");
         return 130;
     }
-    for (const auto& u : scanned.unreachable) Complain("cannot open " + u.path + ": " + std::strerror(u.error));
+    for (const auto& u : scanned.unreachable) Complain("cannot open " + NativePath(u.path) + ": " + std::strerror(u.error));
     for (const auto& u : scanned.unsearched) Complain(UnsearchedText(u));
     const size_t foundCount = files.size();
 
@@ -329,7 +329,7 @@ int RunClean(const std::vector<std::string>& args) {
     if (!dryRun && (!files.empty() || config.recycle)) {
         // What cannot be undone is asked in its own words; a move, which undo takes back, as before.
         const bool ignoringKeepList = parsed.Has(kNoKeepListOption.name);
-        std::string question = AskBeforeCleaning(config.method, Printable(config.folder),
+        std::string question = AskBeforeCleaning(config.method, PrintablePath(config.folder),
                                                  CountToDispose(files, config.skip), config.recycle ? &inTrash : nullptr)
                                    .text;
         if (!question.empty()) {
@@ -337,7 +337,7 @@ int RunClean(const std::vector<std::string>& args) {
         } else {
             question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
                        std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
-            if (config.method == kMoveToFolder) question.append(" ").append(Printable(config.folder));
+            if (config.method == kMoveToFolder) question.append(" ").append(PrintablePath(config.folder));
             if (config.recycle)
                 question += ", after emptying the Trash: " + std::to_string(inTrash.items) +
                             (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
@@ -388,8 +388,8 @@ int RunClean(const std::vector<std::string>& args) {
             failed ? DisposalFailureText(row.failure, row.failureErrno) : SkipReasonText(row);
         if (perFile && (dryRun || telling.json)) lines.LeftAlone(row.fullPath(), failed, reason);
         if (dryRun) continue;
-        if (failed) Complain("not disposed of: " + Printable(row.fullPath()) + ": " + reason);
-        else if (!telling.quiet) Complain("skipped: " + Printable(row.fullPath()) + ": " + reason);
+        if (failed) Complain("not disposed of: " + PrintablePath(row.fullPath()) + ": " + reason);
+        else if (!telling.quiet) Complain("skipped: " + PrintablePath(row.fullPath()) + ": " + reason);
     }
     if (counters.trashLeft > 0)
         Complain("the Trash was not fully emptied: " + std::to_string(counters.trashLeft) + " items left");

@@ -10,6 +10,7 @@
 #include "formats/text.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "settings/keep_list.h"
 
 namespace tarnwell::cli {
@@ -120,7 +121,7 @@ int RunKeep(const std::vector<std::string>& args) {
         if (action == "add") {
             for (const std::string& path : paths) {
                 if (platform::PathExists(path) || parsed.Has("--force")) continue;
-                Complain("cannot keep " + Printable(path) + ": " + std::strerror(ENOENT) +
+                Complain("cannot keep " + PrintablePath(path) + ": " + std::strerror(ENOENT) +
                          " (give --force to keep it all the same)");
                 status = 1;
             }
@@ -129,7 +130,7 @@ int RunKeep(const std::vector<std::string>& args) {
         } else {
             std::vector<std::string> absent;
             notice = RemoveFromKeepList(paths, absent);
-            for (const std::string& path : absent) Complain("not on the keep list: " + Printable(path));
+            for (const std::string& path : absent) Complain("not on the keep list: " + PrintablePath(path));
             if (!absent.empty()) status = 1;
         }
         if (!notice.empty()) Complain(notice);

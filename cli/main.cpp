@@ -2,6 +2,7 @@
 #include "about/program_help.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "platform/terminal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -60,11 +61,13 @@ void PrintHelp(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    const tarnwell::platform::Utf8Console console;
+    const std::vector<std::string> given = tarnwell::platform::ProgramArguments(argc, argv);
+    if (given.size() < 2) {
         tarnwell::cli::ReportUsageError("", "missing command");
         return 2;
     }
-    std::string name = argv[1];
+    const std::string& name = given[1];
     if (name == "--help" || name == "-h" || name == "help") {
         PrintHelp(stdout);
         return 0;
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
         std::fputs(tarnwell::VersionLine(kProgram).c_str(), stdout);
         return 0;
     }
-    std::vector<std::string> args(argv + 2, argv + argc);
+    const std::vector<std::string> args(given.begin() + 2, given.end());
     for (const Command& c : kCommands)
         if (name == c.name) return c.run(args);
     return tarnwell::cli::ReportUsageError("", "unknown command '" + name + "'");

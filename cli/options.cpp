@@ -186,7 +186,7 @@ namespace {
 
 // `p` against the working folder when it is relative.
 std::string AgainstWorkingFolder(const std::string& p) {
-    if (p.empty() || p[0] == '/') return p;
+    if (p.empty() || IsAbsolutePath(p)) return p;
     const std::string cwd = platform::WorkingFolder();
     return cwd.empty() ? p : JoinPath(cwd, p);
 }
@@ -196,7 +196,8 @@ std::string AgainstWorkingFolder(const std::string& p) {
 std::vector<std::string> PlacesFrom(const ParsedArgs& args) {
     if (args.operands.empty()) throw UsageError("missing PATH: name at least one folder to walk");
     std::vector<std::string> places;
-    for (const std::string& p : args.operands) {
+    for (const std::string& typed : args.operands) {
+        const std::string p = PathFromUser(typed);
         std::string real = platform::RealPath(p);
         // One that cannot be resolved is left for the walk to report as unreachable,
         // in the form the user gave.
@@ -206,8 +207,8 @@ std::vector<std::string> PlacesFrom(const ParsedArgs& args) {
 }
 
 std::string AbsolutePath(const std::string& path) {
-    std::string given = AgainstWorkingFolder(path);
-    while (given.size() > 1 && given.back() == '/') given.pop_back();
+    std::string given = AgainstWorkingFolder(PathFromUser(path));
+    while (given.size() > 1 && !IsRootPath(given) && given.back() == '/') given.pop_back();
     const std::string_view name = BaseName(given);
     if (name.empty() || name == "." || name == "..") {
         std::string real = platform::RealPath(given);
@@ -269,15 +270,16 @@ void Complain(std::string_view message) {
 }
 
 std::string UnsearchedText(const UnreachablePlace& folder) {
-    return "cannot search " + folder.path + ": " + std::strerror(folder.error);
+    return "cannot search " + NativePath(folder.path) + ": " + std::strerror(folder.error);
 }
 
 void WritePath(std::FILE* out, std::string_view folder, std::string_view name, bool nul) {
-    std::fwrite(folder.data(), 1, folder.size(), out);
-    if (folder.empty() || folder.back() != '/') std::fputc('/', out);
-    std::fwrite(name.data(), 1, name.size(), out);
+    const std::string path = NativePath(JoinPath(folder, name));
+    std::fwrite(path.data(), 1, path.size(), out);
     std::fputc(nul ? '\0' : '\n', out);
 }
+
+std::string PrintablePath(std::string_view path) { return Printable(NativePath(path)); }
 
 std::string Printable(std::string_view text) {
     std::string out;

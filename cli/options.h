@@ -121,5 +121,7 @@ void WritePath(std::FILE* out, std::string_view folder, std::string_view name, b
 std::string UnsearchedText(const UnreachablePlace& folder);
 // The text with control characters written as \xHH, for lines meant to be read.
 std::string Printable(std::string_view text);
+// A path so, as users read it (NativePath: '\\' between names on Windows).
+std::string PrintablePath(std::string_view path);
 
 }  // namespace tarnwell::cli

@@ -4,6 +4,7 @@
 #include "cli/progress_line.h"
 
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/terminal.h"
 #include "scan/found_export.h"
 #include "scan/kept_paths.h"
@@ -148,16 +149,16 @@ int RunPreview(const std::vector<std::string>& args) {
                 std::string line = format == "csv" ? CsvRow(r, mask, false) : JsonRow(r, mask);
                 std::fwrite(line.data(), 1, line.size(), stdout);
             } else {
-                std::string line = Printable(r.folderPath()) + '\t' + Printable(r.name) + '\t' + r.sizeText() + '\n';
+                std::string line = PrintablePath(r.folderPath()) + '\t' + Printable(r.name) + '\t' + r.sizeText() + '\n';
                 std::fwrite(line.data(), 1, line.size(), stdout);
             }
         }
         if (platform::IsTerminal(platform::Stream::kOutput)) std::fflush(stdout);
     };
-    cb.progress = [&](const ScanStatus& s) { progress.Show(FilesFoundText(s.filesFound) + "  " + Printable(s.folder)); };
+    cb.progress = [&](const ScanStatus& s) { progress.Show(FilesFoundText(s.filesFound) + "  " + PrintablePath(s.folder)); };
     cb.unreachable = [&](const UnreachablePlace& u) {
         progress.Clear();
-        Complain("cannot open " + u.path + ": " + std::strerror(u.error));
+        Complain("cannot open " + NativePath(u.path) + ": " + std::strerror(u.error));
     };
     cb.unsearched = [&](const UnreachablePlace& u) {
         progress.Clear();

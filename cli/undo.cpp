@@ -8,6 +8,7 @@
 
 #include "clean/undo.h"
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "settings/settings.h"
 
 namespace tarnwell::cli {
@@ -128,17 +129,17 @@ int RunUndo(const std::vector<std::string>& args) {
         UndoOptions options{.running = &gRunning, .clean = journal.started};
         if (telling.verbose)
             options.restored = [&](const Placement& record) {
-                if (telling.json) telling.Write(JsonObject().Text("path", record.from).Text("action", "restored"));
-                else telling.Say("restored: " + record.from);
+                if (telling.json) telling.Write(JsonObject().Text("path", NativePath(record.from)).Text("action", "restored"));
+                else telling.Say("restored: " + NativePath(record.from));
             };
         outcome = UndoLastClean(options);
     }
     const bool interrupted = !gRunning;
     if (interrupted) Complain("interrupted; the files not reached are still recorded for a later undo");
     for (const auto& n : outcome.notRestored) {
-        Complain("not restored: " + Printable(n.path) + ": " + n.reason);
+        Complain("not restored: " + PrintablePath(n.path) + ": " + n.reason);
         if (telling.verbose && telling.json)
-            telling.Write(JsonObject().Text("path", n.path).Text("action", "not restored").Text("reason", n.reason));
+            telling.Write(JsonObject().Text("path", NativePath(n.path)).Text("action", "not restored").Text("reason", n.reason));
     }
     if (telling.json) summary(outcome, interrupted);
     else

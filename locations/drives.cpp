@@ -72,7 +72,10 @@ std::vector<std::string> FoldersNotOfferedFrom(const std::vector<platform::Mount
 
 std::vector<std::string> FoldersNotOffered() { return FoldersNotOfferedFrom(platform::ReadMountTable()); }
 
-std::vector<std::string> EnumerateFixedDrives() { return FixedDrivesFrom(platform::ReadMountTable()); }
+std::vector<std::string> EnumerateFixedDrives() {
+    if (auto roots = platform::FixedDriveRoots()) return *roots;
+    return FixedDrivesFrom(platform::ReadMountTable());
+}
 
 DriveSpace QueryDriveSpace(const std::string& root) { return platform::QueryVolumeSpace(root); }
 

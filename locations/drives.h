@@ -2,6 +2,7 @@
 // The fixed drives: the file system mounted at "/", then every other mounted
 // file system on a local, non-removable block device, in mount-table order.
 // No pseudo, network, loop or removable mounts, and no bind-mount duplicates.
+// On Windows the fixed drive letters ("C:/").
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 
 namespace tarnwell {
 
-// Drive roots with their trailing '/' ("/", "/home/").
+// Drive roots with their trailing '/' ("/", "/home/", "C:/").
 std::vector<std::string> EnumerateFixedDrives();
 // The same rule over a given table; `isFixedDisk` says whether a major:minor is a
 // local non-removable block device (the default is platform::IsFixedDisk),

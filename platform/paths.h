@@ -1,10 +1,42 @@
 #pragma once
-// Paths are byte strings. A drive root keeps its trailing '/' ("/", "/home/");
-// a folder path has none ("/var/tmp").
+// Paths are byte strings with '/' between names. A drive root keeps its trailing
+// '/' ("/", "/home/"; on Windows "C:/" and shares "//server/share/"); a folder path
+// has none ("/var/tmp", "C:/Temp").
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tarnwell {
+
+// How the system spells the root of an absolute path: POSIX's "/", or Windows'
+// drive letters ("C:/") and network shares ("//server/share/"). The functions
+// below follow the running system's unless told otherwise.
+enum class PathStyle { kPosix, kWindows };
+#ifdef _WIN32
+inline constexpr PathStyle kSystemPathStyle = PathStyle::kWindows;
+#else
+inline constexpr PathStyle kSystemPathStyle = PathStyle::kPosix;
+#endif
+
+// The length of the root an absolute path starts with, its '/' included: "/x" gives
+// 1; on Windows "C:/x" gives 3 and "//server/share/x" 15 ("//server/share" alone
+// gives its whole length). 0 for a relative path ("x", and on Windows "/x", "C:x").
+size_t RootLength(std::string_view path, PathStyle style = kSystemPathStyle);
+bool IsAbsolutePath(std::string_view path, PathStyle style = kSystemPathStyle);
+// The path is a root and nothing more ("/", "C:/", "//server/share/").
+bool IsRootPath(std::string_view path, PathStyle style = kSystemPathStyle);
+// The folder holding `path`: "/var" for "/var/tmp", "/" for "/var", "C:/" for
+// "C:/Temp"; the root itself for a root; "" for a name with no folder.
+std::string ParentPath(std::string_view path, PathStyle style = kSystemPathStyle);
+
+// What a user typed as a path, in the engine's form. On Windows '\' becomes '/',
+// the long-path prefixes go ("\\?\C:\x" gives "C:/x", "\\?\UNC\s\sh" gives
+// "//s/sh") and a drive letter is upper case ("c:/temp" gives "C:/temp");
+// unchanged on POSIX. A relative path stays relative.
+std::string PathFromUser(std::string_view typed, PathStyle style = kSystemPathStyle);
+// The engine's path as users read and type it: '\' between names on Windows
+// ("C:\Temp\a.tmp", "\\server\share\x"); unchanged on POSIX.
+std::string NativePath(std::string_view path, PathStyle style = kSystemPathStyle);
 
 // The path itself when it ends in '/', else the path followed by '/' ("" gives "/").
 std::string AddSlash(std::string_view path);

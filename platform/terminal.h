@@ -2,9 +2,12 @@
 // What a command-line program asks of the system about the terminal and the
 // process: whether a stream is a terminal, its width, and Ctrl-C.
 //
-// POSIX implementation: terminal_posix.cpp.
+// POSIX implementation: terminal_posix.cpp; Win32: terminal_win32.cpp (the
+// console's mode and screen buffer, a console control handler).
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tarnwell::platform {
 
@@ -27,6 +30,25 @@ public:
 
 private:
     struct Saved;  // the handlers in place before, as the system keeps them
+    std::unique_ptr<Saved> saved_;
+};
+
+// The program's arguments as UTF-8, its name first: argv itself on POSIX; on
+// Windows the command line the process was started with (argv there is in the
+// ANSI code page and loses what it cannot spell).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// While one lives, the console takes and gives text as UTF-8 (on Windows its code
+// pages, put back when it goes; POSIX terminals take the bytes as they are).
+class Utf8Console {
+public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    struct Saved;
     std::unique_ptr<Saved> saved_;
 };
 

@@ -49,4 +49,10 @@ InterruptCatcher::~InterruptCatcher() {
     ::sigaction(SIGTERM, &saved_->terminate, nullptr);
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+struct Utf8Console::Saved {};
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
+
 }  // namespace tarnwell::platform

@@ -2,7 +2,9 @@
 // Names of the accounts that own files, for showing an owner to the user.
 //
 // POSIX implementation: users_posix.cpp (the password database through
-// getpwuid_r). A Win32 one would look up the owner's SID.
+// getpwuid_r). Win32: users_win32.cpp, where a uid is the relative id (the last
+// sub-authority) of the owner's SID: below 1000 a well-known NT AUTHORITY account
+// (18 is SYSTEM), else an account of the running user's own domain.
 #include <cstdint>
 #include <string>
 

@@ -3,10 +3,12 @@
 // disk behind one is a fixed one.
 //
 // POSIX implementation: volume_posix.cpp (statvfs, the block devices of
-// /sys/dev/block). A Win32 one answers from GetDiskFreeSpaceEx and GetDriveType
-// (DRIVE_FIXED); its volumes have no block device numbers.
+// /sys/dev/block). Win32: volume_win32.cpp (GetDiskFreeSpaceEx, GetDriveType);
+// its volumes have no block device numbers.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwell::platform {
 
@@ -25,5 +27,10 @@ bool IsFixedDisk(unsigned major, unsigned minor);
 
 // The device number of the block device node at `path`; false when it is none.
 bool BlockDeviceNumber(const std::string& path, unsigned& major, unsigned& minor);
+
+// The roots of the fixed drives where the system names its drives itself: on
+// Windows every DRIVE_FIXED drive letter in order ("C:/", "D:/"). None on POSIX,
+// where the mount table tells the fixed drives (locations/drives.h).
+std::optional<std::vector<std::string>> FixedDriveRoots();
 
 }  // namespace tarnwell::platform

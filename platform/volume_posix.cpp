@@ -53,4 +53,6 @@ bool BlockDeviceNumber(const std::string& path, unsigned& major, unsigned& minor
     return true;
 }
 
+std::optional<std::vector<std::string>> FixedDriveRoots() { return std::nullopt; }
+
 }  // namespace tarnwell::platform

@@ -110,4 +110,16 @@ int64_t NsSince1970(int64_t ticksSince1601) {
     return (ticksSince1601 - kTicksTo1970) * 100;
 }
 
+std::vector<DriveLetter> DriveLetters() {
+    // Each letter is asked: Wine's GetLogicalDrives answers nothing until its
+    // mount manager has published the letters, while GetDriveType knows them.
+    std::vector<DriveLetter> out;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const wchar_t root[] = {wchar_t(letter), L':', L'\\', 0};
+        const UINT type = GetDriveTypeW(root);
+        if (type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN) out.push_back({letter, type});
+    }
+    return out;
+}
+
 }  // namespace tarnwell::platform::win32

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwell::platform::win32 {
 
@@ -36,6 +37,15 @@ int SetErrnoFromLastError();
 // share them), and INVALID_HANDLE_VALUE is -1 either way.
 inline HANDLE ToHandle(intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
 inline int FromHandle(HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
+
+// The drive letters in use, in order, each with its GetDriveType answer
+// (DRIVE_FIXED, DRIVE_REMOVABLE...) and its root in the engine's form ("C:/").
+struct DriveLetter {
+    char letter;
+    UINT type;
+    std::string root() const { return {letter, ':', '/'}; }
+};
+std::vector<DriveLetter> DriveLetters();
 
 // 100-ns ticks since 1601 (FILETIME, LARGE_INTEGER times) as ns since 1970.
 int64_t NsSince1970(int64_t ticksSince1601);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "formats/text.h"
+#include "platform/paths.h"
 
 namespace tarnwell {
 
@@ -85,14 +86,14 @@ std::string JsonString(std::string_view text) {
 std::string CsvHeader(bool withTicked) { return withTicked ? "path,size,modified,mask,ticked\r\n" : "path,size,modified,mask\r\n"; }
 
 std::string CsvRow(const FoundFileEntry& row, std::string_view mask, bool withTicked) {
-    std::string line = CsvField(row.fullPath()) + ',' + std::to_string(row.size) + ',' + IsoUtcTime(row.modifiedNs) +
+    std::string line = CsvField(NativePath(row.fullPath())) + ',' + std::to_string(row.size) + ',' + IsoUtcTime(row.modifiedNs) +
                        ',' + CsvField(mask);
     if (withTicked) line += row.ticked ? ",1" : ",0";
     return line + "\r\n";
 }
 
 std::string JsonRow(const FoundFileEntry& row, std::string_view mask) {
-    return "{\"path\":" + JsonString(row.fullPath()) + ",\"size\":" + std::to_string(row.size) + ",\"modified\":\"" +
+    return "{\"path\":" + JsonString(NativePath(row.fullPath())) + ",\"size\":" + std::to_string(row.size) + ",\"modified\":\"" +
            IsoUtcTime(row.modifiedNs) + "\",\"mask\":" + JsonString(mask) + "}\n";
 }
 

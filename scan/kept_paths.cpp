@@ -1,5 +1,7 @@
 #include "scan/kept_paths.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
 
 namespace tarnwell {
@@ -21,9 +23,12 @@ void ForEachName(std::string_view path, F&& f) {
 }  // namespace
 
 std::string NormalAbsolutePath(std::string_view path) {
-    if (path.empty() || path[0] != '/') return {};
+    const size_t root = RootLength(path);
+    if (root == 0) return {};
+    // The root without its '/' ("" for "/", "C:" for "C:/"); names follow it.
+    const std::string head = RemoveSlash(path.substr(0, root));
     std::string out;
-    ForEachName(path, [&](std::string_view step) {
+    ForEachName(path.substr(root), [&](std::string_view step) {
         if (step == ".") return;
         if (step == "..") {
             out.resize(out.empty() ? 0 : out.rfind('/'));
@@ -32,7 +37,7 @@ std::string NormalAbsolutePath(std::string_view path) {
         out += '/';
         out += step;
     });
-    return out.empty() ? std::string("/") : out;
+    return out.empty() ? AddSlash(head) : head + out;
 }
 
 const KeptPaths::Step* KeptPaths::Step::Child(std::string_view name) const {
@@ -63,7 +68,7 @@ KeptPaths::KeptPaths(const std::vector<std::string>& paths) : KeptPaths() {
 
 const KeptPaths::Step* KeptPaths::Find(std::string_view path, bool& covered) const {
     covered = false;
-    if (kept_.empty() || path.empty() || path[0] != '/') return nullptr;
+    if (kept_.empty() || !IsAbsolutePath(path)) return nullptr;
     const std::string normal = NormalAbsolutePath(path);
     const Step* step = root_.get();
     covered = step->kept();

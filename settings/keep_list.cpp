@@ -52,7 +52,7 @@ bool ParseKeepList(std::string_view text, std::vector<std::string>& paths, std::
         line = platform::Trim(line);
         if (line.empty() || line[0] == '#') continue;
         std::string path = platform::PercentDecode(line);
-        if (path[0] != '/' || path.find('\0') != std::string::npos) {
+        if (!IsAbsolutePath(path) || path.find('\0') != std::string::npos) {
             why = "line " + std::to_string(number) + " is not an absolute path";
             paths.clear();
             return false;

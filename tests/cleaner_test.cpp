@@ -1,13 +1,17 @@
 #include "clean/cleaner.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 #include <cstdio>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "clean/trash.h"
 #include "clean/trash_send.h"
@@ -69,11 +73,14 @@ TEST_P(CleanScenario, CountsRemovesAndKeepsRows) {
         auto path = src + "/" + f.name;
         test::WriteFile(path, std::string(f.bytes, 'x'));
         // As root every file belongs to the system: give the ordinary ones away.
+#ifndef _WIN32
         if (test::IsRoot() && f.kind != "system") chown(path.c_str(), 65534, 65534);
+#endif
         rows.push_back(test::RowFor(path));
         rows.back().ticked = f.ticked;
         if (f.kind == "readonly") chmod(path.c_str(), 0444);
-        if (f.kind == "vanished") unlink(path.c_str());
+        if (f.kind == "vanished") test::RemoveAll(path);
+#ifndef _WIN32
         if (f.kind == "immutable") {
             int fd = open(path.c_str(), O_RDONLY);
             int flags = 0;
@@ -82,6 +89,7 @@ TEST_P(CleanScenario, CountsRemovesAndKeepsRows) {
             close(fd);
             if (!set) GTEST_SKIP() << "this file system keeps no immutable flag";
         }
+#endif
     }
     Config config;
     config.method = s.method;
@@ -470,7 +478,7 @@ TEST(Cleaner, FileListedTwiceIsDisposedOfOnce) {
             test::MakeDir(dir / "junk");
             test::WriteFile(dir / "a/~old.tmp", std::string(2048, 'x'));
             test::MakeDir(dir / "b");
-            ASSERT_EQ(link((dir / "a/~old.tmp").c_str(), (dir / "b/~old.tmp").c_str()), 0);
+            test::MakeHardLink(dir / "a/~old.tmp", dir / "b/~old.tmp");
             if (test::IsRoot()) test::Shell("chown 65534 '" + dir / "a/~old.tmp" + "'");
             auto first = test::RowFor(dir / "a/~old.tmp");
             auto again = first;
@@ -512,6 +520,10 @@ class HardLinks : public ::testing::TestWithParam<Destination> {};
 
 TEST_P(HardLinks, EveryNameGoesOnceAsOneFile) {
     const Destination to = GetParam();
+#ifdef _WIN32
+    if (to == Destination::JunkElsewhere) GTEST_SKIP() << "no second file system under Wine (/dev/shm is Linux's)";
+    TempDir dir, elsewhere;
+#else
     TempDir dir;
     TempDir elsewhere{"/dev/shm"};
     struct stat probe{}, other{};
@@ -519,12 +531,13 @@ TEST_P(HardLinks, EveryNameGoesOnceAsOneFile) {
     stat(elsewhere.path().c_str(), &other);
     if (to == Destination::JunkElsewhere && probe.st_dev == other.st_dev)
         GTEST_SKIP() << "$TMPDIR is on /dev/shm: no second file system";
+#endif
     const std::string junk = to == Destination::JunkElsewhere ? elsewhere / "junk" : dir / "junk";
     test::MakeDir(junk);
     test::WriteFile(dir / "src/x.tmp", std::string(3000, 'x'));
-    ASSERT_EQ(link((dir / "src/x.tmp").c_str(), (dir / "src/x.bak").c_str()), 0);
+    test::MakeHardLink(dir / "src/x.tmp", dir / "src/x.bak");
     test::MakeDir(dir / "src/sub");
-    ASSERT_EQ(link((dir / "src/x.tmp").c_str(), (dir / "src/sub/y.tmp").c_str()), 0);
+    test::MakeHardLink(dir / "src/x.tmp", dir / "src/sub/y.tmp");
     if (test::IsRoot()) test::Shell("chown 65534 '" + dir / "src/x.tmp" + "'");
     FoundFiles rows;
     ScanAll({dir / "src"}, MaskSet({"*.tmp", "*.bak", "?.*"}), rows);
@@ -542,13 +555,13 @@ TEST_P(HardLinks, EveryNameGoesOnceAsOneFile) {
     EXPECT_TRUE(rows.empty());
     for (const char* name : {"x.tmp", "x.bak", "sub/y.tmp"}) EXPECT_FALSE(test::Exists(dir / "src/" + name)) << name;
     if (to == Destination::JunkHere || to == Destination::JunkElsewhere) {
-        struct stat a{}, b{}, c{};
-        ASSERT_EQ(lstat((junk + "/x.tmp").c_str(), &a), 0);
-        ASSERT_EQ(lstat((junk + "/x.bak").c_str(), &b), 0);
-        ASSERT_EQ(lstat((junk + "/y.tmp").c_str(), &c), 0);
-        EXPECT_EQ(a.st_ino, b.st_ino);
-        EXPECT_EQ(a.st_ino, c.st_ino);
-        EXPECT_EQ(a.st_nlink, 3u);
+        platform::FileStatus a, b, c;
+        ASSERT_TRUE(platform::StatusOf(junk + "/x.tmp", platform::Links::kNoFollow, a));
+        ASSERT_TRUE(platform::StatusOf(junk + "/x.bak", platform::Links::kNoFollow, b));
+        ASSERT_TRUE(platform::StatusOf(junk + "/y.tmp", platform::Links::kNoFollow, c));
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.id, c.id);
+        EXPECT_EQ(a.links, 3u);
         EXPECT_EQ(test::ReadFile(junk + "/y.tmp"), std::string(3000, 'x'));
     }
     ForgetHomeTrash();

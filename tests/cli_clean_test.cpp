@@ -1,7 +1,9 @@
 // tarnwell-cli clean, trash-size and empty-trash, run as a user would.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>

@@ -76,6 +76,7 @@ TEST_F(CliKeep, AddListRemove) {
 // walks, so that a path kept through a link is the one the walk meets; the last
 // name is kept as it is: a kept link is the link.
 TEST_F(CliKeep, LinksAboveTheNameAreResolved) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     test::MakeLink("sub", dir_ / "ln");
     ASSERT_EQ(CliIn(dir_.path(), "keep add ln/c.tmp ln").status, 0);
     EXPECT_EQ(Cli("keep list").out, dir_ / "ln\n" + dir_ / "sub/c.tmp\n");

@@ -99,6 +99,7 @@ void MakeOrderTree(const std::string& root) {
 // Readers listing folders ahead change nothing of what the walk prints, byte for
 // byte, however the timing falls: rows, order, counts and totals.
 TEST_F(CliTest, ThreadsGiveTheSameOutputByteForByte) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir t;
     MakeOrderTree(t / "tree");
     const std::string masks = "--mask '*.tmp' --mask '~*.*' --mask '*.bak' --mask '*.old' --mask '*log.txt' ";

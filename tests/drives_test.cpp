@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#endif
 
 using namespace tarnwell;
 
@@ -48,6 +52,9 @@ TEST(Drives, FixedDrivesFromMountTable) {
 // The tree leaves out the run-time folders and whatever virtual file system is
 // mounted, wherever; real file systems stay.
 TEST(Drives, FoldersNotOfferedInTheTree) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the run-time folders and virtual file systems are Linux's";
+#endif
     auto m = [](const char* target, const char* type) {
         platform::MountInfo i;
         i.target = target;
@@ -64,6 +71,9 @@ TEST(Drives, FoldersNotOfferedInTheTree) {
 
 // btrfs reports an anonymous device; its source names the disk.
 TEST(Drives, FileSystemsOnAnonymousDevicesUseTheirSource) {
+#ifdef _WIN32
+    GTEST_SKIP() << "block device nodes and btrfs: Linux only";
+#else
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to make block device nodes";
     test::TempDir dir;
     const std::string fixedNode = dir / "nvme0n1p4", usbNode = dir / "sdc1";
@@ -84,17 +94,27 @@ TEST(Drives, FileSystemsOnAnonymousDevicesUseTheirSource) {
     auto fixed = [](unsigned major, unsigned) { return major == 259; };
     auto folder = [](const std::string&) { return true; };
     EXPECT_EQ(FixedDrivesFrom(table, fixed, folder), (std::vector<std::string>{"/", "/data/"}));
+#endif
 }
 
 TEST(Drives, RealMachineHasRootFirstWithSpace) {
     auto drives = EnumerateFixedDrives();
     ASSERT_FALSE(drives.empty());
+#ifdef _WIN32
+    // Drive letters in order, each root as "C:/".
+    for (const auto& root : drives) {
+        EXPECT_TRUE(root.size() == 3 && root[0] >= 'A' && root[0] <= 'Z' && root.substr(1) == ":/") << root;
+    }
+    EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
+#else
     EXPECT_EQ(drives.front(), "/");
-    EXPECT_GT(QueryDriveSpace("/").total, 0u);
-    EXPECT_EQ(QueryDriveSpace("/no/such/folder").total, 0u);
+#endif
+    EXPECT_GT(QueryDriveSpace(drives.front()).total, 0u);
+    EXPECT_EQ(QueryDriveSpace(drives.front() + "no/such/folder").total, 0u);
 }
 
 TEST(Drives, FolderHasFiles) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     test::TempDir dir;
     test::MakeDir(dir / "empty");
     test::MakeDir(dir / "subs/a");

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace tarnwell;
 using platform::FileFlags;
@@ -19,6 +21,7 @@ using test::TempDir;
 
 namespace {
 
+#ifndef _WIN32
 // Sets `flag` on the file at `path`; false when this file system keeps no such flag.
 bool SetFlag(const std::string& path, int flag) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -29,7 +32,12 @@ bool SetFlag(const std::string& path, int flag) {
     return set;
 }
 
+#endif
+
 TEST(FileFlags, ImmutableAndAppendOnlyByPathAndByEntry) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the immutable and append-only flags are Linux's (FS_IOC_SETFLAGS)";
+#else
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to set the immutable and append-only flags";
     TempDir dir;
     test::WriteFile(dir / "locked");
@@ -52,17 +60,21 @@ TEST(FileFlags, ImmutableAndAppendOnlyByPathAndByEntry) {
             EXPECT_EQ(f.appendOnly, c.appendOnly) << c.name;
         }
     }
+#endif
 }
 
 // What the skip rule must tell apart: a file system without the flags, a link
 // (never followed) and a missing entry; a FIFO must not block the open.
 TEST(FileFlags, FailuresSayWhy) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir dir;
     test::WriteFile(dir / "target");
     test::MakeLink(dir / "target", dir / "link");
-    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     Folder folder = Folder::Open(dir.path(), Links::kNoFollow);
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     EXPECT_EQ(ReadFileFlags(folder, "pipe").err, ENOTSUP);
+#endif
     EXPECT_EQ(ReadFileFlags(folder, "link").err, ELOOP);
     EXPECT_EQ(ReadFileFlags(dir / "link").err, ELOOP);
     EXPECT_EQ(ReadFileFlags(folder, "missing").err, ENOENT);

@@ -62,6 +62,7 @@ TEST_F(Catalogue, FirstStartCreatesTheDefaultFileInOrder) {
 }
 
 TEST_F(Catalogue, ADanglingLinkIsAMissingFile) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     test::MakeLink(dir / "nowhere", file());
     std::vector<FilterEntry> filters;
     std::string notice;

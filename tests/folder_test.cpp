@@ -33,6 +33,7 @@ std::map<std::string, EntryType> ListAll(Folder& folder) {
 
 // Enough long names that the listing takes several batches.
 TEST(Folder, ListingGivesEveryEntryOnceWithItsType) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir dir;
 #ifdef _WIN32
     // Names are UTF-16 there: no name that is not UTF-8, and no FIFO.
@@ -69,6 +70,7 @@ TEST(Folder, ListingGivesEveryEntryOnceWithItsType) {
 }
 
 TEST(Folder, LinksAreFollowedOnlyWhenAsked) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir dir;
     test::MakeDir(dir / "real/inner");
     test::MakeLink(dir / "real", dir / "link");

@@ -195,6 +195,7 @@ TEST_P(KeptWalk, KeptPlacesGiveNothing) {
 // Paths compare as the walk spells them: it never follows a link below the place,
 // so a path kept through a link keeps only what a walk through that link finds.
 TEST_P(KeptWalk, KeptPathUnderALinkComparesAsSpelled) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir t;
     WriteFile(t / "home/real/r.tmp");
     WriteFile(t / "home/real/s.tmp");

@@ -7,14 +7,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
+#endif
 #include <map>
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace tarnwell;
 using test::MakeDir;

@@ -59,6 +59,9 @@ const Case kCases[] = {
 class ShellAttributes : public testing::TestWithParam<Case> {};
 
 TEST_P(ShellAttributes, Flags) {
+    if (std::string_view(GetParam().name).find("link") != std::string_view::npos) {
+        TARNWELL_SKIP_WITHOUT_LINKS();
+    }
     TempDir dir;
     GetParam().build(dir);
     const uint32_t flags = GetShellAttributes(dir / "item");
@@ -78,6 +81,7 @@ TEST(ShellAttributes, HiddenByLeadingDotAlsoForRoots) {
 }
 
 TEST(ShellAttributes, ListSubFoldersKeepsListingOrderAndBytes) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir dir;
     for (const char* n : {"b", "a", "\xff\xfe", ".hidden"}) test::MakeDir(dir / n);
     test::WriteFile(dir / "file");

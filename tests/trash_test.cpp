@@ -3,13 +3,17 @@
 #include "clean/trash_send.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <iomanip>
 #include <regex>
+#include <sstream>
 
 #include "platform/paths.h"
 #include "support/clean_fixture.h"
@@ -73,7 +77,11 @@ TEST(TrashInfo, PathIsPercentEncodedFromTheRawBytes) {
     }
     std::time_t when = 1700000000;
     struct tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &when);
+#else
     localtime_r(&when, &local);
+#endif
     char date[32];
     strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
     EXPECT_EQ(TrashInfoText("/a%20b", when), std::string("[Trash Info]\nPath=/a%20b\nDeletionDate=") + date + "\n");
@@ -117,7 +125,9 @@ TEST(Trash, HomeTrashAgreesWithTrashCli) {
     ASSERT_TRUE(std::regex_match(info, m, std::regex("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(.*)\n")));
     EXPECT_EQ(DecodeTrashPath(m[1].str()), dir / name);
     struct tm local{};
-    ASSERT_NE(strptime(m[2].str().c_str(), "%Y-%m-%dT%H:%M:%S", &local), nullptr);
+    std::istringstream stamp(m[2].str());
+    stamp >> std::get_time(&local, "%Y-%m-%dT%H:%M:%S");
+    ASSERT_FALSE(stamp.fail()) << m[2].str();
     local.tm_isdst = -1;
     std::time_t stamped = mktime(&local);
     EXPECT_GE(stamped, before);
@@ -167,6 +177,7 @@ TEST(Trash, NameClashesGetNewNamesAndReplaceNothing) {
 
 // What trash-put trashed, we measure and empty; links inside are not followed.
 TEST(Trash, MeasuresAndEmptiesWhatTrashCliTrashed) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     if (test::Shell("command -v trash-put >/dev/null") != 0) GTEST_SKIP() << "trash-cli is not installed";
     ForgetHomeTrash();
     TempDir dir;
@@ -207,6 +218,7 @@ TEST(Trash, MeasuresAndEmptiesWhatTrashCliTrashed) {
 
 // A home Trash the user moved elsewhere through a link is still theirs.
 TEST(Trash, HomeTrashThroughALinkIsUsed) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     ForgetHomeTrash();
     TempDir dir;
     test::MakeDir(dir / "elsewhere");
@@ -241,6 +253,7 @@ TEST(Trash, EmptiesReadOnlyFoldersAndOrphans) {
 // files/ swapped for a link: nothing behind it is touched, and the .trashinfo
 // files stay with the entries they describe.
 TEST(Trash, FilesFolderThatIsALinkIsNotFollowed) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     ForgetHomeTrash();
     TempDir dir;
     test::WriteFile(dir / "elsewhere/a", "precious");
@@ -452,6 +465,9 @@ TEST(Trash, RefusedFileStaysAndLeavesNoInfo) {
 // Mounts inside files/ are never entered: on a trashed folder, below one, on a trashed
 // file. What is mounted is neither counted nor touched, and its entry stays.
 TEST(Trash, MountsInsideTheTrashAreNotEntered) {
+#ifdef _WIN32
+    GTEST_SKIP() << "bind mounts and a tmpfs in a private mount namespace: Linux only";
+#else
     ForgetHomeTrash();
     TempDir dir;
     auto files = HomeTrash() + "/files", info = HomeTrash() + "/info";
@@ -497,6 +513,7 @@ TEST(Trash, MountsInsideTheTrashAreNotEntered) {
     ForgetHomeTrash();
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount in a private namespace";
     EXPECT_EQ(rc, 0);
+#endif
 }
 
 // files/ itself a mount: the trash holds no file system of its own there, so nothing

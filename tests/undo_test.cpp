@@ -3,11 +3,13 @@
 // happened to a file meanwhile is reported and nothing is guessed or replaced.
 #include "clean/undo.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 

@@ -54,9 +54,17 @@ inline FoundFileEntry RowFor(const std::string& path) {
     return RowFor(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1));
 }
 
+constexpr int kCannotMount = 77;
+
 #ifdef _WIN32
-// Only the tests run as root call these; there is no root on Windows.
+// Only the tests run as root call these; there is no root on Windows, and no
+// mount namespace: the bodies never run.
 inline void LetOthersThrough(const std::string&) {}
+inline int InPrivateMounts(const std::function<bool()>&, const std::function<int()>&) { return kCannotMount; }
+inline int WithTmpfs(const std::string&, const std::string&, const std::function<int()>&) { return kCannotMount; }
+inline int WithBindMount(const std::string&, const std::string&, const std::function<int()>&) {
+    return kCannotMount;
+}
 #else
 // Lets other users pass through the folders from the test runner's root down to
 // `path`, so a test that drops privileges can reach its fixture.
@@ -94,8 +102,6 @@ inline int KilledInChild(const std::function<void()>& body, size_t writeLimit = 
     if (pid > 0) waitpid(pid, &status, 0);
     return status;
 }
-
-constexpr int kCannotMount = 77;
 
 // Runs `body` in a child with a private mount namespace, after `mounts` has made
 // its mounts there. Returns the child's exit status; kCannotMount when the

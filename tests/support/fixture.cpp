@@ -97,14 +97,48 @@ void WriteFile(const std::string& path, std::string_view data) {
 
 void MakeLink(const std::string& target, const std::string& linkPath) {
     MakeDir(Parent(linkPath));
+#ifdef _WIN32
+    // libstdc++ makes none on Windows: the system's call, a folder's link marked so.
     std::error_code ec;
-    fs::create_symlink(FsPath(target), FsPath(linkPath), ec);
-    if (ec) throw std::runtime_error("symlink " + linkPath + ": " + ec.message());
+    const DWORD flags = (fs::is_directory(FsPath(target), ec) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                        0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    std::wstring to = FsPath(target).wstring();
+    for (wchar_t& c : to)
+        if (c == L'/') c = L'\\';
+    if (!CreateSymbolicLinkW(FsPath(linkPath).wstring().c_str(), to.c_str(), flags) ||
+        !fs::is_symlink(fs::symlink_status(FsPath(linkPath), ec)))
+        throw std::runtime_error("symlink " + linkPath + ": not made");
+#else
+    if (symlink(target.c_str(), linkPath.c_str()) != 0) throw std::runtime_error("symlink " + linkPath);
+#endif
+}
+
+bool CanMakeLinks() {
+#ifdef _WIN32
+    static const bool can = [] {
+        TempDir dir;
+        try {
+            MakeLink(dir / "nowhere", dir / "link");
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }();
+    return can;
+#else
+    return true;
+#endif
 }
 
 void RemoveAll(const std::string& path) {
     std::error_code ec;
     fs::remove_all(FsPath(path), ec);
+}
+
+void MakeHardLink(const std::string& existing, const std::string& newName) {
+    std::error_code ec;
+    fs::create_hard_link(FsPath(existing), FsPath(newName), ec);
+    if (ec) throw std::runtime_error("link " + newName + ": " + ec.message());
 }
 
 std::string ReadFile(const std::string& path) {
@@ -175,8 +209,48 @@ void SetModifiedNs(const std::string& path, int64_t ns) {
     if (!ok) throw std::runtime_error("SetFileTime " + path);
 }
 
-HeldFile::HeldFile(const std::string&, How) {}
-HeldFile::~HeldFile() {}
+// tests/holder.exe holds the file (support/holder.cpp); it says when it does.
+HeldFile::HeldFile(const std::string& path, How how) {
+    const char* dir = std::getenv("TARNWELL_BUILD_DIR");
+    std::wstring line = L"\"" + FsPath(std::string(dir ? dir : ".") + "/tests/holder.exe").wstring() + L"\" " +
+                        (how == How::kReading ? L"read" : how == How::kWriting ? L"write" : L"map") + L" \"" +
+                        FsPath(path).wstring() + L"\"";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdOutput = writeEnd;
+    start.hStdInput = start.hStdError = INVALID_HANDLE_VALUE;
+    PROCESS_INFORMATION child{};
+    const bool started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &start, &child);
+    CloseHandle(writeEnd);
+    char said = 0;
+    DWORD got = 0;
+    if (started && ::ReadFile(readEnd, &said, 1, &got, nullptr) && got == 1 && said == '+') {
+        pid_ = static_cast<int>(child.dwProcessId);
+    } else if (started) {
+        TerminateProcess(child.hProcess, 1);
+        WaitForSingleObject(child.hProcess, INFINITE);
+    }
+    CloseHandle(readEnd);
+    if (started) {
+        CloseHandle(child.hProcess);
+        CloseHandle(child.hThread);
+    }
+}
+
+HeldFile::~HeldFile() {
+    if (pid_ <= 0) return;
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid_))) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, INFINITE);
+        CloseHandle(process);
+    }
+}
 
 bool IsRoot() { return false; }
 

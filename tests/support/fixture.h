@@ -55,6 +55,12 @@ void MakeDir(const std::string& path);
 // Removes a file or a folder with everything in it; no error when it is not there.
 void RemoveAll(const std::string& path);
 void MakeLink(const std::string& target, const std::string& linkPath);
+// Whether symbolic links can be made here (Wine 8 says it made one and makes none).
+bool CanMakeLinks();
+#define TARNWELL_SKIP_WITHOUT_LINKS()                 \
+    if (!::tarnwell::test::CanMakeLinks())            \
+    GTEST_SKIP() << "symbolic links cannot be made here (Wine 8 does not make them)"
+void MakeHardLink(const std::string& existing, const std::string& newName);
 std::string ReadFile(const std::string& path);
 // The names in a folder, hidden ones too, sorted, each ended by "\n" (as `ls -A`).
 std::string ListNames(const std::string& folder);
@@ -67,8 +73,7 @@ int64_t NowNs();
 constexpr int64_t kHourNs = int64_t{3600} * 1000000000;
 constexpr int64_t kDayNs = 24 * kHourNs;
 
-// POSIX only: on Windows pid() stays 0 (holds nothing).
-// A child process named "holder" that holds `path` until this goes (it is killed
+// A child process named "holder" (tests/holder.exe on Windows) that holds `path` until this goes (it is killed
 // then): open for reading, open for writing, or mapped with its descriptor closed.
 // Holding from construction on; pid() is 0 when the child could not do it.
 class HeldFile {
