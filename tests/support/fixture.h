@@ -55,6 +55,9 @@ void MakeDir(const std::string& path);
 // Removes a file or a folder with everything in it; no error when it is not there.
 void RemoveAll(const std::string& path);
 void MakeLink(const std::string& target, const std::string& linkPath);
+// The same where the system makes links: false on Windows when it cannot (Wine
+// makes none, Windows only with the right to); elsewhere a failure throws.
+bool MakeLinkIfPossible(const std::string& target, const std::string& linkPath);
 std::string ReadFile(const std::string& path);
 // The names in a folder, hidden ones too, sorted, each ended by "\n" (as `ls -A`).
 std::string ListNames(const std::string& folder);
