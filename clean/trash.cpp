@@ -109,13 +109,6 @@ int RemoveTree(int dirFd, const std::string& name, const OwnMount& own, int dept
 
 }  // namespace
 
-std::string RecycleBinSizeText(uint64_t bytes) {
-    // 64-bit throughout: a Trash of 2 TiB and more keeps counting in MBytes.
-    uint64_t kb = bytes / 1024;
-    if (kb <= 1024) return std::to_string(kb) + " KBytes";
-    return std::to_string(kb / 1024) + " MBytes";
-}
-
 namespace {
 std::vector<std::string> FoldersOf(const std::vector<platform::MountInfo>* mounts) {
     return UserTrashFolders(mounts ? *mounts : platform::ReadMountTable());
@@ -183,12 +176,6 @@ TrashContents MeasureTrash(const std::vector<platform::MountInfo>* mounts) {
         });
     }
     return total;
-}
-
-uint64_t MeasureTrashBytes(const std::vector<platform::MountInfo>* mounts) { return MeasureTrash(mounts).bytes; }
-
-std::string MeasureRecycleBin(const std::vector<platform::MountInfo>* mounts) {
-    return RecycleBinSizeText(MeasureTrash(mounts).bytes);
 }
 
 EmptyOutcome EmptyTrashFolder(const std::string& trashFolder) {

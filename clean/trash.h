@@ -1,7 +1,9 @@
 #pragma once
-// What the Trash holds, as freedesktop.org defines it (Trash 1.0): measuring and
-// emptying the home trash under $XDG_DATA_HOME/Trash and the top-directory
-// trashes of other mounted file systems.
+// What the Trash holds: measuring and emptying it. On Linux the Trash as
+// freedesktop.org defines it (Trash 1.0), the home trash under $XDG_DATA_HOME/Trash
+// and the top-directory trashes of other mounted file systems (trash.cpp); on
+// Windows the Recycle Bins of all drives, through the shell (recycle_bin.cpp),
+// where `mounts` is not looked at.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +16,8 @@ namespace tarnwell {
 std::string RecycleBinSizeText(uint64_t bytes);
 
 // What the trashes of this user hold. An item is one top-level entry of a trash's
-// files/ folder, whatever it holds; a .trashinfo without its file is none.
+// files/ folder, whatever it holds; a .trashinfo without its file is none. The
+// Recycle Bin counts as the shell does; a bin the shell cannot measure holds nothing.
 struct TrashContents {
     uint64_t items = 0;
     uint64_t bytes = 0;  // a trashed link counts as the link
@@ -38,13 +41,15 @@ struct EmptyOutcome {
     uint64_t failed = 0;
     int firstErr = 0;  // why the first of them stayed
 };
-// Removes every entry of every trash of this user, following no link inside them and
+// The Recycle Bin: emptied by the shell, `removed` and `failed` told by measuring
+// before and after.
+// The freedesktop Trash: removes every entry of every trash of this user, following no link inside them and
 // never leaving the file system, nor the mount, of each files/ folder. A .trashinfo
 // goes only after its file, or alone when its file is gone or its name is no entry
 // name ("", ".", "..", one with '/'), which touches nothing else. "directorysizes"
 // loses the lines of what was removed.
 EmptyOutcome EmptyRecycleBin(const std::vector<platform::MountInfo>* mounts = nullptr);
-// The same for one trash folder (one holding files/ and info/).
+// The same for one freedesktop trash folder (one holding files/ and info/); Linux only.
 EmptyOutcome EmptyTrashFolder(const std::string& trashFolder);
 
 }  // namespace tarnwell

@@ -1,11 +1,16 @@
 #include "clean/trash_send.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "clean/trash_info.h"
 #include "platform/file_ops.h"
+#include "platform/mounts.h"
 #include "platform/paths.h"
 #include "platform/trash_folders.h"
 
@@ -40,15 +45,44 @@ bool Exists(int dirFd, const std::string& name) {
 
 }  // namespace
 
-struct Trash::Dir {
+struct Trash::Impl {
+    struct Dir;
+    Impl() : uid_(platform::CurrentUser()), dataHome_(platform::DataHome()) {}
+    DisposalResult Send(FolderCache& folders, const FoundFileEntry& entry, const BeforeMove& before);
+
+    // The trash folders, opened once and kept: nullptr with errno set when one
+    // cannot be had.
+    Dir* HomeTrash();
+    int OpenHomeTrash();
+    Dir* TopTrash(const std::string& top);
+    DisposalResult MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath,
+                            Placement& placed, const BeforeMove& before);
+
+    uint32_t uid_;  // the user whose trashes these are
+    std::string dataHome_;
+    std::unique_ptr<Dir> home_;
+    bool homeTried_ = false;
+    int homeErr_ = 0;
+    std::map<std::string, std::unique_ptr<Dir>> tops_;
+    std::vector<platform::MountInfo> mounts_;
+    bool mountsRead_ = false;
+};
+
+struct Trash::Impl::Dir {
     std::string path;  // the trash folder, holding files/ and info/
     platform::Handle files, info;
     uint64_t dev = 0;
     std::unordered_map<std::string, uint64_t> nextNumber;  // per name: where the last search ended
 };
 
-Trash::Trash() : uid_(platform::CurrentUser()), dataHome_(platform::DataHome()) {}
+Trash::Trash() : impl_(std::make_unique<Impl>()) {}
 Trash::~Trash() = default;
+
+DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry, const BeforeMove& before) {
+    return impl_->Send(folders, entry, before);
+}
+
+std::string TrashUndoRefusal() { return {}; }
 
 namespace {
 struct TrashParts {
@@ -73,7 +107,7 @@ TrashParts OpenParts(int trashFd, uint32_t uid) {
 }
 }  // namespace
 
-Trash::Dir* Trash::HomeTrash() {
+Trash::Impl::Dir* Trash::Impl::HomeTrash() {
     if (!homeTried_) {
         homeTried_ = true;
         homeErr_ = OpenHomeTrash();
@@ -82,7 +116,7 @@ Trash::Dir* Trash::HomeTrash() {
     return home_.get();
 }
 
-int Trash::OpenHomeTrash() {
+int Trash::Impl::OpenHomeTrash() {
     std::string path = HomeTrashPath();
     if (path.empty()) return ENOENT;
     if (!platform::MakeFolders(path)) return errno;
@@ -100,7 +134,7 @@ int Trash::OpenHomeTrash() {
     return 0;
 }
 
-Trash::Dir* Trash::TopTrash(const std::string& top) {
+Trash::Impl::Dir* Trash::Impl::TopTrash(const std::string& top) {
     auto it = tops_.find(top);
     if (it != tops_.end()) return it->second.get();
     platform::Handle topFolder = platform::OpenFolder(top);
@@ -130,7 +164,7 @@ Trash::Dir* Trash::TopTrash(const std::string& top) {
     return (tops_[top] = std::move(dir)).get();
 }
 
-DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath,
+DisposalResult Trash::Impl::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath,
                                Placement& placed, const BeforeMove& before) {
     const std::string& name = entry.name;
     std::string info = TrashInfoText(EncodeTrashPath(infoPath), std::time(nullptr));
@@ -168,7 +202,7 @@ DisposalResult Trash::MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entr
     return Failed(EEXIST);
 }
 
-DisposalResult Trash::SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry, const BeforeMove& before) {
+DisposalResult Trash::Impl::Send(FolderCache& folders, const FoundFileEntry& entry, const BeforeMove& before) {
     const ReachedFolder reached = folders.Open(entry.folder);
     if (!reached.ok()) return reached.failure;
     const int dir = reached.fd;

@@ -1,21 +1,22 @@
 #pragma once
-// Sending found files to the Trash as freedesktop.org defines it (Trash 1.0): the
-// home trash under $XDG_DATA_HOME/Trash and the top-directory trashes of other
-// mounted file systems.
-#include <cstdint>
-#include <map>
+// Sending found files to the Trash: on Linux the Trash as freedesktop.org defines
+// it (Trash 1.0), the home trash under $XDG_DATA_HOME/Trash and the top-directory
+// trashes of other mounted file systems (trash_send.cpp); on Windows the Recycle
+// Bin through the shell (recycle_bin.cpp).
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "clean/disposal.h"
-#include "platform/mounts.h"
 
 namespace tarnwell {
 
 // Sends found files to the Trash. Keeps the trash folders it used open, so a run
 // over many files checks and opens each of them once.
+//
+// The Recycle Bin takes a file by name: the file's name is checked to hold the
+// file found right before the shell takes it, the bin's placement is its own (the
+// result's `placed` names the bin and the file's name), and a file the bin would
+// not take stays where it is (TrashRefused), never deleted for good.
 class Trash {
 public:
     Trash();
@@ -30,23 +31,14 @@ public:
     DisposalResult SendToRecycleBin(FolderCache& folders, const FoundFileEntry& entry, const BeforeMove& before = {});
 
 private:
-    struct Dir;
-    // The trash folders, opened once and kept: nullptr with errno set when one
-    // cannot be had.
-    Dir* HomeTrash();
-    int OpenHomeTrash();
-    Dir* TopTrash(const std::string& top);
-    DisposalResult MoveInto(Dir& trash, int dirFd, const FoundFileEntry& entry, const std::string& infoPath,
-                            Placement& placed, const BeforeMove& before);
-
-    uint32_t uid_;  // the user whose trashes these are
-    std::string dataHome_;
-    std::unique_ptr<Dir> home_;
-    bool homeTried_ = false;
-    int homeErr_ = 0;
-    std::map<std::string, std::unique_ptr<Dir>> tops_;
-    std::vector<platform::MountInfo> mounts_;
-    bool mountsRead_ = false;
+    // This system's own: the freedesktop.org trash folders it opened (Linux), or
+    // the shell's Recycle Bin (Windows). CMake builds one of them.
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
+
+// Why undo cannot put back what this system's Trash took, the answer of an undo
+// of such a clean; empty where undo puts files back itself (the freedesktop Trash).
+std::string TrashUndoRefusal();
 
 }  // namespace tarnwell

@@ -7,6 +7,7 @@
 
 #include "clean/disposal.h"
 #include "clean/trash_info.h"
+#include "clean/trash_send.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -257,6 +258,10 @@ std::string NothingToUndoText(const Journal& journal) {
     if (journal.method == kDeletePermanently)
         return "The last clean deleted its files permanently: they cannot be undone";
     if (journal.method < 0) return "Nothing to undo: no clean into the Trash or a junk folder is recorded";
+    // The bin's own records say where it put each file; only the bin can put it back.
+    if (journal.method == kMoveToRecycleBin) {
+        if (std::string refusal = TrashUndoRefusal(); !refusal.empty()) return refusal;
+    }
     if (journal.records.empty()) return "Nothing left to undo of the last clean";
     return {};
 }

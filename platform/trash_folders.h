@@ -3,6 +3,8 @@
 // under $XDG_DATA_HOME/Trash and one per mounted file system at its top
 // ($topdir/.Trash/$uid when .Trash is a sticky folder and no link, else
 // $topdir/.Trash-$uid). The walk keeps out of them; the Trash code fills them.
+// On Windows they are the Recycle Bin's folders ("$Recycle.Bin" at each drive's
+// root), which only the shell fills.
 #include <string>
 #include <vector>
 
@@ -10,7 +12,8 @@
 
 namespace tarnwell::platform {
 
-// $XDG_DATA_HOME/Trash; empty when there is no data folder.
+// $XDG_DATA_HOME/Trash; empty when there is no data folder. On Windows the bin
+// of the system drive ("C:/$Recycle.Bin").
 std::string HomeTrashPath();
 
 // `$topdir/.Trash` in the open folder `topFd` may hold per-user trashes: a real

@@ -123,7 +123,10 @@ std::vector<FilterEntry> MissingFilters(const std::vector<FilterEntry>& catalogu
     return missing;
 }
 
-std::string LocalAppDataPath() { return ProgramFolderIn(platform::DataHome()); }
+std::string CatalogueFolderFor(const std::string& programFolder, const std::string& dataHome) {
+    if (!programFolder.empty() && platform::FolderWritableError(programFolder) == 0) return RemoveSlash(programFolder);
+    return ProgramFolderIn(dataHome);
+}
 
 std::string MaskToKey(std::string_view mask) {
     bool plain = !mask.empty() && mask.find('=') == std::string_view::npos && mask.front() != '%' &&
@@ -252,14 +255,14 @@ LoadedCatalogue LoadFilterCatalogue() {
     FilterCatalogueFile& file = loaded.file;
     const std::string folder = LocalAppDataPath();
     if (folder.empty()) {
-        // No HOME and no XDG_DATA_HOME: there is nowhere to keep the list.
+        // No HOME and no XDG_DATA_HOME (no APPDATA): there is nowhere to keep the list.
         loaded.filters = Defaults();
         file.notice = "The data folder cannot be determined (neither HOME nor XDG_DATA_HOME is set); "
                       "the default filters are used and changes to them are not kept";
         return loaded;
     }
-    FileHome home = MoveIntoPlace(JoinPath(platform::DataHome(), "filters.dat"), JoinPath(folder, "filters.dat"),
-                                  kFileLimit + 1, LooksLikeCatalogue);
+    FileHome home =
+        MoveIntoPlace(OlderCataloguePath(), JoinPath(folder, "filters.dat"), kFileLimit + 1, LooksLikeCatalogue);
     file.path = home.path;
     LoadCatalogueAt(loaded.filters, file, file.path.substr(0, file.path.rfind('/')));
     if (!home.notice.empty()) file.notice = file.notice.empty() ? home.notice : home.notice + "\n" + file.notice;

@@ -25,10 +25,19 @@ const std::vector<FilterEntry>& LinuxJunkFilters();
 std::vector<FilterEntry> MissingFilters(const std::vector<FilterEntry>& catalogue,
                                         const std::vector<FilterEntry>& wanted);
 
-// The user's data folder (XDG_DATA_HOME, else ~/.local/share), without a trailing '/'.
-// Empty when no home folder is known; LoadFilterCatalogue then works on the defaults
-// without a file. A missing folder is created by LoadFilterCatalogue.
+// The folder filters.dat is kept in, without a trailing '/'. On Linux the user's
+// data folder's Corvenhall/Tarnwell (XDG_DATA_HOME, else ~/.local/share); on
+// Windows CatalogueFolderFor(the program's folder, %APPDATA%)
+// (catalogue_home_<system>.cpp). Empty when no home folder is known;
+// LoadFilterCatalogue then works on the defaults without a file. A missing folder
+// is created by LoadFilterCatalogue.
 std::string LocalAppDataPath();
+// `programFolder` (its trailing '/' dropped) when this process can create files in
+// it, else `dataHome`/Corvenhall/Tarnwell (empty when `dataHome` is).
+std::string CatalogueFolderFor(const std::string& programFolder, const std::string& dataHome);
+// Where an older version kept filters.dat, moved in on first use; empty where no
+// older version kept one.
+std::string OlderCataloguePath();
 
 // Writes the default catalogue into the INI file at `path`.
 // Throws Error("Unable to write to %s").

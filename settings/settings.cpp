@@ -1,106 +1,23 @@
-#include "settings/settings.h"
+#include "settings/settings_store.h"
 
-#include "settings/program_files.h"
-#include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "formats/reg_store.h"
-#include "platform/set_aside.h"
-
-#include <cerrno>
-#include <cstring>
-#include <vector>
+#include "settings/program_files.h"
 
 namespace tarnwell {
 
-namespace {
-
 using platform::RegRead;
-using platform::RegStore;
-
-constexpr const char* kKey = "HKEY_CURRENT_USER\\Software\\Corvenhall\\Tarnwell\\Settings";
-// The store holds a few short values; anything this large is not ours.
-constexpr size_t kStoreLimit = 1u << 20;
-
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-enum class StoreState { kRead, kMissing, kUnparsable, kUnreadable };
-
-// Reads and parses the store file; on failure `why` says what is wrong.
-StoreState ReadStore(const std::string& path, RegStore& store, std::string& why) {
-    std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes, kStoreLimit)) {
-        if (errno == ENOENT || errno == ENOTDIR) return StoreState::kMissing;
-        if (errno == EFBIG) {
-            why = "it is larger than 1 MiB";
-            return StoreState::kUnparsable;
-        }
-        why = platform::ReadFailureText(errno);
-        return StoreState::kUnreadable;
-    }
-    auto parsed = RegStore::Parse(bytes);
-    if (!parsed.store) {
-        why = std::move(parsed.why);
-        return StoreState::kUnparsable;
-    }
-    store = std::move(*parsed.store);
-    return StoreState::kRead;
-}
-
-std::string SetAsideMessage(const std::string& path, const std::string& why, const std::string& bad) {
-    return "The settings file " + path + " cannot be parsed (" + why + "); it was kept as " + bad +
-           " and the default settings are used";
-}
-
-}  // namespace
-
-std::string SettingsStorePath() {
-    const std::string folder = ProgramFolderIn(platform::ConfigHome());
-    return folder.empty() ? std::string() : JoinPath(folder, "Settings.reg");
-}
 
 std::string DefaultJunkFolder(const std::string& programFolder) {
     const std::string data = ProgramFolderIn(platform::DataHome());
     return data.empty() ? JoinPath(programFolder, "save") : JoinPath(data, "save");
 }
 
-LoadedSettings LoadSettings() {
-    LoadedSettings loaded;
-    Config& config = loaded.config;
-    std::vector<std::string> problems;
-    RegStore store;
-    const std::string path = SettingsStorePath();
-    if (!path.empty()) {
-        std::string why;
-        StoreState state = ReadStore(path, store, why);
-        if (state == StoreState::kUnparsable) {
-            std::string bad = platform::SetAsideAsBad(path);
-            if (bad.empty()) {
-                // left where it is: SaveSettings tries again and refuses to overwrite it
-                problems.push_back("The settings file " + path + " cannot be parsed (" + why +
-                                   ") and cannot be moved aside (" + std::strerror(errno) +
-                                   "); the default settings are used");
-            } else {
-                problems.push_back(SetAsideMessage(path, why, bad));
-                state = StoreState::kMissing;
-            }
-        } else if (state == StoreState::kUnreadable) {
-            problems.push_back("The settings file " + path + " cannot be read (" + why +
-                               "); the default settings are used");
-        }
-        if (state == StoreState::kMissing) {
-            // The key exists from the first start on, even while it is empty; a failure
-            // here shows again, with a message, when the settings are saved.
-            RegStore empty;
-            empty.CreateKey(kKey);
-            if (platform::MakeFolders(FolderOf(path))) platform::WriteFileAtomically(path, empty.Serialize());
-        }
-    }
-
-    // A value of the wrong type takes its default; the others are still read.
+Config ReadSettingsValues(const SettingsReader& store, std::vector<std::string>& problems) {
+    Config config;
     auto readString = [&](const char* name, std::string& field, const std::string& fallback) {
         std::string value;
-        switch (store.ReadString(kKey, name, value)) {
+        switch (store.readString(name, value)) {
             case RegRead::kOk: field = value; return;
             case RegRead::kWrongType: problems.push_back(Format("Invalid data type for '%s'", name)); break;
             case RegRead::kMissing: break;
@@ -109,7 +26,7 @@ LoadedSettings LoadSettings() {
     };
     auto readDword = [&](const char* name, uint32_t fallback) {
         uint32_t value = 0;
-        switch (store.ReadDword(kKey, name, value)) {
+        switch (store.readDword(name, value)) {
             case RegRead::kOk: return value;
             case RegRead::kWrongType: problems.push_back(Format("Invalid data type for '%s'", name)); break;
             case RegRead::kMissing: break;
@@ -124,45 +41,28 @@ LoadedSettings LoadSettings() {
     config.wintemp = readDword("wintemp", 1) != 0;
     config.recycle = readDword("recycle", 1) != 0;
     config.minage = readDword("minage", 0);
-
-    std::string& text = loaded.problems;
-    for (const auto& p : problems) text += (text.empty() ? "" : "\n") + p;
-    return loaded;
+    return config;
 }
 
-std::string SaveSettings(const Config& config) {
-    const Error failed(Format("Failed to set data for '%s'", "path"));
-    const std::string path = SettingsStorePath();
-    if (path.empty()) throw failed;
+const char* WriteSettingsValues(const Config& config, const SettingsWriter& store) {
+    if (!store.setString("path", config.path)) return "path";
+    if (!store.setString("folder", config.folder)) return "folder";
+    const std::pair<const char*, uint32_t> dwords[] = {
+        {"method", static_cast<uint32_t>(config.method)},
+        {"skip", config.skip ? 1u : 0u},
+        {"wintemp", config.wintemp ? 1u : 0u},
+        {"recycle", config.recycle ? 1u : 0u},
+        {"minage", config.minage},
+    };
+    for (const auto& [name, value] : dwords)
+        if (!store.setDword(name, value)) return name;
+    return nullptr;
+}
 
-    // Values and keys of other programs or versions are kept; a file that cannot be
-    // parsed is moved aside first and never overwritten.
-    RegStore store;
-    std::string why, notice;
-    switch (ReadStore(path, store, why)) {
-        case StoreState::kRead:
-        case StoreState::kMissing:
-            break;
-        case StoreState::kUnreadable:
-            throw failed;
-        case StoreState::kUnparsable: {
-            std::string bad = platform::SetAsideAsBad(path);
-            if (bad.empty()) throw failed;
-            notice = SetAsideMessage(path, why, bad);
-            break;
-        }
-    }
-
-    store.SetString(kKey, "path", config.path);
-    store.SetString(kKey, "folder", config.folder);
-    store.SetDword(kKey, "method", static_cast<uint32_t>(config.method));
-    store.SetDword(kKey, "skip", config.skip ? 1 : 0);
-    store.SetDword(kKey, "wintemp", config.wintemp ? 1 : 0);
-    store.SetDword(kKey, "recycle", config.recycle ? 1 : 0);
-    store.SetDword(kKey, "minage", config.minage);
-    if (!platform::MakeFolders(FolderOf(path)) || !platform::WriteFileAtomically(path, store.Serialize()))
-        throw failed;
-    return notice;
+std::string ProblemsText(const std::vector<std::string>& problems) {
+    std::string text;
+    for (const auto& p : problems) text += (text.empty() ? "" : "\n") + p;
+    return text;
 }
 
 }  // namespace tarnwell

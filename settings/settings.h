@@ -27,7 +27,9 @@ struct Config {
 // beside the program (`programFolder`) only when no data folder is known.
 std::string DefaultJunkFolder(const std::string& programFolder);
 
-// ConfigHome()/Corvenhall/Tarnwell/Settings.reg
+// Where the settings are kept, for messages: ConfigHome()/Corvenhall/Tarnwell/Settings.reg
+// on Linux; the registry key HKEY_CURRENT_USER\Software\Corvenhall\Tarnwell\Settings
+// on Windows.
 std::string SettingsStorePath();
 
 struct LoadedSettings {
@@ -38,14 +40,15 @@ struct LoadedSettings {
 };
 // Every field of the settings from the store, with the defaults for what is
 // missing. A value of the wrong type takes its default and the others are still
-// read; a store that cannot be parsed at all is kept beside as "<name>.bad". A
+// read; a store file that cannot be parsed at all is kept beside as "<name>.bad". A
 // missing store is created with the empty key; when that fails the defaults serve
 // and nothing is said until SaveSettings fails.
 [[nodiscard]] LoadedSettings LoadSettings();
 
-// Writes every value, "minage" last (atomically; unknown values and keys of the
-// store are kept). Throws Error("Failed to set data for '%s'") when the store
-// cannot be written. Returns a notice when it was written but the user must hear
+// Writes every value, "minage" last (the file atomically; unknown values and keys
+// of the store are kept). Throws Error("Failed to set data for '%s'") when the
+// store cannot be written (in the registry: naming the value that failed, the
+// later ones not written). Returns a notice when it was written but the user must hear
 // about the old store (one that could not be parsed, kept beside as "<name>.bad").
 [[nodiscard]] std::string SaveSettings(const Config& config);
 

@@ -348,3 +348,24 @@ TEST(FilterSets, RestoreDefaultsAfterDeletingThree) {
     EXPECT_TRUE(MissingFilters(catalogue, DefaultFilters()).empty());
     EXPECT_TRUE(MissingFilters(DefaultFilters(), DefaultFilters()).empty());
 }
+
+// Where Windows keeps filters.dat: beside the program when its folder takes new
+// files, else in the roaming application data.
+TEST(CatalogueFolder, BesideTheProgramOnlyWhenItsFolderCanBeWritten) {
+    test::TempDir dir;
+    test::MakeDir(dir / "program");
+    test::WriteFile(dir / "file");
+    const std::string data = dir / "data";
+    const std::string roaming = data + "/Corvenhall/Tarnwell";
+    struct Case {
+        const char* name;
+        std::string program, expected;
+    } cases[] = {
+        {"writable folder", dir / "program/", dir / "program"},
+        {"missing folder", dir / "gone/", roaming},
+        {"a file where the folder should be", dir / "file/", roaming},
+        {"no folder known", "", roaming},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CatalogueFolderFor(c.program, data), c.expected) << c.name;
+    EXPECT_EQ(CatalogueFolderFor(dir / "gone/", ""), "") << "nowhere to keep it";
+}

@@ -51,6 +51,10 @@ TEST_F(ProgramFiles, OldFilesMoveInOnlyWhenTheyAreOursAndNothingIsThere) {
     const std::string journal(kJournal);
     const std::string catalogue(kOldCatalogue);
     for (bool isJournal : {false, true}) {
+#ifdef _WIN32
+        // No older version kept filters.dat on Windows: there is nothing to move in.
+        if (!isJournal) continue;
+#endif
         const std::string ours = isJournal ? journal : catalogue;
         const std::string newer = isJournal ? "tarnwell-journal 2 folder 2 /j\n" : "[filters]\r\n*.new=Newer\r\n";
         for (const auto& c : {

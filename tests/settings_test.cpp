@@ -11,6 +11,9 @@
 
 using namespace tarnwell;
 
+#ifndef _WIN32
+// The .reg text file stands in for the registry on Linux only; Windows keeps the
+// values in the registry itself (below).
 namespace {
 const std::string kHeader =
     "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvenhall\\Tarnwell\\Settings]\r\n";
@@ -225,3 +228,154 @@ TEST_F(Settings, UnwritableStoreFailsWithTheFirstValueName) {
     }
     EXPECT_EQ(test::ReadFile(dir / "Corvenhall"), "a file where the folder should be");
 }
+#else
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/registry.h"
+
+namespace {
+
+// HKEY_CURRENT_USER stands for a key of the test's own meanwhile: the user's own
+// settings are never read or written.
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(platform::RedirectUserHive("Software\\Corvenhall\\TarnwellTest" +
+                                             std::to_string(GetCurrentProcessId())),
+                  0);
+    }
+    void TearDown() override { platform::RedirectUserHive(""); }
+
+    static HKEY Key() {
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Corvenhall\\Tarnwell\\Settings", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        return key;
+    }
+    static bool KeyExists() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Corvenhall\\Tarnwell\\Settings", 0, KEY_READ, &key) != 0)
+            return false;
+        RegCloseKey(key);
+        return true;
+    }
+    static void Put(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+        HKEY key = Key();
+        RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+        RegCloseKey(key);
+    }
+    static void PutString(const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ) {
+        Put(name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+    static void PutDword(const wchar_t* name, DWORD value) { Put(name, REG_DWORD, &value, sizeof value); }
+    // A value's type and data as stored; type 0 when it is missing.
+    static std::pair<DWORD, std::wstring> Stored(const wchar_t* name) {
+        HKEY key = Key();
+        wchar_t data[512] = {};
+        DWORD type = 0, size = sizeof data - sizeof(wchar_t);
+        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != 0) type = 0;
+        RegCloseKey(key);
+        if (type == REG_DWORD) {
+            DWORD value = 0;
+            std::memcpy(&value, data, sizeof value);
+            return {type, std::to_wstring(value)};
+        }
+        return {type, data};
+    }
+    static std::string Load(Config& config) {
+        LoadedSettings loaded = LoadSettings();
+        config = loaded.config;
+        return loaded.problems;
+    }
+};
+
+}  // namespace
+
+TEST_F(Settings, FirstStartCreatesTheKeyAndTheCloseWritesEveryValueWithItsType) {
+    EXPECT_EQ(SettingsStorePath(), "HKEY_CURRENT_USER\\Software\\Corvenhall\\Tarnwell\\Settings");
+    ASSERT_FALSE(KeyExists());
+    Config config;
+    EXPECT_EQ(Load(config), "");
+    EXPECT_TRUE(KeyExists()) << "the key exists from the first start on";
+    EXPECT_EQ(config.path, platform::ExecutableFolder());
+    EXPECT_EQ(config.folder, platform::DataHome() + "/Corvenhall/Tarnwell/save");
+    EXPECT_EQ(config.method, kMoveToRecycleBin);
+    EXPECT_TRUE(config.skip && config.wintemp && config.recycle);
+
+    config.path = "C:/Apps/Tool/";
+    config.folder = "D:/junk caf\xC3\xA9";
+    config.method = kMoveToFolder;
+    config.wintemp = false;
+    config.minage = 30;
+    EXPECT_EQ(SaveSettings(config), "");
+    // Paths as Windows writes them.
+    EXPECT_EQ(Stored(L"path"), std::make_pair(DWORD(REG_SZ), std::wstring(L"C:\\Apps\\Tool\\")));
+    EXPECT_EQ(Stored(L"folder"), std::make_pair(DWORD(REG_SZ), std::wstring(L"D:\\junk caf\u00e9")));
+    EXPECT_EQ(Stored(L"method"), std::make_pair(DWORD(REG_DWORD), std::wstring(L"2")));
+    EXPECT_EQ(Stored(L"skip"), std::make_pair(DWORD(REG_DWORD), std::wstring(L"1")));
+    EXPECT_EQ(Stored(L"wintemp"), std::make_pair(DWORD(REG_DWORD), std::wstring(L"0")));
+    EXPECT_EQ(Stored(L"recycle"), std::make_pair(DWORD(REG_DWORD), std::wstring(L"1")));
+    EXPECT_EQ(Stored(L"minage"), std::make_pair(DWORD(REG_DWORD), std::wstring(L"30")));
+
+    Config again;
+    EXPECT_EQ(Load(again), "");
+    EXPECT_EQ(again.path, config.path);
+    EXPECT_EQ(again.folder, config.folder);
+    EXPECT_EQ(again.method, kMoveToFolder);
+    EXPECT_FALSE(again.wintemp);
+    EXPECT_EQ(again.minage, 30u);
+}
+
+TEST_F(Settings, ReadsStoredValuesOfEveryAcceptedType) {
+    PutString(L"PATH", L"D:\\Tools\\");                   // names ignore case
+    PutString(L"Folder", L"%TEMP%\\junk", REG_EXPAND_SZ);  // used unexpanded
+    PutDword(L"METHOD", 2);
+    PutDword(L"skip", 5);  // any nonzero is true
+    PutDword(L"wintemp", 0);
+    Config config;
+    EXPECT_EQ(Load(config), "");
+    EXPECT_EQ(config.path, "D:/Tools/");
+    EXPECT_EQ(config.folder, "%TEMP%/junk");
+    EXPECT_EQ(config.method, kMoveToFolder);
+    EXPECT_TRUE(config.skip);
+    EXPECT_FALSE(config.wintemp);
+    EXPECT_TRUE(config.recycle) << "missing: its default";
+
+    // Written back under our own spelling as the value it was, a flag as 1.
+    EXPECT_EQ(SaveSettings(config), "");
+    EXPECT_EQ(Stored(L"skip").second, L"1");
+    EXPECT_EQ(Stored(L"folder"), std::make_pair(DWORD(REG_SZ), std::wstring(L"%TEMP%\\junk")));
+
+    // Data of zero length is an empty string.
+    Put(L"folder", REG_SZ, L"", 0);
+    EXPECT_EQ(Load(config), "");
+    EXPECT_EQ(config.folder, "");
+}
+
+TEST_F(Settings, AWrongTypeDefaultsOnlyThatValue) {
+    const uint64_t wide = 1;
+    PutDword(L"Path", 1);           // a string given as a DWORD
+    PutString(L"folder", L"C:\\junk");
+    PutString(L"method", L"2");     // a DWORD given as a string
+    PutDword(L"skip", 0);
+    Put(L"wintemp", REG_QWORD, &wide, sizeof wide);
+    Put(L"recycle", REG_BINARY, "\x01", 1);
+    Config config;
+    EXPECT_EQ(Load(config),
+              "Invalid data type for 'Path'\nInvalid data type for 'method'\n"
+              "Invalid data type for 'wintemp'\nInvalid data type for 'recycle'");
+    EXPECT_EQ(config.path, platform::ExecutableFolder());
+    EXPECT_EQ(config.folder, "C:/junk");
+    EXPECT_EQ(config.method, kMoveToRecycleBin);
+    EXPECT_FALSE(config.skip);
+    EXPECT_TRUE(config.wintemp && config.recycle);
+
+    // The close writes each value with its own type again.
+    EXPECT_EQ(SaveSettings(config), "");
+    EXPECT_EQ(Stored(L"method").first, DWORD(REG_DWORD));
+    EXPECT_EQ(Stored(L"path").first, DWORD(REG_SZ));
+    EXPECT_EQ(Load(config), "");
+}
+#endif

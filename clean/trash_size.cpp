@@ -1,0 +1,18 @@
+#include "clean/trash.h"
+
+namespace tarnwell {
+
+std::string RecycleBinSizeText(uint64_t bytes) {
+    // 64-bit throughout: a Trash of 2 TiB and more keeps counting in MBytes.
+    uint64_t kb = bytes / 1024;
+    if (kb <= 1024) return std::to_string(kb) + " KBytes";
+    return std::to_string(kb / 1024) + " MBytes";
+}
+
+uint64_t MeasureTrashBytes(const std::vector<platform::MountInfo>* mounts) { return MeasureTrash(mounts).bytes; }
+
+std::string MeasureRecycleBin(const std::vector<platform::MountInfo>* mounts) {
+    return RecycleBinSizeText(MeasureTrash(mounts).bytes);
+}
+
+}  // namespace tarnwell
