@@ -50,7 +50,7 @@ TEST(Folder, ListingGivesEveryEntryOnceWithItsType) {
         if (type == EntryType::File) test::WriteFile(dir / name);
     }
     test::MakeDir(dir / "sub");
-    test::MakeLink(dir / "sub", dir / "link");
+    if (!test::MakeLinkIfPossible(dir / "sub", dir / "link")) want.erase("link");
 #ifndef _WIN32
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
 #endif
@@ -69,11 +69,29 @@ TEST(Folder, ListingGivesEveryEntryOnceWithItsType) {
 #endif
 }
 
+TEST(Folder, ChildAndParentAreReachedFromTheOpenFolder) {
+    TempDir dir;
+    test::MakeDir(dir / "real/inner");
+    Folder real = Folder::Open(dir / "real", Links::kNoFollow);
+    bool sameMount = false;
+    Folder inner = real.OpenChild("inner", sameMount);
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(sameMount);
+    FileId up, b;
+    ASSERT_TRUE(real.Identity(b));
+    ASSERT_TRUE(inner.OpenParent().Identity(up));
+    EXPECT_EQ(up, b);
+    errno = 0;
+    EXPECT_FALSE(real.OpenChild("missing", sameMount));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(sameMount);
+}
+
 TEST(Folder, LinksAreFollowedOnlyWhenAsked) {
     TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir dir;
     test::MakeDir(dir / "real/inner");
-    test::MakeLink(dir / "real", dir / "link");
+    if (!test::MakeLinkIfPossible(dir / "real", dir / "link")) GTEST_SKIP() << "no symbolic links here (Wine makes none)";
 
     auto refused = [] { return errno == ENOTDIR || errno == ELOOP; };
     errno = 0;
@@ -91,11 +109,6 @@ TEST(Folder, LinksAreFollowedOnlyWhenAsked) {
     EXPECT_FALSE(parent.OpenChild("link", sameMount));
     EXPECT_TRUE(refused()) << errno;
     EXPECT_FALSE(sameMount);
-    Folder inner = real.OpenChild("inner", sameMount);
-    ASSERT_TRUE(inner);
-    FileId up;
-    ASSERT_TRUE(inner.OpenParent().Identity(up));
-    EXPECT_EQ(up, b);
 
     FileStatus st;
     ASSERT_TRUE(parent.Status("link", st));

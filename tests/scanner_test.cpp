@@ -1,3 +1,4 @@
+#include "platform/file_ops.h"
 #include "platform/mounts.h"
 #include "scan/scanner.h"
 #include "support/fixture.h"
@@ -7,12 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#ifndef _WIN32
+#include <filesystem>
+#include <map>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
-#endif
-#include <map>
-#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -38,10 +40,9 @@ std::vector<std::string> Rows(const FoundFiles& files) {
 // The names in the order a listing of `dir` gives them (the walk keeps that order).
 std::vector<std::string> InListingOrder(const std::string& dir, std::vector<std::string> names) {
     std::map<std::string, size_t> pos;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) pos.emplace(e->d_name, pos.size());
-        closedir(d);
-    }
+    std::vector<std::string> listed;
+    if (platform::Handle d = platform::OpenFolder(dir)) platform::ListNames(d.get(), listed);
+    for (const auto& name : listed) pos.emplace(name, pos.size());
     std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return pos[a] < pos[b]; });
     return names;
 }
@@ -50,13 +51,20 @@ void Append(std::vector<std::string>& rows, const std::string& folder, const std
     for (const auto& n : names) rows.push_back(folder + "|" + n);
 }
 
+// Handles on Windows.
 int CountDescriptors() {
+#ifdef _WIN32
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    return static_cast<int>(handles);
+#else
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
         while (readdir(d)) ++n;
         closedir(d);
     }
     return n;
+#endif
 }
 
 // The walk's rules, run with one thread walking alone and with readers listing
@@ -97,15 +105,15 @@ protected:
 // order, each the same way.
 void WalkByHand(const std::string& dir, std::vector<std::string>& rows) {
     std::vector<std::string> subs;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (e->d_type == DT_DIR) subs.push_back(name);
-        else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) rows.push_back(dir + "|" + name);
-    }
-    closedir(d);
+    platform::Folder d = platform::Folder::Open(dir, platform::Links::kNoFollow);
+    platform::Listing listing;
+    while (d && d.List(listing))
+        for (platform::FolderEntry e : listing) {
+            const std::string name(e.name);
+            if (!d.Resolve(e)) continue;
+            if (e.type == platform::EntryType::Folder) subs.push_back(name);
+            else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) rows.push_back(dir + "|" + name);
+        }
     for (const auto& sub : subs) WalkByHand(dir + "/" + sub, rows);
 }
 
@@ -121,7 +129,8 @@ TEST_P(ScannerRules, OrderAndRules) {
     WriteFile(r + "/sub/s.bak");
     WriteFile(r + "/sub/deeper/d.tmp");
     WriteFile(r + "/readonly.tmp");
-    chmod((r + "/readonly.tmp").c_str(), 0444);
+    std::filesystem::permissions(test::FsPath(r + "/readonly.tmp"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
 
     FoundFiles files;
     ScanResult res = Walk({r}, {"*.tmp", "~*.*", "*.bak", "*.old"}, files);
@@ -146,16 +155,18 @@ TEST_P(ScannerRules, OrderAndRules) {
     // Rows of one folder share its path; identities are those of the files.
     ASSERT_GE(files.size(), 2u);
     EXPECT_EQ(files[0].folder.get(), files[1].folder.get());
+    EXPECT_FALSE(files[0].link);
+#ifndef _WIN32
     struct stat st {};
     ASSERT_EQ(lstat(files[0].fullPath().c_str(), &st), 0);
     EXPECT_EQ(files[0].ino, st.st_ino);
     EXPECT_EQ(files[0].dev, st.st_dev);
-    EXPECT_FALSE(files[0].link);
     struct statx sx {};
     if (statx(AT_FDCWD, files[0].fullPath().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
         (sx.stx_mask & STATX_BTIME)) {
         EXPECT_EQ(files[0].birthNs, int64_t{sx.stx_btime.tv_sec} * 1000000000 + sx.stx_btime.tv_nsec);
     }
+#endif
 }
 
 // A folder whose listing takes several reads: the mask order still holds over the
@@ -214,7 +225,8 @@ TEST_P(ScannerRules, LinksAreListedNeverFollowed) {
     TempDir t;
     const std::string r = t / "r";
     WriteFile(t / "outside/far.tmp");
-    MakeLink(t / "outside", r + "/dirlink.tmp");  // matches: listed as the link itself
+    if (!test::MakeLinkIfPossible(t / "outside", r + "/dirlink.tmp"))  // matches: listed as the link itself
+        GTEST_SKIP() << "no symbolic links here (Wine makes none)";
     MakeLink(t / "outside", r + "/dirlink");
     MakeLink("..", r + "/loop/up");                // a loop back to the root
     MakeLink("self.tmp", r + "/self.tmp");         // a link to itself
@@ -225,14 +237,18 @@ TEST_P(ScannerRules, LinksAreListedNeverFollowed) {
     Append(expect, r, InListingOrder(r, {"dirlink.tmp", "self.tmp", "dangling.tmp"}));
     EXPECT_EQ(Rows(files), expect);
     for (const auto& f : files) {
+        EXPECT_TRUE(f.link);
+#ifndef _WIN32
         struct stat st {};
         ASSERT_EQ(lstat(f.fullPath().c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
-        EXPECT_TRUE(f.link);
         EXPECT_EQ(f.size, static_cast<uint64_t>(st.st_size));  // the link's own size
+#endif
     }
 }
 
+// Names there are UTF-16 (windows_files_test has theirs), and no FIFO.
+#ifndef _WIN32
 TEST_P(ScannerRules, SpecialNamesAndSizes) {
     TempDir t;
     const std::string weird = "caf\xe9\xff.tmp";  // not UTF-8
@@ -256,12 +272,18 @@ TEST_P(ScannerRules, SpecialNamesAndSizes) {
     EXPECT_EQ(res.foundBytes, (5ULL << 30) + 1023 + 2047);
     EXPECT_EQ(res.filesFound, 2u);
 }
+#endif
 
 // Only files last modified at or before the cut-off are found, to the
 // nanosecond; a link by its own time; kAnyAge finds every age, the future too.
 TEST_P(ScannerRules, AgeLimitKeepsYoungerFiles) {
     TempDir t;
     const int64_t cutOff = test::NowNs() - 3 * test::kDayNs;
+#ifdef _WIN32
+    constexpr int64_t kTick = 100;  // file times are kept in 100-ns steps there
+#else
+    constexpr int64_t kTick = 1;
+#endif
     const struct {
         const char* name;
         int64_t modified;
@@ -269,9 +291,9 @@ TEST_P(ScannerRules, AgeLimitKeepsYoungerFiles) {
     } files[] = {
         {"ancient.tmp", 0, true},
         {"day-before.tmp", cutOff - test::kDayNs, true},
-        {"just-before.tmp", cutOff - 1, true},
+        {"just-before.tmp", cutOff - kTick, true},
         {"at-cut-off.tmp", cutOff, true},
-        {"just-after.tmp", cutOff + 1, false},
+        {"just-after.tmp", cutOff + kTick, false},
         {"today.tmp", test::NowNs(), false},
         {"future.tmp", test::NowNs() + 400 * test::kDayNs, false},
         {"old-link.tmp", cutOff - test::kDayNs, true},
@@ -281,8 +303,8 @@ TEST_P(ScannerRules, AgeLimitKeepsYoungerFiles) {
     test::SetModifiedNs(t / "target", cutOff + test::kDayNs);
     std::vector<std::string> all, old;
     for (const auto& f : files) {
-        if (std::string(f.name).find("link") != std::string::npos) MakeLink("target", t / f.name);
-        else WriteFile(t / f.name, "x");
+        if (std::string(f.name).find("link") == std::string::npos) WriteFile(t / f.name, "x");
+        else if (!test::MakeLinkIfPossible("target", t / f.name)) continue;
         test::SetModifiedNs(t / f.name, f.modified);
         all.push_back(f.name);
         if (f.found) old.push_back(f.name);
@@ -380,7 +402,7 @@ TEST_P(ScannerRules, NestedAndRepeatedPlacesFindEachFileOnce) {
     WriteFile(t / "a/b/mid.tmp", "345");
     WriteFile(t / "a/b/c/low.tmp");
     WriteFile(t / "a/.hid/secret.tmp");
-    MakeLink("a", t / "to-a");
+    const bool linked = test::MakeLinkIfPossible("a", t / "to-a");
     const std::string a = t / "a", b = t / "a/b", c = t / "a/b/c", hid = t / "a/.hid";
     struct Case {
         std::vector<std::string> places;
@@ -396,6 +418,7 @@ TEST_P(ScannerRules, NestedAndRepeatedPlacesFindEachFileOnce) {
         {{a, hid}, {top, mid, low, secret}},
     };
     for (const Case& k : cases) {
+        if (!linked && k.places.back() == t / "to-a") continue;
         FoundFiles files;
         uint32_t lastCount = 0;
         ScanCallbacks cb = Callbacks();
@@ -411,6 +434,9 @@ TEST_P(ScannerRules, NestedAndRepeatedPlacesFindEachFileOnce) {
 }
 
 TEST_P(ScannerRules, VirtualFileSystemsAreNotWalked) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no virtual file systems to walk into";
+#endif
     std::vector<std::string> places = {"/proc", "/sys"};
     for (const auto& m : platform::ReadMountTable())
         if (m.target == "/dev" && m.fstype == "devtmpfs") places.push_back("/dev");  // same magic as tmpfs
@@ -422,6 +448,8 @@ TEST_P(ScannerRules, VirtualFileSystemsAreNotWalked) {
 
 // A bind mount of a folder inside itself: the walk must not go round again, also on
 // overlayfs, whose listings give folders other inode numbers than fstat does.
+// Mount namespaces and other users: Linux only.
+#ifndef _WIN32
 TEST_P(ScannerRules, FolderAlreadyOpenIsNotEnteredAgain) {
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to bind-mount in a private mount namespace";
     for (bool overlay : {false, true}) {
@@ -498,25 +526,31 @@ TEST_P(ScannerRules, UnreadableFolderIsReportedOthersWalked) {
     });
     EXPECT_EQ(rc, 0);
 }
+#endif
 
 TEST_P(ScannerRules, DeepChainWithBoundedDescriptors) {
     TempDir t;
+#ifdef _WIN32
+    // Wine keeps every path on the Unix side, within its 4096 bytes.
+    constexpr int kDepth = 600;
+#else
     constexpr int kDepth = 2000;
+#endif
+    constexpr int kHere = kDepth / 2 - 1;
     // A sibling walked after the chain (listings on tmpfs give the newest name first),
     // so the way back up must give the top folders their descriptors again.
     WriteFile(t / "sibling/after.tmp");
-    int fd = open(t.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
+    // Made relative to each open level: the whole path is far beyond any limit.
+    platform::Handle level = platform::OpenFolder(t.path());
+    ASSERT_TRUE(level);
     for (int i = 0; i < kDepth; ++i) {
-        ASSERT_EQ(mkdirat(fd, "level", 0755), 0);
-        if (i == 999 || i == kDepth - 1) close(openat(fd, "here.tmp", O_CREAT | O_WRONLY, 0644));
-        int next = openat(fd, "level", O_RDONLY | O_DIRECTORY);
-        close(fd);
-        ASSERT_GE(next, 0);
-        fd = next;
+        ASSERT_EQ(platform::CreateFolderAt(level.get(), "level"), 0);
+        if (i == kHere || i == kDepth - 1) platform::CreateFileAt(level.get(), "here.tmp");
+        level = platform::OpenFolderAt(level.get(), "level");
+        ASSERT_TRUE(level);
     }
-    close(openat(fd, "bottom.tmp", O_CREAT | O_WRONLY, 0644));
-    close(fd);
+    platform::CreateFileAt(level.get(), "bottom.tmp");
+    level.Close();
     const int before = CountDescriptors();
     FoundFiles files;
     const int most = WalkCountingDescriptors(t.path(), files);
@@ -526,7 +560,7 @@ TEST_P(ScannerRules, DeepChainWithBoundedDescriptors) {
     if (after == files.begin()) files.erase(after);
     else files.pop_back();
     std::string chain;
-    for (int i = 0; i < 999; ++i) chain += "/level";
+    for (int i = 0; i < kHere; ++i) chain += "/level";
     EXPECT_TRUE(files[0].folderPath() == t.path() + chain);
     EXPECT_EQ(files[2].name, "bottom.tmp");
     EXPECT_EQ(files[2].folderPath().size(), t.path().size() + 6u * kDepth);
@@ -559,6 +593,9 @@ private:
 // The Trash is the Recycle Bin here: never walked, hidden or not, selected or not.
 // Nor is the junk folder a clean moves files into.
 TEST_P(ScannerRules, KeepsOutOfTheTrashAndTheJunkFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Trash in the data folder is Linux's; the Recycle Bin's folders are its own service's";
+#endif
     TempDir t;
     const std::string home = t / "home";
     DataHomeAt data(home + "/data");  // not hidden
@@ -587,10 +624,17 @@ TEST_P(ScannerRules, RowsKnowTheirFolderChain) {
     ASSERT_EQ(rows.size(), 1u);
     std::vector<std::string> names;
     for (const FoundFolder* f = rows[0].folder.get(); f; f = f->parent.get()) {
+#ifdef _WIN32
+        platform::FileStatus st;
+        ASSERT_TRUE(platform::StatusOf(f->path, platform::Links::kFollow, st));
+        EXPECT_EQ(f->dev, st.id.dev);
+        EXPECT_EQ(f->ino, st.id.ino);
+#else
         struct stat st {};
         ASSERT_EQ(stat(f->path.c_str(), &st), 0);
         EXPECT_EQ(f->dev, st.st_dev);
         EXPECT_EQ(f->ino, st.st_ino);
+#endif
         names.emplace_back(f->name());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"b", "a", t / "p"}));

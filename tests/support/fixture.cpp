@@ -130,6 +130,20 @@ bool CanMakeLinks() {
 #endif
 }
 
+bool MakeLinkIfPossible(const std::string& target, const std::string& linkPath) {
+#ifdef _WIN32
+    try {
+        MakeLink(target, linkPath);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+#else
+    MakeLink(target, linkPath);
+    return true;
+#endif
+}
+
 void RemoveAll(const std::string& path) {
     std::error_code ec;
     fs::remove_all(FsPath(path), ec);

@@ -61,6 +61,9 @@ bool CanMakeLinks();
     if (!::tarnwell::test::CanMakeLinks())            \
     GTEST_SKIP() << "symbolic links cannot be made here (Wine 8 does not make them)"
 void MakeHardLink(const std::string& existing, const std::string& newName);
+// The same where the system makes links: false on Windows when it cannot (Wine
+// makes none, Windows only with the right to); elsewhere a failure throws.
+bool MakeLinkIfPossible(const std::string& target, const std::string& linkPath);
 std::string ReadFile(const std::string& path);
 // The names in a folder, hidden ones too, sorted, each ended by "\n" (as `ls -A`).
 std::string ListNames(const std::string& folder);
