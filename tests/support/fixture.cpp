@@ -179,6 +179,7 @@ HeldFile::HeldFile(const std::string&, How) {}
 HeldFile::~HeldFile() {}
 
 bool IsRoot() { return false; }
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 int RunAsNobody(const std::function<int()>&) { return -1; }
 
@@ -280,6 +281,7 @@ HeldFile::~HeldFile() {
 }
 
 bool IsRoot() { return geteuid() == 0; }
+bool UnderWine() { return false; }
 
 int RunAsNobody(const std::function<int()>& body) {
     if (!IsRoot()) return -1;
