@@ -17,6 +17,7 @@
 #include "platform/error.h"
 #include "platform/file_flags.h"
 #include "platform/file_ops.h"
+#include "platform/paths.h"
 #include "platform/processes.h"
 
 namespace tarnwell {
@@ -53,9 +54,12 @@ Protection ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin) {
 }
 
 Protection ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin) {
-    if (st.owner == platform::FileStatus::kUnknownOwner) return {SkipReason::None, EIO};
+    // Unknown where the system keeps user ids: a status read that fell short. Where
+    // it keeps none (Windows), the system attribute alone says "the system's".
+    const bool ownersKept = platform::CurrentUser() != platform::FileStatus::kUnknownOwner;
+    if (st.owner == platform::FileStatus::kUnknownOwner && ownersKept) return {SkipReason::None, EIO};
     if (st.readOnly) return {SkipReason::ReadOnly};
-    if (st.owner < uidMin) return {SkipReason::System};
+    if (st.system || st.owner < uidMin) return {SkipReason::System};
     if (st.type != platform::EntryType::File) return {};  // not the file found: disposal reports it
     // Most file systems report the two flags with the status itself: no open, and a
     // file without read permission is judged like any other. The rest are asked.
@@ -129,6 +133,11 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
 }
 
 namespace {
+
+// "vim (pid 4242)"; a device's backing file by the device alone.
+std::string HolderText(const platform::RunningProgram& program) {
+    return program.pid > 0 ? program.name + " (pid " + std::to_string(program.pid) + ")" : program.name;
+}
 
 // Where the journal says the clean's files go: the junk folder as the system
 // resolves it; the home trash is found by the journal itself.
@@ -286,9 +295,7 @@ std::shared_ptr<const std::string> Cleaner::HolderOf(const platform::FileId& id)
     const platform::RunningProgram* program = inUse_.HolderOf(id);
     if (!program) return nullptr;
     auto& text = holderTexts_[program];
-    if (!text)
-        text = std::make_shared<const std::string>(
-            program->pid > 0 ? program->name + " (pid " + std::to_string(program->pid) + ")" : program->name);
+    if (!text) text = std::make_shared<const std::string>(HolderText(*program));
     return text;
 }
 
@@ -334,6 +341,14 @@ void Cleaner::Settle(size_t i, const DisposalResult& result, bool acted) {
         counters_.byMask[row.mask].bytes += row.size;
         gone_[i] = !options_.dryRun;
         if (acted && options_.disposed) options_.disposed(row, result.placed);
+    } else if (platform::RefusedAsInUse(result.err)) {
+        // The system itself refused: a running program holds the file. Left alone
+        // as one found held beforehand would be.
+        --reached_;
+        ++counters_.skipped;
+        row.skipped = SkipReason::InUse;
+        if (auto program = platform::HolderOfFile(JoinPath(row.folder ? row.folder->path : "", row.name)))
+            row.heldBy = std::make_shared<const std::string>(HolderText(*program));
     } else {
         ++counters_.notProcessed;
         row.ticked = false;

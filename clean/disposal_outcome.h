@@ -30,7 +30,7 @@ enum class DisposalFailure : uint8_t {
 enum class SkipReason : uint8_t {
     None = 0,
     ReadOnly,   // the owner's write bit is clear
-    System,     // owned by a system account
+    System,     // owned by a system account, or marked as the system's (Windows)
     Immutable,  // immutable or append-only
     InUse,      // held open or mapped by a running program (`heldBy` says which)
     Kept,       // on the keep list, or inside a kept folder

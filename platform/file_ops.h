@@ -69,7 +69,8 @@ int RemoveFolderAt(int dirFd, const std::string& name);
 // Access::kLookOnly too. 0 or an errno.
 int SetPermissions(int fd, uint32_t permissions);
 
-// The user this process acts as (its effective user id).
+// The user this process acts as (its effective user id). FileStatus::kUnknownOwner
+// where the system keeps no user ids (Windows): no status names an owner there.
 uint32_t CurrentUser();
 
 // Makes the folder's entries (a name added or removed) durable; best effort.
@@ -166,6 +167,7 @@ private:
         int fd;
         std::string partial;  // its name while it has one of its own
         std::string target;
+        uint32_t attributes = 0;  // Win32: the source's attributes, given to the copy at its link-in
     };
     void Drop();
 

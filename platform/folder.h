@@ -121,6 +121,9 @@ private:
 struct FileStatus {
     EntryType type = EntryType::Other;
     bool readOnly = false;  // the owner's write bit is clear
+    // Marked as the system's own: Windows' SYSTEM attribute. POSIX systems keep no
+    // such mark; there the owner's user id tells (the skip rule).
+    bool system = false;
     uint16_t permissions = 0;  // the rights bits (07777) where the system has them
     uint64_t size = 0;      // bytes
     uint32_t links = 0;     // names the file has (hard links); 0 when the system did not say

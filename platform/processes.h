@@ -13,9 +13,11 @@
 // there such a file is not recognised.
 //
 // POSIX implementation: processes_posix.cpp (/proc/<pid>/fd and /proc/<pid>/maps).
-// A Win32 one reads the system's handle table (NtQuerySystemInformation) and each
-// process's mapped files.
+// Windows answers none beforehand (CollectFilesInUse is empty there): it refuses
+// a disposal of a file in use itself, and RefusedAsInUse and HolderOfFile tell
+// that refusal and who holds the file.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,5 +51,14 @@ private:
 // Reads every process it may: each one's open descriptors and its mappings; and
 // the files that back loop devices.
 FilesInUse CollectFilesInUse();
+
+// Whether a disposal that failed with `err` was refused because a running program
+// holds the file: Windows refuses to delete or move a file opened without delete
+// sharing (EBUSY). Never on POSIX, where nothing refuses that and such files are
+// found beforehand by CollectFilesInUse (there EBUSY means a mount point).
+bool RefusedAsInUse(int err);
+// The program holding the file at `path`, where the system can name one (Windows:
+// the Restart Manager); none on POSIX, where CollectFilesInUse tells.
+std::optional<RunningProgram> HolderOfFile(const std::string& path);
 
 }  // namespace tarnwell::platform

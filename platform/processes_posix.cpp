@@ -191,4 +191,8 @@ FilesInUse CollectFilesInUse() {
     return inUse;
 }
 
+bool RefusedAsInUse(int) { return false; }
+
+std::optional<RunningProgram> HolderOfFile(const std::string&) { return std::nullopt; }
+
 }  // namespace tarnwell::platform

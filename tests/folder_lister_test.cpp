@@ -39,6 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"RECYCLER", false, false, true, false, true},
         NameCase{"my.recycler.old", false, false, true, false, true},
         NameCase{"Recycled", false, false, true, true, true},
+        // Windows' own folders pass the name rules: the walk keeps out of the
+        // user's Recycle Bin by its place (UserTrashFolders), and System Volume
+        // Information refuses to be opened
+        NameCase{"$Recycle.Bin", false, false, true, true, true},
+        NameCase{"System Volume Information", false, false, true, true, true},
         // DATA.BAK anywhere in a file's name keeps it out of the list
         NameCase{"DATA.BAK", false, false, true, true, false},
         NameCase{"old-data.bak.tmp", false, false, true, true, false},
