@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "support/fixture.h"
 
 namespace tarnwell::platform {
 namespace {
@@ -37,7 +38,7 @@ FileId Make(const std::string& path, const std::string& bytes) {
 class RecycleBin : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        if (!test::UnderWine())
             GTEST_SKIP() << "only under Wine: on Windows this would fill and empty the user's own Recycle Bin";
         const char* data = std::getenv("XDG_DATA_HOME");
         if (!data || data[0] != '/')

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/paths.h"
+#include "platform/trash_folders.h"
 #include "support/clean_fixture.h"
 #include "support/fixture.h"
 
@@ -25,23 +26,6 @@ namespace {
 using test::RowFor;
 using test::TempDir;
 using namespace std::string_literals;
-
-std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
-const std::vector<platform::MountInfo> kNoMounts;  // the home trash alone
-
-// Tests of one binary share the home trash: start from none.
-void ForgetHomeTrash() { test::Shell("rm -rf " + HomeTrash()); }
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// The .trashinfo of an entry trashed from `path`.
-std::string InfoText(const std::string& path) {
-    return "[Trash Info]\nPath=" + EncodeTrashPath(path) + "\nDeletionDate=2020-01-01T00:00:00\n";
-}
 
 TEST(RecycleBinSizeText, WholeUnitsWithTheSwitchAbove1024KBytes) {
     const struct {
@@ -59,6 +43,26 @@ TEST(RecycleBinSizeText, WholeUnitsWithTheSwitchAbove1024KBytes) {
         {UINT64_MAX, "17592186044415 MBytes"},
     };
     for (const auto& c : cases) EXPECT_EQ(RecycleBinSizeText(c.bytes), c.text) << c.bytes;
+}
+
+#ifndef _WIN32
+// The freedesktop.org Trash: the engine keeps it itself on Linux. Windows has the
+// shell's Recycle Bin instead (the end of this file, and recycle_bin_test).
+std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
+const std::vector<platform::MountInfo> kNoMounts;  // the home trash alone
+
+// Tests of one binary share the home trash: start from none.
+void ForgetHomeTrash() { test::Shell("rm -rf " + HomeTrash()); }
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The .trashinfo of an entry trashed from `path`.
+std::string InfoText(const std::string& path) {
+    return "[Trash Info]\nPath=" + EncodeTrashPath(path) + "\nDeletionDate=2020-01-01T00:00:00\n";
 }
 
 TEST(TrashInfo, PathIsPercentEncodedFromTheRawBytes) {
@@ -620,6 +624,56 @@ TEST(Trash, InfoWithoutItsFileIsIgnoredUntilEmptied) {
     test::Shell("trash-list", &listed);
     EXPECT_EQ(listed, "");
 }
+
+#else
+// The Recycle Bin as the clean reaches it. Under Wine alone: there the bin is the
+// Unix side's $XDG_DATA_HOME/Trash, which shows what arrived; on Windows itself it
+// would fill the user's own bin.
+std::string WineHostTrash() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (!test::UnderWine() || !data || data[0] != '/') return {};
+    return "Z:" + std::string(data) + "/Trash";
+}
+
+TEST(Trash, SendsTheFileFoundAndTellsTheJournalFirst) {
+    const std::string bin = WineHostTrash();
+    if (bin.empty()) GTEST_SKIP() << "only under Wine with XDG_DATA_HOME in the test's folder";
+    TempDir dir;
+    test::WriteFile(dir / "a.tmp", "found");
+    test::WriteFile(dir / "b.tmp", "found");
+    test::WriteFile(dir / "c.tmp", "found");
+    const FoundFileEntry a = RowFor(dir / "a.tmp"), b = RowFor(dir / "b.tmp"), c = RowFor(dir / "c.tmp");
+    // b.tmp swapped for another file since the scan.
+    test::RemoveAll(dir / "b.tmp");
+    test::WriteFile(dir / "b.tmp", "other");
+
+    Trash trash;
+    FolderCache folders;
+    std::vector<Placement> told;
+    auto journal = [&](const Placement& placed) {
+        told.push_back(placed);
+        return 0;
+    };
+    const DisposalResult sent = trash.SendToRecycleBin(folders, a, journal);
+    EXPECT_TRUE(sent.ok()) << static_cast<int>(sent.failure) << " " << sent.err;
+    EXPECT_FALSE(test::Exists(dir / "a.tmp"));
+    EXPECT_EQ(test::ReadFile(bin + "/files/a.tmp"), "found");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].folder, platform::HomeTrashPath());
+    EXPECT_EQ(told[0].name, "a.tmp");
+    EXPECT_EQ(told[0].from, dir / "a.tmp");
+
+    EXPECT_EQ(trash.SendToRecycleBin(folders, b, journal).failure, DisposalFailure::Changed);
+    EXPECT_EQ(test::ReadFile(dir / "b.tmp"), "other") << "the other file stays";
+    EXPECT_EQ(told.size(), 1u) << "nothing told of a file that does not go";
+
+    // A journal that cannot take the line keeps the file where it is.
+    const DisposalResult refused = trash.SendToRecycleBin(folders, c, [](const Placement&) { return ENOSPC; });
+    EXPECT_EQ(refused.failure, DisposalFailure::NoSpace);
+    EXPECT_EQ(test::ReadFile(dir / "c.tmp"), "found");
+    EmptyRecycleBin();
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwell

@@ -267,6 +267,7 @@ HeldFile::~HeldFile() {
 }
 
 bool IsRoot() { return false; }
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 int RunAsNobody(const std::function<int()>&) { return -1; }
 
@@ -368,6 +369,7 @@ HeldFile::~HeldFile() {
 }
 
 bool IsRoot() { return geteuid() == 0; }
+bool UnderWine() { return false; }
 
 int RunAsNobody(const std::function<int()>& body) {
     if (!IsRoot()) return -1;

@@ -93,6 +93,8 @@ private:
 };
 
 bool IsRoot();  // never on Windows
+// Whether this is a Windows program running under Wine; never on Linux.
+bool UnderWine();
 // Runs `body` in a child process as uid/gid 65534 with no supplementary groups and
 // returns its exit status (0 = success). Only for root; others get -1.
 int RunAsNobody(const std::function<int()>& body);
