@@ -1,3 +1,4 @@
+#include "platform/folder.h"
 #include "platform/mounts.h"
 #include "scan/scanner.h"
 #include "support/fixture.h"
@@ -11,8 +12,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #endif
+#include <filesystem>
 #include <map>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -38,10 +42,9 @@ std::vector<std::string> Rows(const FoundFiles& files) {
 // The names in the order a listing of `dir` gives them (the walk keeps that order).
 std::vector<std::string> InListingOrder(const std::string& dir, std::vector<std::string> names) {
     std::map<std::string, size_t> pos;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) pos.emplace(e->d_name, pos.size());
-        closedir(d);
-    }
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(test::FsPath(dir), ec))
+        pos.emplace(test::FromFsPath(e.path().filename()), pos.size());
     std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return pos[a] < pos[b]; });
     return names;
 }
@@ -50,13 +53,20 @@ void Append(std::vector<std::string>& rows, const std::string& folder, const std
     for (const auto& n : names) rows.push_back(folder + "|" + n);
 }
 
+// Descriptors, or on Windows handles, this process holds.
 int CountDescriptors() {
+#ifdef _WIN32
+    DWORD n = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &n);
+    return static_cast<int>(n);
+#else
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
         while (readdir(d)) ++n;
         closedir(d);
     }
     return n;
+#endif
 }
 
 // The walk's rules, run with one thread walking alone and with readers listing
@@ -97,15 +107,12 @@ protected:
 // order, each the same way.
 void WalkByHand(const std::string& dir, std::vector<std::string>& rows) {
     std::vector<std::string> subs;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (e->d_type == DT_DIR) subs.push_back(name);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(test::FsPath(dir), ec)) {
+        const std::string name = test::FromFsPath(e.path().filename());
+        if (std::filesystem::is_directory(e.symlink_status())) subs.push_back(name);
         else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) rows.push_back(dir + "|" + name);
     }
-    closedir(d);
     for (const auto& sub : subs) WalkByHand(dir + "/" + sub, rows);
 }
 
@@ -146,16 +153,18 @@ TEST_P(ScannerRules, OrderAndRules) {
     // Rows of one folder share its path; identities are those of the files.
     ASSERT_GE(files.size(), 2u);
     EXPECT_EQ(files[0].folder.get(), files[1].folder.get());
-    struct stat st {};
-    ASSERT_EQ(lstat(files[0].fullPath().c_str(), &st), 0);
-    EXPECT_EQ(files[0].ino, st.st_ino);
-    EXPECT_EQ(files[0].dev, st.st_dev);
+    platform::FileStatus st;
+    ASSERT_TRUE(platform::StatusOf(files[0].fullPath(), platform::Links::kNoFollow, st));
+    EXPECT_EQ(files[0].ino, st.id.ino);
+    EXPECT_EQ(files[0].dev, st.id.dev);
     EXPECT_FALSE(files[0].link);
+#ifndef _WIN32
     struct statx sx {};
     if (statx(AT_FDCWD, files[0].fullPath().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
         (sx.stx_mask & STATX_BTIME)) {
         EXPECT_EQ(files[0].birthNs, int64_t{sx.stx_btime.tv_sec} * 1000000000 + sx.stx_btime.tv_nsec);
     }
+#endif
 }
 
 // A folder whose listing takes several reads: the mask order still holds over the
@@ -206,11 +215,12 @@ TEST_P(ScannerRules, DriveRootKeepsItsSlash) {
     WriteFile(t / "in/low.tmp");
     FoundFiles files;
     Walk({t.path() + "/"}, {"*.tmp"}, files);
-    EXPECT_EQ(Rows(files), (std::vector<std::string>{t.path() + "/|top.tmp", t.path() + "/in|low.tmp"}));
+    ASSERT_EQ(Rows(files), (std::vector<std::string>{t.path() + "/|top.tmp", t.path() + "/in|low.tmp"}));
     EXPECT_EQ(files[0].fullPath(), t / "top.tmp");
 }
 
 TEST_P(ScannerRules, LinksAreListedNeverFollowed) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir t;
     const std::string r = t / "r";
     WriteFile(t / "outside/far.tmp");
@@ -225,15 +235,18 @@ TEST_P(ScannerRules, LinksAreListedNeverFollowed) {
     Append(expect, r, InListingOrder(r, {"dirlink.tmp", "self.tmp", "dangling.tmp"}));
     EXPECT_EQ(Rows(files), expect);
     for (const auto& f : files) {
-        struct stat st {};
-        ASSERT_EQ(lstat(f.fullPath().c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        platform::FileStatus st;
+        ASSERT_TRUE(platform::StatusOf(f.fullPath(), platform::Links::kNoFollow, st));
+        EXPECT_EQ(st.type, platform::EntryType::Link);
         EXPECT_TRUE(f.link);
-        EXPECT_EQ(f.size, static_cast<uint64_t>(st.st_size));  // the link's own size
+        EXPECT_EQ(f.size, st.size);  // the link's own size
     }
 }
 
 TEST_P(ScannerRules, SpecialNamesAndSizes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names that are not UTF-8, sparse files by ftruncate and FIFOs are POSIX's";
+#else
     TempDir t;
     const std::string weird = "caf\xe9\xff.tmp";  // not UTF-8
     WriteFile(t / weird, std::string(2047, 'x'));
@@ -255,11 +268,13 @@ TEST_P(ScannerRules, SpecialNamesAndSizes) {
     EXPECT_EQ(bigRow->sizeText(), "5242880Kb");
     EXPECT_EQ(res.foundBytes, (5ULL << 30) + 1023 + 2047);
     EXPECT_EQ(res.filesFound, 2u);
+#endif
 }
 
 // Only files last modified at or before the cut-off are found, to the
 // nanosecond; a link by its own time; kAnyAge finds every age, the future too.
 TEST_P(ScannerRules, AgeLimitKeepsYoungerFiles) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir t;
     const int64_t cutOff = test::NowNs() - 3 * test::kDayNs;
     const struct {
@@ -375,6 +390,7 @@ TEST_P(ScannerRules, UnreachablePlaceIsReportedOthersWalked) {
 // would skip (a hidden folder) still gives its own files, and the counters count
 // each file once.
 TEST_P(ScannerRules, NestedAndRepeatedPlacesFindEachFileOnce) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir t;
     WriteFile(t / "a/top.tmp", "12");
     WriteFile(t / "a/b/mid.tmp", "345");
@@ -423,6 +439,9 @@ TEST_P(ScannerRules, VirtualFileSystemsAreNotWalked) {
 // A bind mount of a folder inside itself: the walk must not go round again, also on
 // overlayfs, whose listings give folders other inode numbers than fstat does.
 TEST_P(ScannerRules, FolderAlreadyOpenIsNotEnteredAgain) {
+#ifdef _WIN32
+    GTEST_SKIP() << "bind mounts and overlayfs in a private mount namespace: Linux only";
+#else
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to bind-mount in a private mount namespace";
     for (bool overlay : {false, true}) {
         TempDir t;
@@ -455,6 +474,7 @@ TEST_P(ScannerRules, FolderAlreadyOpenIsNotEnteredAgain) {
         if (WEXITSTATUS(status) == 77) GTEST_SKIP() << (overlay ? "no overlayfs here" : "no mount namespace here");
         EXPECT_EQ(WEXITSTATUS(status), 0) << (overlay ? "overlayfs" : "plain folder");
     }
+#endif
 }
 
 // A folder that cannot be opened or listed is named, never passed over in silence;
@@ -500,6 +520,9 @@ TEST_P(ScannerRules, UnreadableFolderIsReportedOthersWalked) {
 }
 
 TEST_P(ScannerRules, DeepChainWithBoundedDescriptors) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the chain is made with openat and mkdirat, POSIX's";
+#else
     TempDir t;
     constexpr int kDepth = 2000;
     // A sibling walked after the chain (listings on tmpfs give the newest name first),
@@ -532,6 +555,7 @@ TEST_P(ScannerRules, DeepChainWithBoundedDescriptors) {
     EXPECT_EQ(files[2].folderPath().size(), t.path().size() + 6u * kDepth);
     EXPECT_LT(most, 64);
     EXPECT_EQ(CountDescriptors(), before);
+#endif
 }
 
 }  // namespace
@@ -587,10 +611,10 @@ TEST_P(ScannerRules, RowsKnowTheirFolderChain) {
     ASSERT_EQ(rows.size(), 1u);
     std::vector<std::string> names;
     for (const FoundFolder* f = rows[0].folder.get(); f; f = f->parent.get()) {
-        struct stat st {};
-        ASSERT_EQ(stat(f->path.c_str(), &st), 0);
-        EXPECT_EQ(f->dev, st.st_dev);
-        EXPECT_EQ(f->ino, st.st_ino);
+        platform::FileStatus st;
+        ASSERT_TRUE(platform::StatusOf(f->path, platform::Links::kFollow, st));
+        EXPECT_EQ(f->dev, st.id.dev);
+        EXPECT_EQ(f->ino, st.id.ino);
         names.emplace_back(f->name());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"b", "a", t / "p"}));
