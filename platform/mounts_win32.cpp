@@ -15,12 +15,8 @@ std::vector<MountInfo> ReadMountTable() {
         MountInfo m;
         m.root = "/";
         m.target = drive.root();
-        wchar_t fileSystem[MAX_PATH + 1] = {};
-        // A drive with no medium (a card reader) answers nothing and keeps no file system type.
-        const UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS);
-        if (GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, MAX_PATH + 1))
-            m.fstype = win32::Utf8(fileSystem);
-        SetErrorMode(mode);
+        // No file system type: none is virtual here, and asking a drive without a
+        // medium (a card reader) or Wine's Z: takes time and says so on stderr.
         wchar_t volume[MAX_PATH + 1] = {};
         if (GetVolumeNameForVolumeMountPointW(root, volume, MAX_PATH + 1)) m.source = win32::Utf8(volume);
         table.push_back(std::move(m));

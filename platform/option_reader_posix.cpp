@@ -47,6 +47,12 @@ OptionRead OptionReader::Next() {
     if (optind > 0 && optind < static_cast<int>(s.argv.size())) out.word = s.argv[optind - 1];
     out.letter = static_cast<char>(optopt);
     out.kind = c == ':' ? OptionRead::kMissingValue : c == '?' ? OptionRead::kUnknown : OptionRead::kOption;
+    // mingw-w64's getopt_long says a value is missing where a long option was given
+    // one it does not take ("--yes=no"); glibc's, as the callers expect, that the
+    // word is not an option it knows.
+    if (c == ':' && out.word.starts_with("--") && out.word.find('=') != std::string::npos)
+        for (const option& o : s.longOptions)
+            if (o.name && o.val == optopt && o.has_arg == no_argument) out.kind = OptionRead::kUnknown;
     out.code = c;
     if (optarg) out.value = optarg;
     return out;

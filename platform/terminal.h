@@ -39,7 +39,8 @@ private:
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // While one lives, the console takes and gives text as UTF-8 (on Windows its code
-// pages, put back when it goes; POSIX terminals take the bytes as they are).
+// pages, put back when it goes), and stdout and stderr write their bytes as they
+// are (no LF made CR LF on Windows; POSIX never changes them).
 class Utf8Console {
 public:
     Utf8Console();

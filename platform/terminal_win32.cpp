@@ -4,6 +4,9 @@
 #include "platform/terminal.h"
 
 #include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 
 #include "platform/win32.h"
 
@@ -82,6 +85,9 @@ Utf8Console::Utf8Console() : saved_(std::make_unique<Saved>()) {
     saved_->input = GetConsoleCP();
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
+    // Bytes as they are: a CSV row's CR LF stays one, a NUL-ended list exact.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 Utf8Console::~Utf8Console() {

@@ -217,11 +217,12 @@ TEST_P(ScannerRules, DriveRootKeepsItsSlash) {
     WriteFile(t / "in/low.tmp");
     FoundFiles files;
     Walk({t.path() + "/"}, {"*.tmp"}, files);
-    EXPECT_EQ(Rows(files), (std::vector<std::string>{t.path() + "/|top.tmp", t.path() + "/in|low.tmp"}));
+    ASSERT_EQ(Rows(files), (std::vector<std::string>{t.path() + "/|top.tmp", t.path() + "/in|low.tmp"}));
     EXPECT_EQ(files[0].fullPath(), t / "top.tmp");
 }
 
 TEST_P(ScannerRules, LinksAreListedNeverFollowed) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir t;
     const std::string r = t / "r";
     WriteFile(t / "outside/far.tmp");
@@ -250,6 +251,9 @@ TEST_P(ScannerRules, LinksAreListedNeverFollowed) {
 // Names there are UTF-16 (windows_files_test has theirs), and no FIFO.
 #ifndef _WIN32
 TEST_P(ScannerRules, SpecialNamesAndSizes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names that are not UTF-8, sparse files by ftruncate and FIFOs are POSIX's";
+#else
     TempDir t;
     const std::string weird = "caf\xe9\xff.tmp";  // not UTF-8
     WriteFile(t / weird, std::string(2047, 'x'));
@@ -271,12 +275,14 @@ TEST_P(ScannerRules, SpecialNamesAndSizes) {
     EXPECT_EQ(bigRow->sizeText(), "5242880Kb");
     EXPECT_EQ(res.foundBytes, (5ULL << 30) + 1023 + 2047);
     EXPECT_EQ(res.filesFound, 2u);
+#endif
 }
 #endif
 
 // Only files last modified at or before the cut-off are found, to the
 // nanosecond; a link by its own time; kAnyAge finds every age, the future too.
 TEST_P(ScannerRules, AgeLimitKeepsYoungerFiles) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir t;
     const int64_t cutOff = test::NowNs() - 3 * test::kDayNs;
 #ifdef _WIN32
@@ -397,6 +403,7 @@ TEST_P(ScannerRules, UnreachablePlaceIsReportedOthersWalked) {
 // would skip (a hidden folder) still gives its own files, and the counters count
 // each file once.
 TEST_P(ScannerRules, NestedAndRepeatedPlacesFindEachFileOnce) {
+    TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir t;
     WriteFile(t / "a/top.tmp", "12");
     WriteFile(t / "a/b/mid.tmp", "345");
@@ -451,6 +458,9 @@ TEST_P(ScannerRules, VirtualFileSystemsAreNotWalked) {
 // Mount namespaces and other users: Linux only.
 #ifndef _WIN32
 TEST_P(ScannerRules, FolderAlreadyOpenIsNotEnteredAgain) {
+#ifdef _WIN32
+    GTEST_SKIP() << "bind mounts and overlayfs in a private mount namespace: Linux only";
+#else
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to bind-mount in a private mount namespace";
     for (bool overlay : {false, true}) {
         TempDir t;
@@ -483,6 +493,7 @@ TEST_P(ScannerRules, FolderAlreadyOpenIsNotEnteredAgain) {
         if (WEXITSTATUS(status) == 77) GTEST_SKIP() << (overlay ? "no overlayfs here" : "no mount namespace here");
         EXPECT_EQ(WEXITSTATUS(status), 0) << (overlay ? "overlayfs" : "plain folder");
     }
+#endif
 }
 
 // A folder that cannot be opened or listed is named, never passed over in silence;
@@ -529,6 +540,9 @@ TEST_P(ScannerRules, UnreadableFolderIsReportedOthersWalked) {
 #endif
 
 TEST_P(ScannerRules, DeepChainWithBoundedDescriptors) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the chain is made with openat and mkdirat, POSIX's";
+#else
     TempDir t;
 #ifdef _WIN32
     // Wine keeps every path on the Unix side, within its 4096 bytes.
@@ -566,6 +580,7 @@ TEST_P(ScannerRules, DeepChainWithBoundedDescriptors) {
     EXPECT_EQ(files[2].folderPath().size(), t.path().size() + 6u * kDepth);
     EXPECT_LT(most, 64);
     EXPECT_EQ(CountDescriptors(), before);
+#endif
 }
 
 }  // namespace
