@@ -51,6 +51,9 @@ std::string OwnUid() {
 }
 
 TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
+#ifdef _WIN32
+    GTEST_SKIP() << "its records are POSIX paths, which are not absolute on Windows";
+#endif
     std::string every;
     for (int c = 1; c < 256; ++c)
         if (c != '/') every += char(c);
@@ -145,7 +148,7 @@ std::string WhyTrashingRefused(FoundFiles& rows) {
 
 class JournalOfClean : public ::testing::Test {
 protected:
-    void SetUp() override { test::Shell("rm -rf '" + platform::StateHome() + "/Corvenhall/Tarnwell'"); }
+    void SetUp() override { test::RemoveAll(platform::StateHome() + "/Corvenhall/Tarnwell"); }
     CleanCounters Clean(int32_t method, const std::vector<std::string>& names, bool ticked = true) {
         FoundFiles rows;
         for (const auto& n : names) {
@@ -170,7 +173,12 @@ TEST_F(JournalOfClean, StartsWithTheFirstFileDisposedOf) {
     ASSERT_TRUE(ReadJournal(journal));
     EXPECT_EQ(journal.method, kMoveToRecycleBin);
     EXPECT_EQ(journal.records.size(), 2u);
+#ifdef _WIN32
+    // The Recycle Bin gives files back itself.
+    EXPECT_EQ(NothingToUndoText(journal), "The last clean sent its files to the Recycle Bin: restore them from there");
+#else
     EXPECT_EQ(NothingToUndoText(journal), "");
+#endif
 
     auto idle = Clean(kDeletePermanently, {"c.tmp"}, false);
     EXPECT_EQ(idle.journal.started, 0);

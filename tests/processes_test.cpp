@@ -26,14 +26,21 @@ platform::FileId IdOf(const std::string& path) {
 void CheckHolder(test::ChildChecks& check, const std::string& held, const std::string& idle, How how) {
     HeldFile holder(held, how);
     check.True(holder.pid() > 0, "the child holds the file");
+#ifdef _WIN32
+    // Windows is asked about one file at a time.
+    const std::optional<platform::RunningProgram> program = platform::HolderOfFile(held);
+    check.True(program.has_value(), "held file found");
+    check.True(!platform::HolderOfFile(idle).has_value(), "a file nobody holds");
+#else
     const platform::FilesInUse inUse = platform::CollectFilesInUse();
     const platform::RunningProgram* program = inUse.HolderOf(IdOf(held));
     check.True(program != nullptr, "held file found");
+    check.True(inUse.HolderOf(IdOf(idle)) == nullptr, "a file nobody holds");
+#endif
     if (program) {
         check.Equal(program->pid, holder.pid(), "holder's pid");
         check.Equal(program->name, std::string("holder"), "holder's name");
     }
-    check.True(inUse.HolderOf(IdOf(idle)) == nullptr, "a file nobody holds");
 }
 
 const How kWays[] = {How::kReading, How::kWriting, How::kMappedOnly};
@@ -44,6 +51,7 @@ const char* Named(How how) {
 // Descriptors and mappings of a child are seen, by root and by an unprivileged
 // user alike.
 TEST(Processes, FilesHeldByAnotherProcessAreFound) {
+    if (test::UnderWine()) GTEST_SKIP() << "Wine's Restart Manager is a stub: it names no holder";
     TempDir dir;
     test::WriteFile(dir / "held.tmp", "data");
     test::WriteFile(dir / "idle.tmp", "data");
