@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #endif
 #include <cstdio>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -26,8 +27,25 @@ namespace {
 using test::TempDir;
 
 const std::vector<platform::MountInfo> kNoMounts;  // the home trash alone
+#ifdef _WIN32
+// Wine's Recycle Bin is the host's Trash, seen through drive Z:.
+std::string HomeTrash() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return data && data[0] == '/' ? "Z:" + std::string(data) + "/Trash" : std::string("Z:/nonexistent/Trash");
+}
+#else
 std::string HomeTrash() { return JoinPath(platform::DataHome(), "Trash"); }
-void ForgetHomeTrash() { test::RemoveAll(HomeTrash()); }
+#endif
+void ForgetHomeTrash() {
+    test::RemoveAll(HomeTrash());
+#ifdef _WIN32
+    // Wine makes the Trash's folders once and never again.
+    if (test::UnderWine()) {
+        test::MakeDir(HomeTrash() + "/files");
+        test::MakeDir(HomeTrash() + "/info");
+    }
+#endif
+}
 
 // A file of an earlier run, put into the Trash.
 bool AlreadyTrashed(const std::string& path) {
@@ -258,11 +276,21 @@ TEST(Cleaner, FilesInUseAreLeftAloneUnlessIncluded) {
         EXPECT_EQ(rows[0].name, "held.tmp");
         EXPECT_TRUE(rows[0].ticked);
         EXPECT_EQ(rows[0].skipped, SkipReason::InUse);
-        EXPECT_EQ(SkipReasonText(rows[0]), "In use by holder (pid " + std::to_string(holder.pid()) + ")");
+        // Wine's Restart Manager names no holder.
+        EXPECT_EQ(SkipReasonText(rows[0]), test::UnderWine() ? "in use by a running program"
+                                                             : "In use by holder (pid " + std::to_string(holder.pid()) + ")");
         EXPECT_TRUE(test::Exists(dir / "held.tmp"));
         EXPECT_FALSE(test::Exists(dir / "free.tmp"));
 
         counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts, .includeInUse = true});
+#ifdef _WIN32
+        // Windows itself refuses a file another program holds open: it stays skipped.
+        EXPECT_EQ(counters.processedCount, 0);
+        EXPECT_EQ(counters.skipped, 1);
+        EXPECT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(test::Exists(dir / "held.tmp"));
+        continue;
+#endif
         EXPECT_EQ(counters.processedCount, 1);
         EXPECT_EQ(counters.skipped, 0);
         EXPECT_TRUE(rows.empty());
@@ -450,9 +478,11 @@ TEST(Cleaner, SkipRuleReadStillChecksIdentity) {
     test::WriteFile(dir / "a.tmp", "found");
     test::WriteFile(dir / "b.tmp", "kept");
     auto row = test::RowFor(dir / "a.tmp");
-    ASSERT_EQ(std::rename((dir / "b.tmp").c_str(), (dir / "a.tmp").c_str()), 0);
+    std::filesystem::rename(test::FsPath(dir / "b.tmp"), test::FsPath(dir / "a.tmp"));
+#ifndef _WIN32
     // Owned by an ordinary account, so the rule does not skip it even as root.
     test::Shell("chown 65534 '" + dir / "a.tmp" + "'");
+#endif
     for (int method : {kDeletePermanently, kMoveToRecycleBin}) {
         FoundFiles rows{row};
         Config config;
@@ -472,6 +502,8 @@ TEST(Cleaner, SkipRuleReadStillChecksIdentity) {
 // A hard link of the same name in another folder is a file of its own.
 TEST(Cleaner, FileListedTwiceIsDisposedOfOnce) {
     for (int32_t method : {kDeletePermanently, kMoveToRecycleBin, kMoveToFolder}) {
+        if (method == kMoveToFolder && test::UnderWine())
+            GTEST_SKIP() << "Wine renames a name onto another name of the same file as if it moved it";
         for (bool skip : {false, true}) {
             SCOPED_TRACE(testing::Message() << "method " << method << (skip ? ", skipping" : ""));
             TempDir dir;
