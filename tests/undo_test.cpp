@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "clean/cleaner.h"
@@ -49,8 +50,8 @@ std::string PlaceName(const testing::TestParamInfo<Place>& info) {
 struct Snapshot {
     std::string bytes;  // the contents, or a link's target
     bool link = false;
-    mode_t mode = 0;
-    uid_t owner = 0;
+    uint32_t mode = 0;  // on Windows: whether it is read-only
+    uint32_t owner = 0;
     int64_t atimeNs = 0, mtimeNs = 0;
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
@@ -60,6 +61,26 @@ std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
               << ", owner " << s.owner << ", atime " << s.atimeNs << ", mtime " << s.mtimeNs;
 }
 
+#ifdef _WIN32
+// Windows keeps no mode or owner that undo brings back: what it does keep.
+Snapshot Take(const std::string& path) {
+    platform::FileStatus st;
+    Snapshot s;
+    if (!platform::StatusOf(path, platform::Links::kNoFollow, st)) return s;
+    s.mode = st.readOnly;
+    s.mtimeNs = st.modifiedNs;
+    s.bytes = test::ReadFile(path);
+    return s;
+}
+
+void Make(const std::string& path, const std::string& bytes, uint32_t mode, int64_t mtime) {
+    test::WriteFile(path, bytes);
+    test::SetModifiedNs(path, mtime * 1000000000 + 123456789);
+    if (!(mode & 0200))
+        std::filesystem::permissions(test::FsPath(path), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
+}
+#else
 int64_t Ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 // The status is read before the contents, and the access time the reading moved is
@@ -92,6 +113,35 @@ void Make(const std::string& path, const std::string& bytes, mode_t mode, int64_
     const timespec times[2] = {{mtime + 86400 * 40, 987654321}, {mtime, 123456789}};
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
+#endif
+
+#ifdef _WIN32
+// Whether adding a file to a folder changes the creation time the system reports
+// for the folder.
+bool FolderBirthMoves(const std::string& folder) {
+    platform::FileStatus before, after;
+    test::MakeDir(folder);
+    platform::StatusOf(folder, platform::Links::kNoFollow, before);
+    test::WriteFile(folder + "/a", "a");
+    platform::StatusOf(folder, platform::Links::kNoFollow, after);
+    test::RemoveAll(folder);
+    return before.birthNs != after.birthNs;
+}
+
+// Where it moves (Wine 8 takes it from the last change), every folder a clean
+// emptied would look made anew: the journal is made to say what a file system
+// without creation times gives, and the folders are told by their numbers alone.
+void ForgetFolderBirths() {
+    Journal journal;
+    ASSERT_TRUE(ReadJournal(journal));
+    std::string text = JournalHead(journal.method, journal.started, journal.into);
+    for (JournalRecord r : journal.records) {
+        r.folderBirthNs = 0;
+        text += JournalLine(r);
+    }
+    ASSERT_TRUE(platform::WriteFileAtomically(JournalPath(), text));
+}
+#endif
 
 std::map<std::string, std::string> Reasons(const UndoOutcome& outcome) {
     std::map<std::string, std::string> reasons;
@@ -102,6 +152,11 @@ std::map<std::string, std::string> Reasons(const UndoOutcome& outcome) {
 class Undo : public ::testing::TestWithParam<Place> {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        if (GetParam() == Place::Trash) GTEST_SKIP() << "on Windows the Recycle Bin gives its files back itself";
+        if (GetParam() == Place::JunkFolderElsewhere) GTEST_SKIP() << "no second file system under Wine";
+        birthMoves_ = FolderBirthMoves(src_ / "probe");
+#else
         test::RemoveAll(HomeTrash());
         if (GetParam() == Place::JunkFolderElsewhere) {
             elsewhere_ = std::make_unique<TempDir>("/dev/shm");
@@ -110,6 +165,7 @@ protected:
             stat(elsewhere_->path().c_str(), &b);
             if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the file system of the test folder";
         }
+#endif
         junk_ = GetParam() == Place::JunkFolderElsewhere ? *elsewhere_ / "junk" : src_ / "junk";
         test::MakeDir(junk_);
     }
@@ -124,10 +180,10 @@ protected:
             for (size_t at = 0, slash; (slash = p.find('/', at)) != std::string::npos; at = slash + 1) {
                 auto below = std::make_shared<FoundFolder>();
                 below->path = folder->path + "/" + p.substr(at, slash - at);
-                struct stat st{};
-                stat(below->path.c_str(), &st);
-                below->dev = st.st_dev;
-                below->ino = st.st_ino;
+                platform::FileStatus st;
+                platform::StatusOf(below->path, platform::Links::kFollow, st);
+                below->dev = st.id.dev;
+                below->ino = st.id.ino;
                 below->parent = folder;
                 folder = below;
             }
@@ -137,7 +193,11 @@ protected:
         Config config;
         config.method = GetParam() == Place::Trash ? kMoveToRecycleBin : kMoveToFolder;
         config.folder = junk_;
-        return CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
+        CleanCounters counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
+#ifdef _WIN32
+        if (birthMoves_) ForgetFolderBirths();
+#endif
+        return counters;
     }
 
     // Where the clean put the file of that name.
@@ -150,19 +210,30 @@ protected:
     TempDir src_;
     std::unique_ptr<TempDir> elsewhere_;
     std::string junk_;
+    bool birthMoves_ = false;
 };
 
 TEST_P(Undo, PutsEveryFileBackAsItWas) {
-    const std::vector<std::string> files = {"a.tmp", "sub/b c\n.tmp", "bad\xff.tmp", "link.tmp", "big.tmp"};
+#ifdef _WIN32
+    // Names Windows allows, and a read-only file in place of the link: Wine makes none.
+    const std::string odd = "sub/b c.tmp", bad = "\xc3\xa9t\xc3\xa9.tmp", last = "ro.tmp";
+#else
+    const std::string odd = "sub/b c\n.tmp", bad = "bad\xff.tmp", last = "link.tmp";
+#endif
+    const std::vector<std::string> files = {"a.tmp", odd, bad, last, "big.tmp"};
     Make(src_ / "a.tmp", "alpha", 0640, 1577934245);
-    Make(src_ / "sub/b c\n.tmp", "", 0600, 1262304000);
-    Make(src_ / "bad\xff.tmp", "x", 0755, 1700000000);
+    Make(src_ / odd, "", 0600, 1262304000);
+    Make(src_ / bad, "x", 0755, 1700000000);
     std::string big(1 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 4096);
     Make(src_ / "big.tmp", big, 0444, 1600000000);
+#ifdef _WIN32
+    Make(src_ / last, "r", 0444, 1500000000);
+#else
     test::MakeLink("a.tmp", src_ / "link.tmp");
     const timespec linkTimes[2] = {{1500000000, 1}, {1400000000, 2}};
     utimensat(AT_FDCWD, (src_ / "link.tmp").c_str(), linkTimes, AT_SYMLINK_NOFOLLOW);
+#endif
     std::map<std::string, Snapshot> before;
     for (const auto& f : files) before[f] = Take(src_ / f);
 
@@ -184,7 +255,11 @@ TEST_P(Undo, PutsEveryFileBackAsItWas) {
     EXPECT_EQ(UndoAnswer(outcome), std::vector<std::string>{"Restored: 5"});
     for (const auto& f : files) EXPECT_EQ(Take(src_ / f), before[f]) << f;
     std::string left;
+#ifdef _WIN32
+    left = test::ListNames(junk_);
+#else
     test::Shell("ls -A '" + junk_ + "' '" + HomeTrash() + "/files' '" + HomeTrash() + "/info' 2>/dev/null", &left);
+#endif
     EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
 
     // Nothing is left to undo, and a second undo says so without touching anything.
@@ -203,12 +278,16 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
 
     test::WriteFile(src_ / "taken.tmp", "a new file");
     test::RemoveAll(src_ / "gone");
-    unlink(Where("removed.tmp").c_str());
-    unlink(Info("removed.tmp").c_str());
-    unlink(Where("swapped.tmp").c_str());
+    test::RemoveAll(Where("removed.tmp"));
+    test::RemoveAll(Info("removed.tmp"));
+    test::RemoveAll(Where("swapped.tmp"));
     test::WriteFile(Where("swapped.tmp"), "another file");
     // Moved back by hand: across file systems that makes a copy, which is another file.
+#ifdef _WIN32
+    std::filesystem::rename(test::FsPath(Where("byhand.tmp")), test::FsPath(src_ / "byhand.tmp"));
+#else
     ASSERT_EQ(test::Shell("mv '" + Where("byhand.tmp") + "' '" + src_ / "byhand.tmp" + "'"), 0);
+#endif
     const bool copiedBack = GetParam() == Place::JunkFolderElsewhere;
 
     UndoOutcome outcome = UndoLastClean();
@@ -248,7 +327,7 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
 
     // A folder made anew where the old one was is not the folder the file came
     // from: the file stays where it is, still recorded.
-    unlink((src_ / "taken.tmp").c_str());
+    test::RemoveAll(src_ / "taken.tmp");
     test::MakeDir(src_ / "gone");
     outcome = UndoLastClean();
     EXPECT_EQ(outcome.restored, 1);
@@ -263,6 +342,9 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
 // into the very folder it came from, reached from the cleaned place without links.
 // Anything else leaves it where the clean put it, reported and still recorded.
 TEST_P(Undo, NeverIntoAFolderPutInPlaceOfItsOwn) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the folders are changed by POSIX shell commands, links among them";
+#else
     struct Case {
         const char* what;
         const char* change;  // run in the source folder after the clean
@@ -301,6 +383,7 @@ TEST_P(Undo, NeverIntoAFolderPutInPlaceOfItsOwn) {
         unlink(Where("a.tmp").c_str());
         unlink(Info("a.tmp").c_str());
     }
+#endif
 }
 
 // Where the file system keeps no birth time, a file under the recorded number is
@@ -332,6 +415,9 @@ TEST_P(Undo, NoBirthTimeStillTellsAnotherFile) {
 // limit there): every file that left its place has its line, so undo brings each
 // one back, and none is in two places.
 TEST_P(Undo, KilledWhileWritingALineLeavesNoFileUnrecorded) {
+#ifdef _WIN32
+    GTEST_SKIP() << "kills a child made by fork";
+#else
     std::vector<std::string> files;
     // Some 300 lines fit: on another file system that is past the first batch of copies.
     for (int i = 0; i < 1000; ++i) {
@@ -356,6 +442,7 @@ TEST_P(Undo, KilledWhileWritingALineLeavesNoFileUnrecorded) {
         EXPECT_EQ(test::ReadFile(src_ / files[i]), "file " + std::to_string(i));
         EXPECT_FALSE(test::Exists(Where(files[i]))) << files[i];
     }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, Undo,
@@ -364,6 +451,9 @@ INSTANTIATE_TEST_SUITE_P(Places, Undo,
 // Emptying the Trash after the clean: each file is reported gone, nothing appears
 // at its path, and the journal has nothing left to undo.
 TEST(UndoAfterEmptying, SaysWhichFilesAreGone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the Recycle Bin gives its files back itself";
+#else
     test::RemoveAll(HomeTrash());
     TempDir dir;
     test::WriteFile(dir / "a.tmp", "a");
@@ -385,11 +475,15 @@ TEST(UndoAfterEmptying, SaysWhichFilesAreGone) {
     Journal journal;
     ASSERT_TRUE(ReadJournal(journal));
     EXPECT_EQ(NothingToUndoText(journal), "Nothing left to undo of the last clean");
+#endif
 }
 
 // A clean killed after three of six files, one more record cut short by the kill:
 // the undo puts back the three, and the rest never moved.
 TEST(UndoAfterKill, PutsBackWhatTheCleanDid) {
+#ifdef _WIN32
+    GTEST_SKIP() << "kills a child made by fork";
+#else
     test::RemoveAll(HomeTrash());
     TempDir dir;
     FoundFiles rows;
@@ -425,6 +519,7 @@ TEST(UndoAfterKill, PutsBackWhatTheCleanDid) {
     std::string left;
     test::Shell("ls -A '" + HomeTrash() + "/files' '" + HomeTrash() + "/info'", &left);
     EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
+#endif
 }
 
 // A batch of moves to another file system killed at each of its stages: while
@@ -440,6 +535,9 @@ struct KillStage {
 class UndoAfterBatchKill : public ::testing::TestWithParam<KillStage> {};
 
 TEST_P(UndoAfterBatchKill, LeavesEveryFileInOnePlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "kills a child made by fork, across file systems";
+#else
     const KillStage stage = GetParam();
     test::Shell("rm -rf '" + platform::StateHome() + "/Corvenhall/Tarnwell'");
     TempDir src;
@@ -492,6 +590,7 @@ TEST_P(UndoAfterBatchKill, LeavesEveryFileInOnePlace) {
         EXPECT_EQ(atHome, stage.undo) << names[i];
         EXPECT_EQ(test::ReadFile(atHome ? home : there), contents[i]) << names[i];
     }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -507,6 +606,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A file trashed on another file system went into that file system's own trash
 // (shared .Trash/UID or .Trash-UID): it comes back from there.
 TEST(UndoFromTopTrash, PutsBackFromTheTrashOfItsFileSystem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a trash per file system is the freedesktop Trash's";
+#else
     const std::string uid = std::to_string(geteuid());
     for (const char* shared : {"mkdir .Trash && chmod 1777 .Trash", "true"}) {
         SCOPED_TRACE(shared);
@@ -532,10 +634,14 @@ TEST(UndoFromTopTrash, PutsBackFromTheTrashOfItsFileSystem) {
         if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
         EXPECT_EQ(rc, 0);
     }
+#endif
 }
 
 // The window undoes the clean it ran: once another clean is recorded, nothing moves.
 TEST(UndoOfOneClean, RefusedOnceAnotherIsRecorded) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the Recycle Bin gives its files back itself";
+#else
     test::RemoveAll(HomeTrash());
     TempDir dir;
     test::WriteFile(dir / "a.tmp", "a");
@@ -551,6 +657,7 @@ TEST(UndoOfOneClean, RefusedOnceAnotherIsRecorded) {
     EXPECT_FALSE(test::Exists(dir / "a.tmp"));
     EXPECT_EQ(UndoLastClean({.clean = counters.journal.started}).restored, 1);
     EXPECT_TRUE(test::Exists(dir / "a.tmp"));
+#endif
 }
 
 }  // namespace
