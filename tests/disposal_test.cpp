@@ -65,29 +65,29 @@ struct Race {
 
 const Race kRaces[] = {
     {"Intact", [](auto&, auto&) {}, DisposalFailure::None, ""},
-    {"Vanished", [](auto& f, auto&) { unlink(f.c_str()); }, DisposalFailure::Vanished, ""},
+    {"Vanished", [](auto& f, auto&) { test::RemoveAll(f); }, DisposalFailure::Vanished, ""},
     {"SwappedForAnotherFile",
      [](auto& f, auto& d) {
          test::WriteFile(d + "/other", "other");
-         rename((d + "/other").c_str(), f.c_str());
+         std::filesystem::rename(test::FsPath(d + "/other"), test::FsPath(f));
      },
      DisposalFailure::Changed, "other"},
     {"RecreatedUnderItsName",  // the freed inode number may well be handed out again
      [](auto& f, auto&) {
-         unlink(f.c_str());
+         test::RemoveAll(f);
          test::WriteFile(f, "new");
      },
      DisposalFailure::Changed, "new"},
     {"SwappedForLink",
      [](auto& f, auto& d) {
          test::WriteFile(d + "/precious", "precious");
-         unlink(f.c_str());
+         test::RemoveAll(f);
          test::MakeLink(d + "/precious", f);
      },
      DisposalFailure::Changed, "precious"},
     {"SwappedForFolder",
      [](auto& f, auto&) {
-         unlink(f.c_str());
+         test::RemoveAll(f);
          test::WriteFile(f + "/inside", "inside");
      },
      DisposalFailure::Changed, "folder"},
@@ -97,6 +97,7 @@ class DisposalRace : public ::testing::TestWithParam<std::tuple<Method, Race>> {
 
 TEST_P(DisposalRace, ActsOnlyOnTheEntryFound) {
     auto [method, race] = GetParam();
+    if (std::string(race.name) == "SwappedForLink") TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir dir;
     auto src = dir / "src", junk = dir / "junk";
     test::MakeDir(junk);
@@ -132,6 +133,10 @@ INSTANTIATE_TEST_SUITE_P(All, DisposalRace,
                          ::testing::Combine(::testing::Values(Method::Delete, Method::Junk, Method::Trash),
                                             ::testing::ValuesIn(kRaces)),
                          [](const auto& info) { return CaseName(info.param); });
+
+#ifndef _WIN32
+// Not built for Windows from here to the junk folder's rules: hard links made with
+// link(), descriptors of folders and readlink.
 
 // A folder on the way from the selected place to the file, swapped since the scan
 // for a link or for another folder, leads nowhere: not even to a hard link of the
@@ -245,6 +250,8 @@ TEST(Disposal, FoundLinkIsDisposedOfAsTheLink) {
     }
 }
 
+#endif
+
 TEST(MoveToJunkFolder, NeverReplacesAndNeverCreatesTheFolder) {
     TempDir dir;
     test::WriteFile(dir / "one/a.tmp", "first");
@@ -267,6 +274,10 @@ TEST(MoveToJunkFolder, NeverReplacesAndNeverCreatesTheFolder) {
     EXPECT_EQ(MoveToJunkFolder(folders, RowFor(dir / "two/a.tmp"), "").failure, DisposalFailure::NoJunkFolder);
     EXPECT_EQ(test::ReadFile(dir / "two/a.tmp"), "second");
 }
+
+#ifndef _WIN32
+// Not built for Windows from here on: modes, owners, extended attributes, other
+// file systems and children killed by signals are POSIX's.
 
 std::string Listing(const std::string& dir) {
     std::string out;
@@ -972,6 +983,7 @@ INSTANTIATE_TEST_SUITE_P(All, SwapRace,
                          ::testing::Values(RaceMethod::Delete, RaceMethod::Trash, RaceMethod::JunkSameFileSystem,
                                            RaceMethod::JunkOtherFileSystem),
                          RaceMethodName);
+#endif
 
 }  // namespace
 }  // namespace tarnwell
