@@ -12,6 +12,7 @@
 #include "clean/cleaner.h"
 #include "clean/undo.h"
 #include "platform/error.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "support/clean_fixture.h"
 #include "support/fixture.h"
@@ -44,27 +45,33 @@ JournalRecord Record(std::string place, std::string from, std::string folder, st
 // A top-directory Trash is only trusted under the user's own id.
 std::string OwnUid() {
 #ifdef _WIN32
-    return "0";
+    return std::to_string(platform::CurrentUser());  // no user ids: the same "unknown" for all
 #else
     return std::to_string(geteuid());
 #endif
 }
 
-TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
+// An absolute path: on Windows on drive C:.
+std::string A(const std::string& path) {
 #ifdef _WIN32
-    GTEST_SKIP() << "its records are POSIX paths, which are not absolute on Windows";
+    return "C:" + path;
+#else
+    return path;
 #endif
+}
+
+TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
     std::string every;
     for (int c = 1; c < 256; ++c)
         if (c != '/') every += char(c);
-    const std::string trash = "/home/u/.local/share/Trash";
-    JournalRecord same = Record("/", "/a.tmp", trash, "a.tmp");
+    const std::string trash = A("/home/u/.local/share/Trash");
+    JournalRecord same = Record(A("/"), A("/a.tmp"), trash, "a.tmp");
     same.placeId = same.folderId;
     const JournalRecord records[] = {
-        Record("/home/u", "/home/u/" + every + "/x", trash, every),
+        Record(A("/home/u"), A("/home/u/") + every + "/x", trash, every),
         same,
-        Record("/x/%41 %", "/x/%41 %/b/c", trash, "%41 %"),
-        Record("/srv", "/srv/sub/a.tmp", "/srv/.Trash-" + OwnUid(), "a.tmp"),
+        Record(A("/x/%41 %"), A("/x/%41 %/b/c"), trash, "%41 %"),
+        Record(A("/srv"), A("/srv/sub/a.tmp"), A("/srv/.Trash-") + OwnUid(), "a.tmp"),
     };
     std::string text = JournalHead(kMoveToRecycleBin, 42, trash);
     for (const auto& r : records) {
@@ -76,18 +83,18 @@ TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
     text += "batch-done\n";
     // Each is a record that must not be trusted: never acted on, told by its line.
     const JournalRecord damaged[] = {
-        Record("/home/u", "/home/u/a.tmp", "/elsewhere", "a.tmp"),         // not the clean's Trash
-        Record("/home/u", "/home/u/a.tmp", "/srv/.Trash-99999", "a.tmp"),  // another user's trash
-        Record("/home/u", "/home/u/../etc/a.tmp", trash, "a.tmp"),
-        Record("/home/u", "/home/u/./a.tmp", trash, "a.tmp"),
-        Record("/home/u", "/home/u//a.tmp", trash, "a.tmp"),
-        Record("/home/u", "/home/ux/a.tmp", trash, "a.tmp"),  // not below its place
-        Record("/home/u", "home/u/a.tmp", trash, "a.tmp"),
-        Record("home", "/home/a.tmp", trash, "a.tmp"),
-        Record("/home/u", "/home/u/a.tmp", trash, ".."),
-        Record("/home/u", "/home/u/a%00b", trash, "a"),
-        Record("/home", "/home/a.tmp", trash, "a.tmp"),  // the place is the folder, identities differ
-        Record("/", "/", trash, "a.tmp"),
+        Record(A("/home/u"), A("/home/u/a.tmp"), A("/elsewhere"), "a.tmp"),         // not the clean's Trash
+        Record(A("/home/u"), A("/home/u/a.tmp"), A("/srv/.Trash-99999"), "a.tmp"),  // another user's trash
+        Record(A("/home/u"), A("/home/u/../etc/a.tmp"), trash, "a.tmp"),
+        Record(A("/home/u"), A("/home/u/./a.tmp"), trash, "a.tmp"),
+        Record(A("/home/u"), A("/home/u//a.tmp"), trash, "a.tmp"),
+        Record(A("/home/u"), A("/home/ux/a.tmp"), trash, "a.tmp"),  // not below its place
+        Record(A("/home/u"), "home/u/a.tmp", trash, "a.tmp"),
+        Record("home", A("/home/a.tmp"), trash, "a.tmp"),
+        Record(A("/home/u"), A("/home/u/a.tmp"), trash, ".."),
+        Record(A("/home/u"), A("/home/u/a%00b"), trash, "a"),
+        Record(A("/home"), A("/home/a.tmp"), trash, "a.tmp"),  // the place is the folder, identities differ
+        Record(A("/"), A("/"), trash, "a.tmp"),
     };
     for (const auto& r : damaged) text += JournalLine(r);
     const std::string broken[] = {"1 2 3 4 /a /b c\n", "x" + JournalLine(records[1]), "\n"};
