@@ -639,17 +639,28 @@ TEST(UndoFromTopTrash, PutsBackFromTheTrashOfItsFileSystem) {
 
 // The window undoes the clean it ran: once another clean is recorded, nothing moves.
 TEST(UndoOfOneClean, RefusedOnceAnotherIsRecorded) {
-#ifdef _WIN32
-    GTEST_SKIP() << "on Windows the Recycle Bin gives its files back itself";
-#else
-    test::RemoveAll(HomeTrash());
     TempDir dir;
     test::WriteFile(dir / "a.tmp", "a");
+#ifdef _WIN32
+    // The Recycle Bin gives its files back itself: a junk folder's clean here.
+    const bool birthMoves = FolderBirthMoves(dir / "probe");
+    test::MakeDir(dir / "junk");
+#else
+    test::RemoveAll(HomeTrash());
+#endif
     FoundFiles rows{test::RowFor(dir / "a.tmp")};
     Config config;
+#ifdef _WIN32
+    config.method = kMoveToFolder;
+    config.folder = dir / "junk";
+#else
     config.method = kMoveToRecycleBin;
+#endif
     auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts});
     ASSERT_NE(counters.journal.started, 0);
+#ifdef _WIN32
+    if (birthMoves) ForgetFolderBirths();
+#endif
     UndoOutcome outcome = UndoLastClean({.clean = counters.journal.started + 1});
     EXPECT_TRUE(outcome.otherClean);
     EXPECT_EQ(UndoAnswer(outcome),
@@ -657,7 +668,6 @@ TEST(UndoOfOneClean, RefusedOnceAnotherIsRecorded) {
     EXPECT_FALSE(test::Exists(dir / "a.tmp"));
     EXPECT_EQ(UndoLastClean({.clean = counters.journal.started}).restored, 1);
     EXPECT_TRUE(test::Exists(dir / "a.tmp"));
-#endif
 }
 
 }  // namespace
