@@ -29,6 +29,7 @@
 
 #include "clean/cleaner.h"
 #include "clean/trash_send.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "scan/scanner.h"
 #include "support/clean_fixture.h"
@@ -135,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(All, DisposalRace,
                          [](const auto& info) { return CaseName(info.param); });
 
 #ifndef _WIN32
-// Not built for Windows from here to the junk folder's rules: hard links made with
-// link(), descriptors of folders and readlink.
+// Not built for Windows: hard links made with link() and counted by stat.
 
 // A folder on the way from the selected place to the file, swapped since the scan
 // for a link or for another folder, leads nowhere: not even to a hard link of the
@@ -197,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(All, DisposalFolderSwap,
                                             ::testing::ValuesIn(kFolderSwaps)),
                          [](const auto& info) { return FolderSwapName(info.param); });
 
+#endif
+
 // What arrived after a move is checked: a file swapped in between the check and the
 // rename goes back under its name, or stays aside when that name is taken.
 TEST(Disposal, ArrivalOfAnotherFileIsUndone) {
@@ -205,28 +207,29 @@ TEST(Disposal, ArrivalOfAnotherFileIsUndone) {
     test::MakeDir(dir / "to");
     auto row = RowFor(dir / "src/a.tmp");
     // The swap: another file under the found name, then moved as the found one would be.
-    ASSERT_EQ(rename((dir / "src/a.tmp").c_str(), (dir / "found.keep").c_str()), 0);
+    std::filesystem::rename(test::FsPath(dir / "src/a.tmp"), test::FsPath(dir / "found.keep"));
     test::WriteFile(dir / "src/a.tmp", "other");
-    ASSERT_EQ(rename((dir / "src/a.tmp").c_str(), (dir / "to/a.tmp").c_str()), 0);
-    int from = open((dir / "src").c_str(), O_RDONLY | O_DIRECTORY);
-    int to = open((dir / "to").c_str(), O_RDONLY | O_DIRECTORY);
-    EXPECT_EQ(CheckArrival(from, to, "a.tmp", row).failure, DisposalFailure::Changed);
+    std::filesystem::rename(test::FsPath(dir / "src/a.tmp"), test::FsPath(dir / "to/a.tmp"));
+    const platform::Handle from = platform::OpenFolder(dir / "src");
+    const platform::Handle to = platform::OpenFolder(dir / "to");
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(CheckArrival(from.get(), to.get(), "a.tmp", row).failure, DisposalFailure::Changed);
     EXPECT_EQ(test::ReadFile(dir / "src/a.tmp"), "other");
     EXPECT_FALSE(test::Exists(dir / "to/a.tmp"));
 
-    ASSERT_EQ(rename((dir / "src/a.tmp").c_str(), (dir / "to/a.tmp").c_str()), 0);
+    std::filesystem::rename(test::FsPath(dir / "src/a.tmp"), test::FsPath(dir / "to/a.tmp"));
     test::WriteFile(dir / "src/a.tmp", "newer");
-    EXPECT_EQ(CheckArrival(from, to, "a.tmp", row).failure, DisposalFailure::SwappedKeptAside);
+    EXPECT_EQ(CheckArrival(from.get(), to.get(), "a.tmp", row).failure, DisposalFailure::SwappedKeptAside);
     EXPECT_EQ(test::ReadFile(dir / "src/a.tmp"), "newer");
     EXPECT_EQ(test::ReadFile(dir / "to/a.tmp"), "other");
 
     // The file found itself arrives: nothing to undo.
-    ASSERT_EQ(rename((dir / "found.keep").c_str(), (dir / "to/b.tmp").c_str()), 0);
-    EXPECT_TRUE(CheckArrival(from, to, "b.tmp", row).ok());
-    close(from);
-    close(to);
+    std::filesystem::rename(test::FsPath(dir / "found.keep"), test::FsPath(dir / "to/b.tmp"));
+    EXPECT_TRUE(CheckArrival(from.get(), to.get(), "b.tmp", row).ok());
 }
 
+#ifndef _WIN32
+// Not built for Windows: a link's target read with readlink.
 std::string LinkTarget(const std::string& path) {
     char buf[4096];
     ssize_t n = readlink(path.c_str(), buf, sizeof buf);
