@@ -135,9 +135,6 @@ INSTANTIATE_TEST_SUITE_P(All, DisposalRace,
                                             ::testing::ValuesIn(kRaces)),
                          [](const auto& info) { return CaseName(info.param); });
 
-#ifndef _WIN32
-// Not built for Windows: hard links made with link() and counted by stat.
-
 // A folder on the way from the selected place to the file, swapped since the scan
 // for a link or for another folder, leads nowhere: not even to a hard link of the
 // very file found (same inode) that lives outside the selection.
@@ -151,31 +148,32 @@ class DisposalFolderSwap : public ::testing::TestWithParam<std::tuple<Method, Fo
 
 TEST_P(DisposalFolderSwap, IsRefusedAtEveryLevel) {
     auto [method, swap] = GetParam();
+    if (swap.withLink) TARNWELL_SKIP_WITHOUT_LINKS();
     TempDir dir;
     test::WriteFile(dir / "place/a/b/f.tmp", "found");
     test::MakeDir(dir / "outside/b");
     test::MakeDir(dir / "junk");
-    ASSERT_EQ(link((dir / "place/a/b/f.tmp").c_str(), (dir / "outside/b/f.tmp").c_str()), 0);
+    test::MakeHardLink(dir / "place/a/b/f.tmp", dir / "outside/b/f.tmp");
     FoundFiles rows;
     ScanAll({dir / "place"}, MaskSet({"*.tmp"}), rows);
     ASSERT_EQ(rows.size(), 1u);
 
     std::string victim = dir / "place/" + swap.swapped;
-    ASSERT_EQ(rename(victim.c_str(), (dir / "aside").c_str()), 0);
+    std::filesystem::rename(test::FsPath(victim), test::FsPath(dir / "aside"));
     std::string outside = std::string(swap.swapped) == "a" ? dir / "outside" : dir / "outside/b";
     if (swap.withLink) {
         test::MakeLink(outside, victim);
     } else {
         test::MakeDir(victim + (std::string(swap.swapped) == "a" ? "/b" : ""));
         std::string target = std::string(swap.swapped) == "a" ? victim + "/b/f.tmp" : victim + "/f.tmp";
-        ASSERT_EQ(link((dir / "outside/b/f.tmp").c_str(), target.c_str()), 0);
+        test::MakeHardLink(dir / "outside/b/f.tmp", target);
     }
     auto result = Dispose(method, rows[0], dir / "junk");
     EXPECT_EQ(result.failure, DisposalFailure::Changed);
     EXPECT_EQ(test::ReadFile(dir / "outside/b/f.tmp"), "found");
-    struct stat st {};
-    ASSERT_EQ(stat((dir / "outside/b/f.tmp").c_str(), &st), 0);
-    EXPECT_EQ(st.st_nlink, swap.withLink ? 2u : 3u);  // no name of it went anywhere
+    platform::FileStatus st;
+    ASSERT_TRUE(platform::StatusOf(dir / "outside/b/f.tmp", platform::Links::kFollow, st));
+    EXPECT_EQ(st.links, swap.withLink ? 2u : 3u);  // no name of it went anywhere
     EXPECT_FALSE(test::Exists(dir / "junk/f.tmp"));
     test::RemoveAll(JoinPath(platform::DataHome(), "Trash"));
 }
@@ -196,8 +194,6 @@ INSTANTIATE_TEST_SUITE_P(All, DisposalFolderSwap,
                          ::testing::Combine(::testing::Values(Method::Delete, Method::Junk, Method::Trash),
                                             ::testing::ValuesIn(kFolderSwaps)),
                          [](const auto& info) { return FolderSwapName(info.param); });
-
-#endif
 
 // What arrived after a move is checked: a file swapped in between the check and the
 // rename goes back under its name, or stays aside when that name is taken.
