@@ -125,7 +125,7 @@ TEST_F(Catalogue, AnUnparsableFileIsKeptAsideOnce) {
         std::string notice;
         auto bound = Load(filters, notice);
         EXPECT_NE(notice.find("cannot be parsed"), std::string::npos) << notice;
-        EXPECT_NE(notice.find(file() + ".bad"), std::string::npos) << notice;
+        EXPECT_NE(notice.find(NativePath(file() + ".bad")), std::string::npos) << notice;
         EXPECT_EQ(test::ReadFile(file() + ".bad"), bytes);
         EXPECT_EQ(AsRows(filters), AsRows(DefaultFilters()));
         filters.resize(1);
