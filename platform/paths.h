@@ -55,6 +55,10 @@ std::string HomeFolder();
 std::string ConfigHome();
 // $XDG_DATA_HOME when absolute, else HOME/.local/share; empty when HOME is unknown.
 std::string DataHome();
+// Why ConfigHome() / DataHome() came back empty, naming the variables users set
+// ("neither HOME nor XDG_DATA_HOME is set"; on Windows "APPDATA is not set").
+std::string MissingConfigHomeReason();
+std::string MissingDataHomeReason();
 // $XDG_STATE_HOME when absolute, else HOME/.local/state; empty when HOME is unknown.
 std::string StateHome();
 // The process's working folder; empty when it cannot be told (removed meanwhile).

@@ -41,6 +41,8 @@ std::string XdgFolder(const char* variable, const char* underHome) {
 
 std::string ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 std::string DataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string MissingConfigHomeReason() { return "neither HOME nor XDG_CONFIG_HOME is set"; }
+std::string MissingDataHomeReason() { return "neither HOME nor XDG_DATA_HOME is set"; }
 std::string StateHome() { return XdgFolder("XDG_STATE_HOME", ".local/state"); }
 
 std::string WorkingFolder() {

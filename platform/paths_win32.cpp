@@ -54,6 +54,8 @@ std::string HomeFolder() { return UserFolder(L"USERPROFILE", FOLDERID_Profile); 
 // Settings and filters.dat roam with the user; the journal stays on this machine.
 std::string ConfigHome() { return UserFolder(L"APPDATA", FOLDERID_RoamingAppData); }
 std::string DataHome() { return UserFolder(L"APPDATA", FOLDERID_RoamingAppData); }
+std::string MissingConfigHomeReason() { return "APPDATA is not set"; }
+std::string MissingDataHomeReason() { return "APPDATA is not set"; }
 std::string StateHome() { return UserFolder(L"LOCALAPPDATA", FOLDERID_LocalAppData); }
 
 std::string WorkingFolder() {

@@ -171,7 +171,7 @@ void WriteDefaultFilters(const std::string& path) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const auto& row : DefaultFilters()) rows.emplace_back(row.mask, row.description);
     ini.WriteAll(kSection, rows);
-    if (!platform::WriteFileAtomically(path, ini.Serialize())) throw Error(Format("Unable to write to %s", path));
+    if (!platform::WriteFileAtomically(path, ini.Serialize())) throw Error(Format("Unable to write to %s", NativePath(path)));
 }
 
 namespace {
@@ -198,7 +198,7 @@ void LoadCatalogueAt(std::vector<FilterEntry>& filters, FilterCatalogueFile& fil
         } else if (err != ENOENT && err != ENOTDIR) {
             // Not ours to replace: it may be fine and only out of reach for now.
             filters = Defaults();
-            notice = file.path + " cannot be read (" + platform::ReadFailureText(err) +
+            notice = NativePath(file.path) + " cannot be read (" + platform::ReadFailureText(err) +
                      "); the default filters are used and the file is left as it is";
             return;
         }
@@ -211,11 +211,11 @@ void LoadCatalogueAt(std::vector<FilterEntry>& filters, FilterCatalogueFile& fil
         filters = Defaults();
         std::string bad = platform::SetAsideAsBad(file.path);
         if (bad.empty()) {
-            notice = file.path + " cannot be parsed (" + why + ") and cannot be moved aside (" +
+            notice = NativePath(file.path) + " cannot be parsed (" + why + ") and cannot be moved aside (" +
                      std::strerror(errno) + "); the default filters are used and the file is left as it is";
             return;
         }
-        notice = file.path + " cannot be parsed (" + why + "); it was kept as " + bad +
+        notice = NativePath(file.path) + " cannot be parsed (" + why + "); it was kept as " + NativePath(bad) +
                  " and the default filters are used";
     }
 
@@ -223,7 +223,7 @@ void LoadCatalogueAt(std::vector<FilterEntry>& filters, FilterCatalogueFile& fil
         file.writable = true;  // the close writes the list even when the defaults could not be
         if (!platform::MakeFolders(folder)) {
             if (filters.empty()) filters = Defaults();
-            std::string text = Format("Unable to write to %s", file.path);
+            std::string text = Format("Unable to write to %s", NativePath(file.path));
             notice = notice.empty() ? text : notice + "\n" + text;
             return;
         }
@@ -257,8 +257,8 @@ LoadedCatalogue LoadFilterCatalogue() {
     if (folder.empty()) {
         // No HOME and no XDG_DATA_HOME (no APPDATA): there is nowhere to keep the list.
         loaded.filters = Defaults();
-        file.notice = "The data folder cannot be determined (neither HOME nor XDG_DATA_HOME is set); "
-                      "the default filters are used and changes to them are not kept";
+        file.notice = "The data folder cannot be determined (" + platform::MissingDataHomeReason() +
+                      "); the default filters are used and changes to them are not kept";
         return loaded;
     }
     FileHome home =
@@ -280,7 +280,7 @@ void SaveFilterCatalogue(FilterCatalogueFile& file, const std::vector<FilterEntr
     std::string bytes = ini.Serialize();
     std::string folder = file.path.substr(0, file.path.rfind('/'));
     if (!platform::MakeFolders(folder) || !platform::WriteFileAtomically(file.path, bytes))
-        throw Error(Format("Unable to write to %s", file.path));
+        throw Error(Format("Unable to write to %s", NativePath(file.path)));
     file.original = std::move(bytes);
 }
 

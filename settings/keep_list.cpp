@@ -67,8 +67,8 @@ KeepListFile LoadKeepList() {
     file.path = KeepListPath();
     if (file.path.empty()) {
         file.writable = false;
-        file.notice = "The settings folder cannot be determined (neither HOME nor XDG_CONFIG_HOME is set); "
-                      "the keep list is empty and changes to it are not kept";
+        file.notice = "The settings folder cannot be determined (" + platform::MissingConfigHomeReason() +
+                      "); the keep list is empty and changes to it are not kept";
         return file;
     }
     std::string bytes, why;
@@ -81,7 +81,7 @@ KeepListFile LoadKeepList() {
             // Not ours to replace: it may be fine and only out of reach for now.
             file.failed = true;
             file.writable = false;
-            file.notice = "The keep list " + file.path + " cannot be read (" + platform::ReadFailureText(err) +
+            file.notice = "The keep list " + NativePath(file.path) + " cannot be read (" + platform::ReadFailureText(err) +
                           "); nothing is kept and the file is left as it is";
             return file;
         }
@@ -92,10 +92,10 @@ KeepListFile LoadKeepList() {
     const std::string bad = platform::SetAsideAsBad(file.path);
     if (bad.empty()) {
         file.writable = false;
-        file.notice = "The keep list " + file.path + " cannot be parsed (" + why + ") and cannot be moved aside (" +
+        file.notice = "The keep list " + NativePath(file.path) + " cannot be parsed (" + why + ") and cannot be moved aside (" +
                       std::strerror(errno) + "); nothing is kept and the file is left as it is";
     } else {
-        file.notice = "The keep list " + file.path + " cannot be parsed (" + why + "); it was kept as " + bad +
+        file.notice = "The keep list " + NativePath(file.path) + " cannot be parsed (" + why + "); it was kept as " + NativePath(bad) +
                       " and nothing is kept";
     }
     return file;
@@ -105,7 +105,7 @@ void SaveKeepList(KeepListFile& file, const std::vector<std::string>& paths) {
     const std::string folder = file.path.substr(0, file.path.rfind('/'));
     if (!file.writable || file.path.empty() || !platform::MakeFolders(folder) ||
         !platform::WriteFileAtomically(file.path, KeepListText(paths)))
-        throw Error(Format("Unable to write to %s", file.path.empty() ? std::string("the keep list") : file.path));
+        throw Error(Format("Unable to write to %s", file.path.empty() ? std::string("the keep list") : NativePath(file.path)));
     file.paths = paths;
     file.failed = false;
     file.notice.clear();
@@ -123,7 +123,7 @@ namespace {
 template <typename Change>
 std::string ChangeKeepList(Change&& change) {
     KeepListFile file = LoadKeepList();
-    if (!file.writable) throw Error(file.notice.empty() ? Format("Unable to write to %s", file.path) : file.notice);
+    if (!file.writable) throw Error(file.notice.empty() ? Format("Unable to write to %s", NativePath(file.path)) : file.notice);
     std::vector<std::string> paths = file.paths;
     change(paths);
     std::sort(paths.begin(), paths.end());

@@ -24,7 +24,7 @@ FileHome MoveIntoPlace(const std::string& oldPath, const std::string& newPath, s
     // Taken meanwhile, by another instance moving the same file: that one is in place.
     if (err == 0 || err == EEXIST) return home;
     home.path = oldPath;
-    home.notice = oldPath + " could not be moved to " + newPath + " (" + std::strerror(err) +
+    home.notice = NativePath(oldPath) + " could not be moved to " + NativePath(newPath) + " (" + std::strerror(err) +
                   "); it is used where it is";
     return home;
 }

@@ -50,7 +50,7 @@ StoreState ReadStore(const std::string& path, RegStore& store, std::string& why)
 }
 
 std::string SetAsideMessage(const std::string& path, const std::string& why, const std::string& bad) {
-    return "The settings file " + path + " cannot be parsed (" + why + "); it was kept as " + bad +
+    return "The settings file " + NativePath(path) + " cannot be parsed (" + why + "); it was kept as " + NativePath(bad) +
            " and the default settings are used";
 }
 
@@ -73,7 +73,7 @@ LoadedSettings LoadSettings() {
             std::string bad = platform::SetAsideAsBad(path);
             if (bad.empty()) {
                 // left where it is: SaveSettings tries again and refuses to overwrite it
-                problems.push_back("The settings file " + path + " cannot be parsed (" + why +
+                problems.push_back("The settings file " + NativePath(path) + " cannot be parsed (" + why +
                                    ") and cannot be moved aside (" + std::strerror(errno) +
                                    "); the default settings are used");
             } else {
@@ -81,7 +81,7 @@ LoadedSettings LoadSettings() {
                 state = StoreState::kMissing;
             }
         } else if (state == StoreState::kUnreadable) {
-            problems.push_back("The settings file " + path + " cannot be read (" + why +
+            problems.push_back("The settings file " + NativePath(path) + " cannot be read (" + why +
                                "); the default settings are used");
         }
         if (state == StoreState::kMissing) {

@@ -1,6 +1,7 @@
 #include "settings/filter_catalogue.h"
 
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "scan/mask_set.h"
 #include "support/fixture.h"
 
@@ -36,14 +37,30 @@ FilterCatalogueFile Load(std::vector<FilterEntry>& filters, std::string& notice)
 
 class Catalogue : public ::testing::Test {
 protected:
-    void SetUp() override { test::SetEnv(test::kDataHomeVariable, (dir / "data").c_str()); }
-    std::string file() const { return dir / "data/Corvenhall/Tarnwell/filters.dat"; }
+    void SetUp() override {
+        test::SetEnv(test::kDataHomeVariable, (dir / "data").c_str());
+#ifdef _WIN32
+        // The test's own copy of the program (run_isolated_wine.sh) keeps the file;
+        // the cases of one run share that folder.
+        for (const char* left : {"", ".bad"}) test::RemoveAll(file() + left);
+#endif
+    }
+#ifdef _WIN32
+    std::string folder() const {
+        std::string program = platform::ExecutableFolder();
+        if (program.ends_with('/')) program.pop_back();
+        return program;
+    }
+#else
+    std::string folder() const { return dir / "data/Corvenhall/Tarnwell"; }
+#endif
+    std::string file() const { return folder() + "/filters.dat"; }
     test::TempDir dir;
 };
 }  // namespace
 
 TEST_F(Catalogue, FirstStartCreatesTheDefaultFileInOrder) {
-    EXPECT_EQ(LocalAppDataPath(), dir / "data/Corvenhall/Tarnwell");
+    EXPECT_EQ(LocalAppDataPath(), folder());
     std::vector<FilterEntry> filters;
     std::string notice;
     auto bound = Load(filters, notice);  // the data folder does not exist yet
@@ -108,7 +125,7 @@ TEST_F(Catalogue, AnUnparsableFileIsKeptAsideOnce) {
         std::string notice;
         auto bound = Load(filters, notice);
         EXPECT_NE(notice.find("cannot be parsed"), std::string::npos) << notice;
-        EXPECT_NE(notice.find(file() + ".bad"), std::string::npos) << notice;
+        EXPECT_NE(notice.find(NativePath(file() + ".bad")), std::string::npos) << notice;
         EXPECT_EQ(test::ReadFile(file() + ".bad"), bytes);
         EXPECT_EQ(AsRows(filters), AsRows(DefaultFilters()));
         filters.resize(1);
@@ -116,7 +133,7 @@ TEST_F(Catalogue, AnUnparsableFileIsKeptAsideOnce) {
         EXPECT_EQ(test::ReadFile(file()), "[filters]\r\n*.tmp=Temporary files\r\n");
         Load(filters, notice);
         EXPECT_EQ(notice, "");
-        test::Shell("rm -f '" + file() + ".bad'");
+        test::RemoveAll(file() + ".bad");
     }
 }
 
@@ -194,6 +211,9 @@ TEST_F(Catalogue, OnlyKeysOurWriterWouldWriteAreDecoded) {
 }
 
 TEST_F(Catalogue, WriteFailuresNameTheFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the file is kept beside the program, whose folder takes it; an unwritable one is CatalogueFolder's case";
+#endif
     test::WriteFile(dir / "data", "a file where the folder should be");
     std::vector<FilterEntry> filters;
     std::string notice;
@@ -212,6 +232,9 @@ TEST_F(Catalogue, WriteFailuresNameTheFile) {
 }
 
 TEST_F(Catalogue, AnUnreadableFileIsLeftAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "made and checked with mkfifo and stat, which need POSIX";
+#endif
     test::MakeDir(dir / "data/Corvenhall/Tarnwell");
     struct Case { std::string make, kind, why; };
     for (const auto& c : {Case{"mkdir '" + file() + "' && touch '" + file() + "/inside'", "directory\n", "Is a directory"},

@@ -32,37 +32,50 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
+// An absolute path as this system spells it: the POSIX path as is, on Windows on drive C:.
+std::string A(std::string_view path) {
+#ifdef _WIN32
+    return "C:" + std::string(path);
+#else
+    return std::string(path);
+#endif
+}
+
 TEST(KeptPaths, NormalFormOfAPath) {
     const struct {
-        const char* given;
-        const char* normal;
+        std::string given;
+        std::string normal;
     } cases[] = {
-        {"/", "/"},           {"/a/b/", "/a/b"},   {"//a//b", "/a/b"}, {"/a/./b/.", "/a/b"},
-        {"/a/b/../c", "/a/c"}, {"/..", "/"},       {"/a/..", "/"},     {"a/b", ""},
-        {"", ""},             {"/a b /%\n", "/a b /%\n"},
+        {A("/"), A("/")},           {A("/a/b/"), A("/a/b")},   {A("//a//b"), A("/a/b")}, {A("/a/./b/."), A("/a/b")},
+        {A("/a/b/../c"), A("/a/c")}, {A("/.."), A("/")},       {A("/a/.."), A("/")},     {"a/b", ""},
+        {"", ""},                   {A("/a b /%\n"), A("/a b /%\n")},
+#ifdef _WIN32
+        {"/a/b", ""},  // rooted on no drive: relative here
+        {"C:a", ""},   {"//server/share/x/../y", "//server/share/y"},
+#endif
     };
     for (const auto& c : cases) EXPECT_EQ(NormalAbsolutePath(c.given), c.normal) << c.given;
 }
 
 TEST(KeptPaths, KeptHoldingAndCovered) {
-    const KeptPaths keep({"/home/ann/logs/backup.log", "/home/ann/app/", "/srv//data", "relative/ignored"});
-    EXPECT_EQ(keep.paths(), (Paths{"/home/ann/app", "/home/ann/logs/backup.log", "/srv/data"}));
+    const KeptPaths keep({A("/home/ann/logs/backup.log"), A("/home/ann/app/"), A("/srv//data"), "relative/ignored"});
+    EXPECT_EQ(keep.paths(), (Paths{A("/home/ann/app"), A("/home/ann/logs/backup.log"), A("/srv/data")}));
     const struct {
-        const char* path;
+        std::string path;
         bool kept, holds, covered;
     } cases[] = {
-        {"/home/ann/logs/backup.log", true, false, true},
-        {"/home/ann/logs/backup.log.1", false, false, false},  // a longer name is another name
-        {"/home/ann/logs", false, true, false},
-        {"/home/ann", false, true, false},
-        {"/home/", false, true, false},  // a drive root as places spell it
-        {"/", false, true, false},
-        {"/home/ann/app", true, false, true},
-        {"/home/ann/app/", true, false, true},
-        {"/home/ann/app/cache/x.tmp", false, false, true},
-        {"/home/ann/application", false, false, false},
-        {"/home/ann/APP", false, false, false},  // letter case counts
-        {"/srv/data/a", false, false, true},
+        {A("/home/ann/logs/backup.log"), true, false, true},
+        {A("/home/ann/logs/backup.log.1"), false, false, false},  // a longer name is another name
+        {A("/home/ann/logs"), false, true, false},
+        {A("/home/ann"), false, true, false},
+        {A("/home/"), false, true, false},  // a drive root as places spell it
+        {A("/"), false, true, false},
+        {A("/home/ann/app"), true, false, true},
+        {A("/home/ann/app/"), true, false, true},
+        {A("/home/ann/app/cache/x.tmp"), false, false, true},
+        {A("/home/ann/application"), false, false, false},
+        {A("/home/ann/APP"), false, false, false},  // letter case counts
+        {A("/srv/data/a"), false, false, true},
         {"relative/ignored", false, false, false},
     };
     for (const auto& c : cases) {
@@ -70,10 +83,10 @@ TEST(KeptPaths, KeptHoldingAndCovered) {
         EXPECT_EQ(keep.HoldsKept(c.path), c.holds) << c.path;
         EXPECT_EQ(keep.Covers(c.path), c.covered) << c.path;
     }
-    EXPECT_TRUE(keep.Covers("/home/ann/logs", "backup.log"));
-    EXPECT_FALSE(keep.Covers("/home/ann/logs", "other.log"));
-    EXPECT_TRUE(keep.Covers("/home/ann/app/sub", "x.tmp"));
-    EXPECT_FALSE(KeptPaths().Covers("/", "x"));
+    EXPECT_TRUE(keep.Covers(A("/home/ann/logs"), "backup.log"));
+    EXPECT_FALSE(keep.Covers(A("/home/ann/logs"), "other.log"));
+    EXPECT_TRUE(keep.Covers(A("/home/ann/app/sub"), "x.tmp"));
+    EXPECT_FALSE(KeptPaths().Covers(A("/"), "x"));
 }
 
 // "folder|name" per row.
@@ -102,7 +115,12 @@ protected:
 TEST_P(KeptWalk, KeptFilesAndFoldersAreLeftOut) {
     TempDir t;
     const std::string p = t / "p";
+#ifdef _WIN32
+    // Names hold neither line breaks nor bytes outside UTF-8 here.
+    const std::string odd = "odd %25 \xc3\xa9 name .tmp";
+#else
     const std::string odd = "odd\n%25\xff name .tmp";
+#endif
     WriteFile(p + "/a.tmp");
     WriteFile(p + "/kept.tmp");  // found by both masks: one file left out
     WriteFile(p + "/" + odd);
@@ -284,15 +302,15 @@ protected:
 };
 
 TEST_F(KeepStore, EveryByteSurvivesTheRoundTrip) {
-    std::string allBytes = "/all";
+    std::string allBytes = A("/all");
     for (int b = 1; b < 256; ++b) allBytes += static_cast<char>(b);
     const Paths paths = {
-        "/home/ann/logs/backup.log",
-        "/home/ann/My Documents/report.bak",
-        "/home/ann/caf\xc3\xa9/\xe2\x82\xac.tmp",  // UTF-8 stays as it is
-        "/x/line\nbreak\r%25%zz\t.tmp",
-        "/x/latin1-\xe9\xff.tmp",
-        "/x/ends with spaces  ",
+        A("/home/ann/logs/backup.log"),
+        A("/home/ann/My Documents/report.bak"),
+        A("/home/ann/caf\xc3\xa9/\xe2\x82\xac.tmp"),  // UTF-8 stays as it is
+        A("/x/line\nbreak\r%25%zz\t.tmp"),
+        A("/x/latin1-\xe9\xff.tmp"),
+        A("/x/ends with spaces  "),
         allBytes,
     };
     KeepListFile file = LoadKeepList();
@@ -300,11 +318,11 @@ TEST_F(KeepStore, EveryByteSurvivesTheRoundTrip) {
     EXPECT_TRUE(file.paths.empty());
     SaveKeepList(file, paths);
     const std::string text = test::ReadFile(StorePath());
-    EXPECT_NE(text.find("\n/home/ann/My Documents/report.bak\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n/home/ann/caf\xc3\xa9/\xe2\x82\xac.tmp\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n/x/line%0Abreak%0D%2525%25zz%09.tmp\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n/x/latin1-%E9%FF.tmp\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n/x/ends with spaces%20%20\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + A("/home/ann/My Documents/report.bak") + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + A("/home/ann/caf\xc3\xa9/\xe2\x82\xac.tmp") + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + A("/x/line%0Abreak%0D%2525%25zz%09.tmp") + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + A("/x/latin1-%E9%FF.tmp") + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + A("/x/ends with spaces%20%20") + "\n"), std::string::npos) << text;
     KeepListFile again = LoadKeepList();
     EXPECT_TRUE(again.notice.empty()) << again.notice;
     EXPECT_EQ(again.paths, paths);
@@ -313,11 +331,11 @@ TEST_F(KeepStore, EveryByteSurvivesTheRoundTrip) {
 TEST_F(KeepStore, HandEditedListIsRead) {
     // CR LF or lone CR line ends, blank and comment lines, blanks around a line, a
     // '%' that is no escape.
-    WriteFile(StorePath(), "# mine\r\n\r\n  /a/b.log \t\r\n/c/100%/d%41\n#/not/this\r/e");
+    WriteFile(StorePath(), "# mine\r\n\r\n  " + A("/a/b.log") + " \t\r\n" + A("/c/100%/d%41") + "\n#/not/this\r" + A("/e"));
     KeepListFile file = LoadKeepList();
     EXPECT_FALSE(file.failed);
     EXPECT_TRUE(file.notice.empty());
-    EXPECT_EQ(file.paths, (Paths{"/a/b.log", "/c/100%/dA", "/e"}));
+    EXPECT_EQ(file.paths, (Paths{A("/a/b.log"), A("/c/100%/dA"), A("/e")}));
 }
 
 TEST_F(KeepStore, ListThatIsNotOneIsSetAsideAndKeepsNothing) {
@@ -326,9 +344,9 @@ TEST_F(KeepStore, ListThatIsNotOneIsSetAsideAndKeepsNothing) {
         std::string text;
         const char* why;
     } cases[] = {
-        {"relative line", "/a\nlogs/b.log\n", "line 2 is not an absolute path"},
-        {"encoded NUL", "/a%00b\n", "line 1 is not an absolute path"},
-        {"binary", std::string("/a\0/b\n", 6), "binary data"},
+        {"relative line", A("/a") + "\nlogs/b.log\n", "line 2 is not an absolute path"},
+        {"encoded NUL", A("/a%00b\n"), "line 1 is not an absolute path"},
+        {"binary", A("/a") + std::string("\0/b\n", 4), "binary data"},
     };
     for (const auto& c : cases) {
         WriteFile(StorePath(), c.text);
@@ -342,8 +360,8 @@ TEST_F(KeepStore, ListThatIsNotOneIsSetAsideAndKeepsNothing) {
         std::string notice;
         EXPECT_TRUE(LoadKeptPaths(notice)->empty());
         // Saved again, it is a list as before; the old one stays beside it.
-        SaveKeepList(file, {"/kept"});
-        EXPECT_EQ(LoadKeepList().paths, Paths{"/kept"});
+        SaveKeepList(file, {A("/kept")});
+        EXPECT_EQ(LoadKeepList().paths, Paths{A("/kept")});
         std::remove((StorePath() + ".bad").c_str());
     }
 }
@@ -354,18 +372,18 @@ TEST_F(KeepStore, UnreadableListIsLeftAsItIs) {
     EXPECT_TRUE(file.failed);
     EXPECT_FALSE(file.writable);
     EXPECT_NE(file.notice.find("cannot be read"), std::string::npos) << file.notice;
-    EXPECT_THROW(AddToKeepList({"/a"}), Error);
+    EXPECT_THROW(AddToKeepList({A("/a")}), Error);
     EXPECT_TRUE(Exists(StorePath()));
 }
 
 TEST_F(KeepStore, AddAndRemoveKeepTheListSortedAndWhole) {
-    EXPECT_EQ(AddToKeepList({"/b", "/a"}), "");
-    EXPECT_EQ(AddToKeepList({"/a", "/c"}), "");
-    EXPECT_EQ(LoadKeepList().paths, (Paths{"/a", "/b", "/c"}));
+    EXPECT_EQ(AddToKeepList({A("/b"), A("/a")}), "");
+    EXPECT_EQ(AddToKeepList({A("/a"), A("/c")}), "");
+    EXPECT_EQ(LoadKeepList().paths, (Paths{A("/a"), A("/b"), A("/c")}));
     Paths absent;
-    RemoveFromKeepList({"/b", "/zz"}, absent);
-    EXPECT_EQ(absent, Paths{"/zz"});
-    EXPECT_EQ(LoadKeepList().paths, (Paths{"/a", "/c"}));
+    RemoveFromKeepList({A("/b"), A("/zz")}, absent);
+    EXPECT_EQ(absent, Paths{A("/zz")});
+    EXPECT_EQ(LoadKeepList().paths, (Paths{A("/a"), A("/c")}));
     // The file is replaced whole: no temporary file is left beside it.
     int entries = 0;
     if (DIR* d = opendir((config_ / "Corvenhall/Tarnwell").c_str())) {

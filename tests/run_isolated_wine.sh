@@ -17,7 +17,11 @@ mkdir -p "$root/home/AppData/Roaming" "$root/home/AppData/Local" "$root/tmp"
 # The prefix's drive Z: is the whole Unix file system.
 windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 wine=$1
-program=$(windows "$2")
+# A copy of the program in the test's own folder: what the program keeps beside
+# itself (filters.dat) starts afresh for every test and never lands in the build.
+mkdir -p "$root/bin"
+cp "$2" "$root/bin/"
+program=$(windows "$root/bin/$(basename "$2")")
 shift 2
 export TMPDIR="$root/tmp" TARNWELL_TEST_ROOT="Z:$root"
 home=$(windows "$root/home")

@@ -201,7 +201,7 @@ TEST_F(Settings, SaveNeverOverwritesWhatItCannotParse) {
     EXPECT_EQ(Load(config), "");
     Store("garbage");  // replaced by hand while the program ran
     const std::string notice = SaveSettings(config);
-    EXPECT_NE(notice.find(store() + ".bad"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(NativePath(store() + ".bad")), std::string::npos) << notice;
     EXPECT_EQ(test::ReadFile(store() + ".bad"), "garbage");
     EXPECT_NE(test::ReadFile(store()).find("\"recycle\"=dword:00000001"), std::string::npos);
 }
