@@ -183,9 +183,51 @@ int64_t NowNs() {
         .count();
 }
 
+std::vector<std::string> ShellWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\'') {
+            const size_t end = line.find('\'', i + 1);
+            if (end == std::string_view::npos) throw std::invalid_argument("unclosed quote");
+            word.append(line.substr(i + 1, end - i - 1));
+            i = end;
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
 std::string CliPath() {
     const char* dir = std::getenv("TARNWELL_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/tarnwell-cli" + kProgramSuffix;
+    const std::string built = std::string(dir ? dir : ".") + "/tarnwell-cli" + kProgramSuffix;
+#ifdef _WIN32
+    // filters.dat lives beside the program on Windows: each test process runs a
+    // copy of its own, so that no test sees a catalogue another one changed.
+    static const std::string copy = [&] {
+        const char* temp = std::getenv("TMP");
+        if (!temp || !Exists(built)) return built;
+        const std::string folder = FromFsPath(FsPath(temp)) + "/program";
+        std::error_code ec;
+        fs::create_directories(FsPath(folder), ec);
+        const std::string to = folder + "/tarnwell-cli" + kProgramSuffix;
+        fs::copy_file(FsPath(built), FsPath(to), fs::copy_options::overwrite_existing, ec);
+        return ec ? built : to;
+    }();
+    return copy;
+#else
+    return built;
+#endif
 }
 
 #ifdef _WIN32

@@ -151,5 +151,8 @@ CliOutcome RunCli(const std::string& args, const std::string& redirect = kNoErro
 enum class Errors { kDropped, kMerged };
 CliOutcome RunCli(const std::vector<std::string>& args, Errors errors = Errors::kDropped,
                   const std::string& folder = {});
+// The words of an argument line written as for sh: blanks part them, '...' keeps
+// everything inside as it is; no other quoting, no expansion.
+std::vector<std::string> ShellWords(std::string_view line);
 
 }  // namespace tarnwell::test
