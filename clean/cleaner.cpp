@@ -214,7 +214,7 @@ CleanCounters Cleaner::Run() {
         RemoveCopiesLeftTwice();
         if (int err = journal_.Begin(); err != 0)
             throw Error("The clean did not start: its journal for undo cannot be written to " +
-                        ShortPath(JournalPath()) + " (" + std::strerror(err) + ")");
+                        ShortPath(NativePath(JournalPath())) + " (" + std::strerror(err) + ")");
     }
 
     if (config_.recycle && !options_.dryRun) {

@@ -102,7 +102,8 @@ int RunKeep(const std::vector<std::string>& args) {
         KeepListFile file = LoadKeepList();
         if (!file.notice.empty()) Complain(file.notice);
         const bool nul = parsed.Has(kNulOption.name);
-        for (const std::string& p : file.paths) {
+        for (const std::string& stored : file.paths) {
+            const std::string p = NativePath(stored);
             if (nul) {
                 std::fwrite(p.data(), 1, p.size() + 1, stdout);
             } else {

@@ -1,5 +1,6 @@
 #include "about/build_info.h"
 #include "settings/filter_catalogue.h"
+#include "platform/paths.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,18 @@ using Outcome = CliOutcome;
 // Runs tarnwell-cli with `args` (already quoted for the shell); stderr is merged
 // into the output when `withErrors`.
 Outcome Cli(const std::string& args, bool withErrors = false) {
-    return RunCli(args, withErrors ? " 2>&1" : " 2>/dev/null");
+    return RunCli(ShellWords(args), withErrors ? Errors::kMerged : Errors::kDropped);
 }
+
+// A path as the program shows it.
+std::string Shown(const std::string& path) { return tarnwell::NativePath(path); }
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+constexpr char kNoOddNames[] = "Windows names hold no control characters nor bytes that are not UTF-8";
 
 class CliTest : public ::testing::Test {
 protected:
@@ -37,8 +48,8 @@ TEST_F(CliTest, PreviewListsRowsThenTotals) {
     WriteFile(t / "sub/b.bak", std::string(2047, 'x'));
     Outcome r = Cli("preview --mask '*.tmp' --mask '~*' --mask '*.BAK' '" + t.path() + "'");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, t.path() + "\t~a.tmp\t1Kb\n" + t.path() + "\t~a.tmp\t1Kb\n" + t.path() +
-                         "/sub\tb.bak\t1Kb\nFiles found: 3\nFiles size: 4.00Kb\n");
+    EXPECT_EQ(r.out, Shown(t.path()) + "\t~a.tmp\t1Kb\n" + Shown(t.path()) + "\t~a.tmp\t1Kb\n" + Shown(t / "sub") +
+                         "\tb.bak\t1Kb\nFiles found: 3\nFiles size: 4.00Kb\n");
 }
 
 TEST_F(CliTest, DefaultMasksComeFromTheCatalogue) {
@@ -50,11 +61,15 @@ TEST_F(CliTest, DefaultMasksComeFromTheCatalogue) {
     ASSERT_TRUE(data);
     Outcome r = Cli("preview --paths-only '" + t.path() + "'");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, t / "x.tmp\n" + t / "y.dmp\n");
-    EXPECT_TRUE(Exists(std::string(data) + "/Corvenhall/Tarnwell/filters.dat"));
+    EXPECT_EQ(r.out, Shown(t / "x.tmp") + "\n" + Shown(t / "y.dmp") + "\n");
+    // Windows keeps it beside the program, whose folder the tests can write.
+    const std::string catalogueFolder =
+        kWindows ? CliPath().substr(0, CliPath().rfind('/')) : std::string(data) + "/Corvenhall/Tarnwell";
+    EXPECT_TRUE(Exists(catalogueFolder + "/filters.dat"));
 }
 
 TEST_F(CliTest, PathsOnlyNulTerminatedKeepsBytes) {
+    if (kWindows) GTEST_SKIP() << kNoOddNames;
     TempDir t;
     const std::string odd = "new\nline\xff.tmp";
     WriteFile(t / odd);
@@ -134,7 +149,8 @@ TEST_F(CliTest, NestedPlacesListEachFileOnce) {
     WriteFile(t / "a/b/low.tmp");
     WriteFile(t / "a/.hid/in.tmp");
     const std::string a = "'" + t / "a" + "' ", b = "'" + t / "a/b" + "' ", hid = "'" + t / "a/.hid" + "' ";
-    const std::string top = t / "a/top.tmp\n", low = t / "a/b/low.tmp\n", in = t / "a/.hid/in.tmp\n";
+    const std::string top = Shown(t / "a/top.tmp") + "\n", low = Shown(t / "a/b/low.tmp") + "\n",
+                      in = Shown(t / "a/.hid/in.tmp") + "\n";
     struct Case {
         std::string places, out;
     };
@@ -155,14 +171,16 @@ TEST_F(CliTest, UnreachablePlaceIsToldOthersWalked) {
     WriteFile(t / "ok/a.tmp");
     Outcome r = Cli("preview --mask '*.tmp' --paths-only '" + t.path() + "/missing' '" + t.path() + "/ok'", true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("cannot open " + t.path() + "/missing: No such file or directory"), std::string::npos);
-    EXPECT_NE(r.out.find(t / "ok/a.tmp\n"), std::string::npos);
+    EXPECT_NE(r.out.find("cannot open " + Shown(t / "missing") + ": No such file or directory"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(Shown(t / "ok/a.tmp") + "\n"), std::string::npos);
 }
 
 // Names and paths in the plain output and the messages never carry a control
 // character to the terminal: C0, DEL, C1 (as UTF-8 or as a stray byte) come out as
 // \xHH; other bytes stay as they are.
 TEST_F(CliTest, ControlCharactersNeverReachTheTerminalRaw) {
+    if (kWindows) GTEST_SKIP() << kNoOddNames;
     TempDir t;
     const struct {
         std::string name, shown;
@@ -211,6 +229,13 @@ TEST_F(CliTest, OneFileSystemStaysOffMountsBelow) {
 TEST_F(CliTest, MasksChangeTheWindowsCatalogue) {
     auto catalogue = [] {
         std::vector<std::string> masks;
+        if (kWindows) {
+            // The catalogue beside the program the tests run, not beside this test.
+            const std::string listed = Cli("masks").out;
+            for (size_t at = 0; at < listed.size(); at = listed.find('\n', at) + 1)
+                masks.push_back(listed.substr(at, listed.find('\t', at) - at));
+            return masks;
+        }
         for (const auto& r : tarnwell::LoadFilterCatalogue().filters) masks.push_back(r.mask);
         return masks;
     };
@@ -223,12 +248,14 @@ TEST_F(CliTest, MasksChangeTheWindowsCatalogue) {
     EXPECT_EQ(Cli("masks add '=x,\"y\"' 'tab\there'").status, 0);
     EXPECT_EQ(catalogue().back(), "=x,\"y\"");
     std::string parsed;
-    EXPECT_EQ(Shell("LC_ALL=C '" + CliPath() + "' masks list --format=json | python3 -c 'import json,sys\n"
+    if (!kWindows) {  // no Python under Wine
+        EXPECT_EQ(Shell("LC_ALL=C '" + CliPath() + "' masks list --format=json | python3 -c 'import json,sys\n"
                     "rows=[json.loads(l) for l in sys.stdin]\nprint(len(rows), rows[-1][\"mask\"], "
                     "repr(rows[-1][\"description\"]))'",
                     &parsed),
               0);
-    EXPECT_EQ(parsed, std::to_string(defaults + 1) + " =x,\"y\" 'tab\\there'\n");
+        EXPECT_EQ(parsed, std::to_string(defaults + 1) + " =x,\"y\" 'tab\\there'\n");
+    }
 
     const struct {
         std::string command;
@@ -286,7 +313,7 @@ TEST_F(CliTest, PreviewOlderThanKeepsYoungerFiles) {
         Outcome r = Cli("preview --mask '*.tmp' --paths-only " + std::string(option) + " '" + t.path() + "'");
         EXPECT_EQ(r.status, 0);
         for (const auto& a : ages)
-            EXPECT_EQ(r.out.find(t / a.name + "\n") != std::string::npos, a.found || !limited) << a.name;
+            EXPECT_EQ(r.out.find(Shown(t / a.name) + "\n") != std::string::npos, a.found || !limited) << a.name;
     }
 }
 
@@ -300,6 +327,7 @@ TEST_F(CliTest, VersionIsTheProjects) {
 // bytes, size, time and mask: names with commas, quotes, a newline and a byte
 // that is not UTF-8 included.
 TEST_F(CliTest, PreviewFormatsReadBackExactly) {
+    if (kWindows) GTEST_SKIP() << kNoOddNames;
     TempDir t;
     const std::vector<std::string> names = {"a,b.tmp", "q\"uote.tmp", "new\nline.tmp", "bad\xff.tmp", "plain.bak"};
     for (const auto& n : names) {
@@ -333,9 +361,9 @@ TEST_F(CliTest, PreviewFormatsReadBackExactly) {
     for (const char* format : {"csv", "json"}) {
         SCOPED_TRACE(format);
         const std::string out = t / (std::string("out.") + format);
-        Outcome r = Cli("preview --mask '*.tmp' --mask '*.bak' --format " + std::string(format) + " '" + t.path() +
-                        "' >'" + out + "'");
+        Outcome r = Cli("preview --mask '*.tmp' --mask '*.bak' --format " + std::string(format) + " '" + t.path() + "'");
         ASSERT_EQ(r.status, 0);
+        WriteFile(out, r.out);
         if (std::string(format) == "csv") {
             EXPECT_TRUE(ReadFile(out).starts_with("path,size,modified,mask\r\n"));
         }
@@ -348,6 +376,7 @@ TEST_F(CliTest, PreviewFormatsReadBackExactly) {
 }
 
 TEST_F(CliTest, UsageErrors) {
+    TempDir empty;
     struct Case {
         const char* args;
         int status;
@@ -367,7 +396,10 @@ TEST_F(CliTest, UsageErrors) {
                           Case{"preview --threads=two /", 2, "not 'two'"},
                           Case{"preview --threads 257 /", 2, "not '257'"},
                           Case{"preview --help", 0, "SYNOPSIS"}, Case{"--help", 0, "EXIT STATUS"}}) {
-        Outcome r = Cli(c.args, true);
+        std::string args = c.args;
+        // Wine's view of /proc is the host's, too big and too changeable to walk.
+        if (kWindows && args.ends_with(" /proc")) args.replace(args.size() - 5, 5, empty.path());
+        Outcome r = Cli(args, true);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
     }

@@ -20,34 +20,47 @@ class CliUndo : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test::Exists(CliPath())) << "tarnwell-cli is not built: " << CliPath();
-        test::Shell("rm -rf '" + HomeTrash() + "' '" + platform::StateHome() + "/Corvenhall/Tarnwell'");
+        test::RemoveAll(HomeTrash());
+        test::RemoveAll(platform::StateHome() + "/Corvenhall/Tarnwell");
         test::WriteFile(dir_ / "w/a.tmp", std::string(2048, 'a'));
         test::WriteFile(dir_ / "w/sub/b.tmp", std::string(1024, 'b'));
     }
     // stdout alone, and stdout with stderr after it.
-    test::CliOutcome Out(const std::string& args) { return test::RunCli(args, " </dev/null 2>/dev/null"); }
-    test::CliOutcome All(const std::string& args) { return test::RunCli(args, " </dev/null 2>&1"); }
-    void Clean(const std::string& method) {
-        ASSERT_EQ(Out("clean --mask '*.tmp' --no-skip --method " + method + " --yes '" + dir_ / "w" + "'").status, 0);
+    test::CliOutcome Out(const std::vector<std::string>& args) { return test::RunCli(args); }
+    test::CliOutcome All(const std::vector<std::string>& args) { return test::RunCli(args, test::Errors::kMerged); }
+    void Clean(std::vector<std::string> method) {
+        std::vector<std::string> args{"clean", "--mask", "*.tmp", "--no-skip", "--method"};
+        args.insert(args.end(), method.begin(), method.end());
+        args.insert(args.end(), {"--yes", dir_ / "w"});
+        ASSERT_EQ(Out(args).status, 0);
         ASSERT_FALSE(test::Exists(dir_ / "w/a.tmp"));
     }
     TempDir dir_;
 };
 
+// Files sent to the Windows Recycle Bin are put back from there, not by undo.
+constexpr char kRecycleBinUndoSkip[] = "the Recycle Bin, not undo, puts back what a clean sent there";
+
 TEST_F(CliUndo, PutsBackTheLastCleanOnce) {
-    Clean("recycle");
-    auto refused = All("undo");  // no terminal, no --yes
+    Clean({"recycle"});
+#ifdef _WIN32
+    auto told = Out({"undo", "--yes"});
+    EXPECT_EQ(told.status, 0);
+    EXPECT_EQ(told.out, "The last clean sent its files to the Recycle Bin: restore them from there.\n");
+    GTEST_SKIP() << kRecycleBinUndoSkip;
+#endif
+    auto refused = All({"undo"});  // no terminal, no --yes
     EXPECT_EQ(refused.status, 2) << refused.out;
     EXPECT_FALSE(test::Exists(dir_ / "w/a.tmp"));
 
-    auto r = Out("undo --yes");
+    auto r = Out({"undo", "--yes"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Restored: 2\n");
     EXPECT_EQ(test::ReadFile(dir_ / "w/a.tmp"), std::string(2048, 'a'));
     EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), std::string(1024, 'b'));
     EXPECT_FALSE(test::Exists(HomeTrash() + "/info/a.tmp.trashinfo"));
 
-    r = Out("undo -y");
+    r = Out({"undo", "-y"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Nothing left to undo of the last clean.\n");
 }
@@ -55,49 +68,55 @@ TEST_F(CliUndo, PutsBackTheLastCleanOnce) {
 // A name taken meanwhile: that file stays in the Trash, the reason goes to stderr,
 // the exit status is 1; once the name is free a second undo puts it back.
 TEST_F(CliUndo, NameTakenIsReportedAndLeftForLater) {
-    Clean("recycle");
+#ifdef _WIN32
+    GTEST_SKIP() << kRecycleBinUndoSkip;
+#endif
+    Clean({"recycle"});
     test::WriteFile(dir_ / "w/sub/b.tmp", "new");
-    auto r = Out("undo --yes");
+    auto r = Out({"undo", "--yes"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Restored: 1\nNot restored: 1\n");
-    auto all = All("undo --yes");
+    auto all = All({"undo", "--yes"});
     EXPECT_EQ(all.status, 1);
-    EXPECT_NE(all.out.find("tarnwell-cli: not restored: " + dir_ / "w/sub/b.tmp" +
+    EXPECT_NE(all.out.find("tarnwell-cli: not restored: " + NativePath(dir_ / "w/sub/b.tmp") +
                            ": a file of that name is there now; it stays in the Trash\n"),
               std::string::npos)
         << all.out;
     EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), "new");
     EXPECT_TRUE(test::Exists(HomeTrash() + "/files/b.tmp"));
 
-    test::Shell("rm '" + dir_ / "w/sub/b.tmp" + "'");
-    r = Out("undo --yes");
+    test::RemoveAll(dir_ / "w/sub/b.tmp");
+    r = Out({"undo", "--yes"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Restored: 1\n");
     EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), std::string(1024, 'b'));
 }
 
 TEST_F(CliUndo, SaysWhenThereIsNothingToPutBack) {
-    auto none = Out("undo --yes");
+    auto none = Out({"undo", "--yes"});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "Nothing to undo: no clean into the Trash or a junk folder is recorded.\n");
 
-    Clean("delete");
-    auto deleted = Out("undo --yes");
+    Clean({"delete"});
+    auto deleted = Out({"undo", "--yes"});
     EXPECT_EQ(deleted.status, 1);
     EXPECT_EQ(deleted.out, "The last clean deleted its files permanently: they cannot be undone.\n");
 
-    EXPECT_EQ(All("undo --yes extra").status, 2);
-    auto help = Out("undo --help");
+    EXPECT_EQ(All({"undo", "--yes", "extra"}).status, 2);
+    auto help = Out({"undo", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("tarnwell-cli undo [--yes]"), std::string::npos);
-    EXPECT_NE(Out("--help").out.find("tarnwell-cli undo [--yes]"), std::string::npos);
+    EXPECT_NE(Out({"--help"}).out.find("tarnwell-cli undo [--yes]"), std::string::npos);
 }
 
 // A journal is checked before it is trusted: a record that would take a file out of
 // anything but the clean's own Trash is damaged, named by its line and never acted
 // on; a journal of another version is not used at all. Both exit 1.
 TEST_F(CliUndo, DamagedOrForeignJournalIsNeverActedOn) {
-    Clean("recycle");
+#ifdef _WIN32
+    GTEST_SKIP() << kRecycleBinUndoSkip;
+#endif
+    Clean({"recycle"});
     test::WriteFile(dir_ / "other/secret", "not the Trash's");
     platform::FileStatus st;
     ASSERT_TRUE(platform::StatusOf(dir_ / "other/secret", platform::Links::kNoFollow, st));
@@ -115,24 +134,24 @@ TEST_F(CliUndo, DamagedOrForeignJournalIsNeverActedOn) {
     ASSERT_TRUE(platform::WriteFileAtomically(
         JournalPath(), head + JournalLine(journal.records[0]) + JournalLine(forged) + JournalLine(journal.records[1])));
 
-    auto r = Out("undo --yes");
+    auto r = Out({"undo", "--yes"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "Restored: 2\nLine 3 of the journal of the last clean is damaged: what it records was not acted on\n");
     EXPECT_EQ(test::ReadFile(dir_ / "other/secret"), "not the Trash's");
     EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
     EXPECT_TRUE(test::Exists(dir_ / "w/sub/b.tmp"));
-    EXPECT_EQ(Out("undo --yes").status, 1);  // the damaged line stays, for a look by hand
+    EXPECT_EQ(Out({"undo", "--yes"}).status, 1);  // the damaged line stays, for a look by hand
 
     const std::string older = "tarnwell-journal 1 trash 42\n3 65024 1 0 " + dir_ / "w/a.tmp" + " " + HomeTrash() + " a.tmp\n";
     ASSERT_TRUE(platform::WriteFileAtomically(JournalPath(), older));
-    auto foreign = All("undo --yes");
+    auto foreign = All({"undo", "--yes"});
     EXPECT_EQ(foreign.status, 1);
     EXPECT_EQ(foreign.out,
               "tarnwell-cli: the journal of the last clean is not used: it was written by another version of "
               "Tarnwell (tarnwell-journal 1 trash 42)\n");
     ASSERT_TRUE(platform::WriteFileAtomically(JournalPath(), std::string(100000, 'x') + "\n"));
-    foreign = All("undo --yes");
+    foreign = All({"undo", "--yes"});
     EXPECT_EQ(foreign.status, 1);
     EXPECT_LT(foreign.out.size(), 300u) << foreign.out;
 }
@@ -141,11 +160,11 @@ TEST_F(CliUndo, DamagedOrForeignJournalIsNeverActedOn) {
 // the exit status is 1.
 TEST_F(CliUndo, CleanWithoutAJournalDoesNotStart) {
     test::WriteFile(platform::StateHome() + "/Corvenhall/Tarnwell", "a file where the folder belongs");
-    auto r = All("clean --mask '*.tmp' --no-skip --method recycle --yes '" + dir_ / "w" + "'");
-    test::Shell("rm -f '" + platform::StateHome() + "/Corvenhall/Tarnwell'");
+    auto r = All({"clean", "--mask", "*.tmp", "--no-skip", "--method", "recycle", "--yes", dir_ / "w"});
+    test::RemoveAll(platform::StateHome() + "/Corvenhall/Tarnwell");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("tarnwell-cli: The clean did not start: its journal for undo cannot be written to " +
-                         JournalPath() + " (Not a directory)\n"),
+                         NativePath(JournalPath()) + " (Not a directory)\n"),
               std::string::npos)
         << r.out;
     EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
@@ -154,9 +173,12 @@ TEST_F(CliUndo, CleanWithoutAJournalDoesNotStart) {
 
 // On a terminal it shows what it will put back and from where, and asks once.
 TEST_F(CliUndo, AsksOnATerminal) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs script(1) for a terminal, which Windows lacks";
+#endif
     if (test::Shell("command -v script >/dev/null") != 0) GTEST_SKIP() << "needs script(1) for a terminal";
     test::MakeDir(dir_ / "junk");
-    Clean("folder --folder '" + dir_ / "junk" + "'");
+    Clean({"folder", "--folder", dir_ / "junk"});
     auto ask = [&](const char* answer) {
         test::CliOutcome r;
         r.status = test::Shell("printf '" + std::string(answer) + "\\n' | script -qec \"LC_ALL=C '" + CliPath() +

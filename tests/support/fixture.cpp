@@ -183,9 +183,51 @@ int64_t NowNs() {
         .count();
 }
 
+std::vector<std::string> ShellWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\'') {
+            const size_t end = line.find('\'', i + 1);
+            if (end == std::string_view::npos) throw std::invalid_argument("unclosed quote");
+            word.append(line.substr(i + 1, end - i - 1));
+            i = end;
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
 std::string CliPath() {
     const char* dir = std::getenv("TARNWELL_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/tarnwell-cli" + kProgramSuffix;
+    const std::string built = std::string(dir ? dir : ".") + "/tarnwell-cli" + kProgramSuffix;
+#ifdef _WIN32
+    // filters.dat lives beside the program on Windows: each test process runs a
+    // copy of its own, so that no test sees a catalogue another one changed.
+    static const std::string copy = [&] {
+        const char* temp = std::getenv("TMP");
+        if (!temp || !Exists(built)) return built;
+        const std::string folder = FromFsPath(FsPath(temp)) + "/program";
+        std::error_code ec;
+        fs::create_directories(FsPath(folder), ec);
+        const std::string to = folder + "/tarnwell-cli" + kProgramSuffix;
+        fs::copy_file(FsPath(built), FsPath(to), fs::copy_options::overwrite_existing, ec);
+        return ec ? built : to;
+    }();
+    return copy;
+#else
+    return built;
+#endif
 }
 
 #ifdef _WIN32
@@ -296,6 +338,65 @@ CliOutcome RunCli(const std::string& args, const std::string& redirect) {
     command += args;
     command += redirect;
     r.status = Shell(command, &r.out);
+    return r;
+}
+
+namespace {
+
+// The quoting CommandLineToArgvW undoes: backslashes are literal except before a
+// quote, where they and the quote are escaped.
+std::wstring QuotedArgument(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    size_t slashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++slashes;
+        } else {
+            out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+            slashes = 0;
+        }
+        out += c;
+    }
+    out.append(slashes, L'\\');
+    return out + L"\"";
+}
+
+}  // namespace
+
+CliOutcome RunCli(const std::vector<std::string>& args, Errors errors, const std::string& folder) {
+    CliOutcome r{-1, {}};
+    std::wstring line = QuotedArgument(FsPath(CliPath()).make_preferred().wstring());
+    for (const std::string& a : args) line += L" " + QuotedArgument(FsPath(a).wstring());
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return r;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = null;
+    start.hStdOutput = writeEnd;
+    start.hStdError = errors == Errors::kMerged ? writeEnd : null;
+    PROCESS_INFORMATION child{};
+    const bool started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       folder.empty() ? nullptr : FsPath(folder).make_preferred().c_str(), &start, &child);
+    CloseHandle(writeEnd);
+    if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+    if (started) {
+        char buf[4096];
+        DWORD got = 0;
+        while (::ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0) r.out.append(buf, got);
+        WaitForSingleObject(child.hProcess, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(child.hProcess, &code)) r.status = static_cast<int>(code);
+        CloseHandle(child.hProcess);
+        CloseHandle(child.hThread);
+    }
+    CloseHandle(readEnd);
     return r;
 }
 
@@ -411,6 +512,21 @@ int Shell(const std::string& command, std::string* out) {
 CliOutcome RunCli(const std::string& args, const std::string& redirect) {
     CliOutcome r;
     r.status = Shell("LC_ALL=C '" + CliPath() + "' " + args + redirect, &r.out);
+    return r;
+}
+
+CliOutcome RunCli(const std::vector<std::string>& args, Errors errors, const std::string& folder) {
+    auto quote = [](const std::string& s) {
+        std::string out = "'";
+        for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    };
+    std::string command = folder.empty() ? std::string() : "cd " + quote(folder) + " && ";
+    command += "LC_ALL=C " + quote(CliPath());
+    for (const std::string& a : args) command += " " + quote(a);
+    command += errors == Errors::kMerged ? " </dev/null 2>&1" : " </dev/null 2>/dev/null";
+    CliOutcome r;
+    r.status = Shell(command, &r.out);
     return r;
 }
 

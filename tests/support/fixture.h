@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwell::test {
 
@@ -143,5 +144,15 @@ struct CliOutcome {
     std::string out;
 };
 CliOutcome RunCli(const std::string& args, const std::string& redirect = kNoErrors);
+
+// One run of tarnwell-cli with these arguments, no shell between (in the C locale
+// on POSIX), stdin the null device; stderr dropped or after stdout in `out`; run
+// in `folder` when one is given.
+enum class Errors { kDropped, kMerged };
+CliOutcome RunCli(const std::vector<std::string>& args, Errors errors = Errors::kDropped,
+                  const std::string& folder = {});
+// The words of an argument line written as for sh: blanks part them, '...' keeps
+// everything inside as it is; no other quoting, no expansion.
+std::vector<std::string> ShellWords(std::string_view line);
 
 }  // namespace tarnwell::test
