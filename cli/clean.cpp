@@ -188,18 +188,19 @@ struct FileLines {
     bool dryRun;
 
     // "deleted: PATH", "trashed: PATH", "moved: PATH -> PATH"; "would delete: PATH"...
-    void Disposed(const std::string& path, const Placement& placed) const {
+    void Disposed(const std::string& enginePath, const Placement& placed) const {
+        const std::string path = NativePath(enginePath);
         const char* action = nullptr;
         std::string to;
         switch (config.method) {
             case kDeletePermanently: action = dryRun ? "would delete" : "deleted"; break;
             case kMoveToRecycleBin:
                 action = dryRun ? "would trash" : "trashed";
-                if (!placed.folder.empty()) to = JoinPath(JoinPath(placed.folder, "files"), placed.name);
+                if (!placed.folder.empty()) to = NativePath(JoinPath(JoinPath(placed.folder, "files"), placed.name));
                 break;
             default:
                 action = dryRun ? "would move" : "moved";
-                to = placed.folder.empty() ? config.folder : JoinPath(placed.folder, placed.name);
+                to = NativePath(placed.folder.empty() ? config.folder : JoinPath(placed.folder, placed.name));
                 break;
         }
         if (telling.json) {
@@ -214,7 +215,8 @@ struct FileLines {
         }
     }
     // A row left alone by the skip rule or for being in use, or whose disposal failed.
-    void LeftAlone(const std::string& path, bool failed, const std::string& reason) const {
+    void LeftAlone(const std::string& enginePath, bool failed, const std::string& reason) const {
+        const std::string path = NativePath(enginePath);
         const char* action = failed ? (dryRun ? "would fail" : "failed") : (dryRun ? "would skip" : "skipped");
         if (telling.json) telling.Write(JsonObject().Text("path", path).Text("action", action).Text("reason", reason));
         else telling.Say(std::string(action) + ": " + path + ": " + reason);
@@ -437,7 +439,7 @@ int RunClean(const std::vector<std::string>& args) {
                            (counters.processedCount == 1 ? " file, " : " files, ") +
                            std::to_string(counters.processedBytes / 1024) + " KB would " +
                            MethodWords(config.method);
-        if (config.method == kMoveToFolder) line.append(" ").append(config.folder);
+        if (config.method == kMoveToFolder) line.append(" ").append(NativePath(config.folder));
         line += "; " + std::to_string(counters.skipped) + " left alone; " + std::to_string(counters.notProcessed) +
                 " would fail";
         if (config.recycle)
@@ -446,7 +448,8 @@ int RunClean(const std::vector<std::string>& args) {
         telling.Say(line + ".");
     } else {
         ReportInput report;
-        report.selectedPaths = places;
+        // As users typed and read paths: '\\' between names on Windows.
+        for (const std::string& place : places) report.selectedPaths.push_back(NativePath(place));
         report.processedCount = counters.processedCount;
         report.processedKB = counters.processedKB;
         report.notProcessed = counters.notProcessed;
@@ -458,7 +461,9 @@ int RunClean(const std::vector<std::string>& args) {
         report.notReached = counters.notReached;
         report.foldersNotSearched = static_cast<uint32_t>(scanned.unsearched.size());
         report.keptByKeepList = scanned.keptOut;
-        for (const auto& line : WriteReport(report, config)) telling.Say(line);
+        Config shown = config;
+        shown.folder = NativePath(config.folder);
+        for (const auto& line : WriteReport(report, shown)) telling.Say(line);
     }
     if (std::fflush(stdout) != 0) return 1;
     if (interrupted) return 130;
