@@ -32,26 +32,59 @@ void Encode(uint32_t c, std::string& out) {
     else platform::AppendUtf8(out, c);
 }
 
-// Upper-cases `name` into `out` and notes which bytes occur (by their low six bits),
-// a cheap filter for masks that need certain characters.
-void FoldInto(std::string_view name, std::string& out, uint64_t& present) {
-    out.resize(name.size());
-    char* o = out.data();
+// The letters a-z among eight ASCII bytes upper-cased, all eight at once: a byte
+// gets its high bit from the first sum when it is at least 'a' and not from the
+// second when it is at most 'z'. No sum carries into the next byte below 0x80.
+uint64_t UpperAscii8(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    const uint64_t lower = (w + kOnes * (0x80 - 'a')) & ~(w + kOnes * (0x80 - 'z' - 1)) & (kOnes * 0x80);
+    return w - (lower >> 2);
+}
+
+// Upper-cases `name` into `buffer`, which only ever grows (a walk matches
+// millions of names), and returns the folded name, a view into it.
+std::string_view FoldInto(std::string_view name, std::string& buffer) {
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    const size_t n = name.size();
+    if (buffer.size() < n) buffer.resize(n);
+    char* o = buffer.data();
+    bool ascii = true;
+    if (n >= 8) {
+        // Whole words; the last one overlaps the one before and folds its bytes again.
+        for (size_t i = 0;; i += 8) {
+            if (i > n - 8) i = n - 8;
+            uint64_t w;
+            std::memcpy(&w, name.data() + i, 8);
+            if (w & kHigh) {
+                ascii = false;
+                break;
+            }
+            w = UpperAscii8(w);
+            std::memcpy(o + i, &w, 8);
+            if (i == n - 8) break;
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            auto b = static_cast<unsigned char>(name[i]);
+            if (b >= 0x80) {
+                ascii = false;
+                break;
+            }
+            o[i] = static_cast<char>(static_cast<unsigned>(b - 'a') < 26u ? b - 32 : b);
+        }
+    }
+    if (ascii) return {o, n};
+    buffer.clear();
+    for (size_t i = 0; i < n;) Encode(Upper(Decode(name, i)), buffer);
+    return buffer;
+}
+
+// Which bytes occur in `folded` (by their low six bits): a cheap filter for masks
+// that need certain characters.
+uint64_t BytesPresent(std::string_view folded) {
     uint64_t seen = 0;
-    size_t i = 0;
-    for (; i < name.size(); ++i) {
-        auto b = static_cast<unsigned char>(name[i]);
-        if (b >= 0x80) break;
-        if (static_cast<unsigned>(b - 'a') < 26u) b = static_cast<unsigned char>(b - 32);
-        o[i] = static_cast<char>(b);
-        seen |= uint64_t{1} << (b & 63);
-    }
-    if (i < name.size()) {
-        out.resize(i);
-        while (i < name.size()) Encode(Upper(Decode(name, i)), out);
-        for (unsigned char c : out) seen |= uint64_t{1} << (c & 63);
-    }
-    present = seen;
+    for (unsigned char c : folded) seen |= uint64_t{1} << (c & 63);
+    return seen;
 }
 
 // Up to seven bytes and their count packed into one word; a table keyed by it needs
@@ -166,8 +199,15 @@ std::vector<Token> Tokenize(std::string_view mask) {
 // bytes the rest need. Folding turns an ASCII byte into its capital only, and
 // only letters (dotless i, long s) fold into ASCII from elsewhere, so these tests
 // are exact for ASCII bytes; a name with another byte where it looks passes.
+// The tables are kept by raw byte, both letter cases set, so a name is judged
+// with a few loads and no folding.
 class RawGate {
 public:
+    RawGate() {
+        // Another byte where the gate looks lets the name through.
+        for (unsigned b = 0x80; b < 256; ++b) lastKind_[b] = firstKind_[b] = kPass;
+    }
+
     // Notes what `toks` (one mask) requires of every name it matches.
     void Add(const std::vector<Token>& t) {
         const size_t n = t.size();
@@ -177,18 +217,17 @@ public:
             // The name's last character is this one.
             if (ascii(n - 1)) {
                 const uint32_t c = t[n - 1].ch;
-                Set(lastSeen_, c);
-                if (n >= 2 && ascii(n - 2)) Set(lastPair_[c], t[n - 2].ch);
-                else if (!(n >= 2 && lit(n - 2))) Set(lastAny_, c);
+                if (!(n >= 2 && lit(n - 2))) Note(lastKind_, lastPair_, c, kAny);
+                else if (!ascii(n - 2)) Note(lastKind_, lastPair_, c, kOther);
+                else if (n >= 3 && ascii(n - 3)) NoteTail(c, t[n - 2].ch, t[n - 3].ch);
+                else Note(lastKind_, lastPair_, c, t[n - 2].ch);
             }
             return;
         }
         if (lit(0)) {
             if (ascii(0)) {
                 const uint32_t c = t[0].ch;
-                Set(firstSeen_, c);
-                if (ascii(1)) Set(firstPair_[c], t[1].ch);
-                else if (!lit(1)) Set(firstAny_, c);
+                Note(firstKind_, firstPair_, c, !lit(1) ? kAny : ascii(1) ? t[1].ch : kOther);
             }
             return;
         }
@@ -205,36 +244,77 @@ public:
     bool Passes(std::string_view name) const {
         if (open_) return true;
         const size_t n = name.size();
-        const auto last = static_cast<unsigned char>(name[n - 1]);
-        if (last >= 0x80) return true;
-        const unsigned c = UpperAscii(last);
-        if (Has(lastAny_, c)) return true;
-        if (n >= 2 && Has(lastSeen_, c)) {
-            const auto prev = static_cast<unsigned char>(name[n - 2]);
-            if (prev >= 0x80 || Has(lastPair_[c], UpperAscii(prev))) return true;
-        }
-        const auto first = static_cast<unsigned char>(name[0]);
-        if (first >= 0x80) return true;
-        const unsigned f = UpperAscii(first);
-        if (Has(firstAny_, f)) return true;
-        if (n >= 2 && Has(firstSeen_, f)) {
-            const auto second = static_cast<unsigned char>(name[1]);
-            if (second >= 0x80 || Has(firstPair_[f], UpperAscii(second))) return true;
-        }
+        const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+        const unsigned last = s[n - 1];
+        if (lastKind_[last] == kPass || (lastKind_[last] == kPair && n >= 2 && TailAllows(s, n))) return true;
+        const unsigned first = s[0];
+        if (firstKind_[first] == kPass || (firstKind_[first] == kPair && n >= 2 && Has(firstPair_[first], s[1])))
+            return true;
         for (char b : needs_)
             if (std::memchr(name.data(), b, n)) return true;
         return false;
     }
 
 private:
-    using Bits = uint64_t[2];  // one bit per ASCII character
-    static void Set(Bits& bits, uint32_t c) { bits[c >> 6] |= uint64_t{1} << (c & 63); }
-    static bool Has(const Bits& bits, unsigned c) { return (bits[c >> 6] >> (c & 63)) & 1; }
+    enum Kind : uint8_t { kNothing, kPass, kPair };
+    using Bits = uint64_t[4];  // one bit per byte
+    static constexpr uint32_t kAny = 0x100;    // a character the mask leaves open
+    static constexpr uint32_t kOther = 0x101;  // a character beyond ASCII (its bytes always pass)
+    static void Set(Bits& bits, unsigned b) { bits[b >> 6] |= uint64_t{1} << (b & 63); }
+    static bool Has(const Bits& bits, unsigned b) { return (bits[b >> 6] >> (b & 63)) & 1; }
     static unsigned UpperAscii(unsigned c) { return c - 'a' < 26u ? c - 32 : c; }
+    static std::vector<unsigned> Cases(uint32_t c) {
+        if (c >= 'A' && c <= 'Z') return {c, c + 32};
+        return {c};
+    }
+    // Three upper-cased ASCII characters, hashed into the bits of `tails_`.
+    static unsigned TailKey(unsigned last, unsigned prev, unsigned third) {
+        return ((last << 14 | prev << 7 | third) * 0x9E3779B1u) >> 20;
+    }
 
+    // Marks `c` (an ASCII capital or other ASCII byte) as an end the masks allow,
+    // next to `next`, to anything (kAny) or to a byte beyond ASCII (kOther); in both
+    // letter cases.
+    static void Note(Kind (&kind)[256], Bits (&pairs)[256], uint32_t c, uint32_t next) {
+        for (unsigned b : Cases(c)) {
+            if (next == kAny) {
+                kind[b] = kPass;
+                continue;
+            }
+            MarkPair(kind, pairs, b);
+            if (next != kOther)
+                for (unsigned x : Cases(next)) Set(pairs[b], x);
+        }
+    }
+    static void MarkPair(Kind (&kind)[256], Bits (&pairs)[256], unsigned b) {
+        if (kind[b] != kNothing) return;
+        kind[b] = kPair;
+        pairs[b][2] = pairs[b][3] = ~uint64_t{0};  // every byte beyond ASCII
+    }
+    // A mask ending in three ASCII characters: the last two, then the third from the end.
+    void NoteTail(uint32_t last, uint32_t prev, uint32_t third) {
+        for (unsigned b : Cases(last)) {
+            MarkPair(lastKind_, lastPair_, b);
+            for (unsigned x : Cases(prev)) Set(lastThird_[b], x);
+        }
+        const unsigned key = TailKey(last, prev, third);
+        tails_[key >> 6] |= uint64_t{1} << (key & 63);
+    }
+    bool TailAllows(const unsigned char* s, size_t n) const {
+        const unsigned last = s[n - 1], prev = s[n - 2];
+        if (Has(lastPair_[last], prev)) return true;
+        if (!Has(lastThird_[last], prev) || n < 3) return false;
+        const unsigned third = s[n - 3];
+        if (third >= 0x80) return true;
+        const unsigned key = TailKey(UpperAscii(last), UpperAscii(prev), UpperAscii(third));
+        return (tails_[key >> 6] >> (key & 63)) & 1;
+    }
     bool open_ = false;  // a mask with no such test: every name goes on
-    Bits lastSeen_ = {}, lastAny_ = {}, firstSeen_ = {}, firstAny_ = {};
-    Bits lastPair_[128] = {}, firstPair_[128] = {};  // [last][the one before], [first][the second]
+    Kind lastKind_[256] = {}, firstKind_[256] = {};
+    // [last][the one before]: enough as it is, or to be followed by the third from the end.
+    Bits lastPair_[256] = {}, lastThird_[256] = {};
+    Bits firstPair_[256] = {};  // [first][the second]
+    uint64_t tails_[64] = {};   // the last three characters, hashed
     std::string needs_;
 };
 
@@ -303,8 +383,7 @@ bool RunGeneral(const General& g, const std::vector<uint32_t>& name, std::vector
 
 std::string FoldCase(std::string_view name) {
     std::string out;
-    uint64_t present;
-    FoldInto(name, out, present);
+    out.resize(FoldInto(name, out).size());
     return out;
 }
 
@@ -317,7 +396,13 @@ struct MaskSet::Impl {
         prefixes.emplace_back(std::move(prefix), index);
     }
 
-    void AddExact(std::string key, uint32_t index) { exact.Add(std::move(key), index); }
+    void AddExact(std::string key, uint32_t index) {
+        Note(exactLengths, LengthByte(key.size()));
+        exact.Add(std::move(key), index);
+    }
+    // The lengths of the whole names (all beyond 255 as one), to skip hashing most names.
+    uint64_t exactLengths[4] = {0, 0, 0, 0};
+    static char LengthByte(size_t size) { return static_cast<char>(std::min<size_t>(size, 255)); }
     std::vector<std::pair<std::string, uint32_t>> prefixes, suffixes;
     // First bytes of the prefixes and last bytes of the suffixes, to skip both lists
     // for most names.
@@ -334,6 +419,8 @@ struct MaskSet::Impl {
     std::vector<uint32_t> all;
     std::vector<General> general;
     RawGate gate;
+
+    [[gnu::noinline]] bool MatchPassed(std::string_view name, MaskMatch& out) const;
 
     static std::string Bytes(const std::vector<Token>& toks, size_t from, size_t to) {
         std::string s;
@@ -420,40 +507,54 @@ bool MaskSet::HasDotMasks() const {
 
 bool MaskSet::Match(std::string_view name, MaskMatch& out) const {
     const Impl& m = *impl_;
-    out.words_.assign((m.masks.size() + 63) / 64, 0);
+    // The bits are all clear unless the last call set one.
+    if (const size_t words = (m.masks.size() + 63) / 64; out.words_.size() != words) out.words_.assign(words, 0);
+    else if (out.any_) std::fill(out.words_.begin(), out.words_.end(), 0);
     out.any_ = false;
     if (name.empty() || m.masks.empty() || !m.gate.Passes(name)) return false;
+    return m.MatchPassed(name, out);
+}
+
+// Apart from Match, so that the names the gate turns away cost no more than it.
+bool MaskSet::Impl::MatchPassed(std::string_view name, MaskMatch& out) const {
+    const Impl& m = *this;
     auto set = [&out](uint32_t i) {
         out.words_[i >> 6] |= uint64_t{1} << (i & 63);
         out.any_ = true;
     };
-    uint64_t present;
-    FoldInto(name, out.folded_, present);
-    const std::string& f = out.folded_;
-    const std::string_view fv = f;
+    const std::string_view f = FoldInto(name, out.folded_);
 
     for (uint32_t i : m.all) set(i);
-    if (const auto* hits = m.exact.Find(fv))
-        for (uint32_t i : *hits) set(i);
-    if (!m.ext.empty())
-        if (size_t dot = f.rfind('.'); dot != std::string::npos && f.size() - dot - 1 <= 7)
-            if (const auto* hits = m.ext.Find(Pack(fv.substr(dot + 1))))
-                for (uint32_t i : *hits) set(i);
+    if (Impl::Noted(m.exactLengths, Impl::LengthByte(f.size())))
+        if (const auto* hits = m.exact.Find(f))
+            for (uint32_t i : *hits) set(i);
+    if (!m.ext.empty()) {
+        // Only the last eight bytes can hold the dot of an extension of up to seven.
+        for (size_t k = f.size(); k-- > 0 && f.size() - k <= 8;)
+            if (f[k] == '.') {
+                if (const auto* hits = m.ext.Find(Pack(f.substr(k + 1))))
+                    for (uint32_t i : *hits) set(i);
+                break;
+            }
+    }
     if (Impl::Noted(m.prefixFirst, f[0]))
         for (const auto& [p, i] : m.prefixes)
-            if (fv.starts_with(p)) set(i);
+            if (f.starts_with(p)) set(i);
     if (Impl::Noted(m.suffixLast, f.back()))
         for (const auto& [s, i] : m.suffixes)
-            if (fv.ends_with(s)) set(i);
-    bool decoded = false;
-    for (const General& g : m.general) {
-        if ((g.required & present) != g.required) continue;
-        if (!decoded) {
-            out.units_.clear();
-            for (size_t i = 0; i < f.size();) out.units_.push_back(Decode(f, i));
-            decoded = true;
+            if (f.ends_with(s)) set(i);
+    if (!m.general.empty()) {
+        const uint64_t present = BytesPresent(f);
+        bool decoded = false;
+        for (const General& g : m.general) {
+            if ((g.required & present) != g.required) continue;
+            if (!decoded) {
+                out.units_.clear();
+                for (size_t i = 0; i < f.size();) out.units_.push_back(Decode(f, i));
+                decoded = true;
+            }
+            if (RunGeneral(g, out.units_, out.states_)) set(g.index);
         }
-        if (RunGeneral(g, out.units_, out.states_)) set(g.index);
     }
     return out.any_;
 }

@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"*.longextension", "a.longextensio", false},
         // suffix and prefix
         Case{"*log.txt", "setuplog.txt", true}, Case{"*log.txt", "log.txt", true},
-        Case{"*log.txt", "log.txt.bak", false}, Case{"~*", "~x", true}, Case{"~*", "x~", false},
+        Case{"*log.txt", "log.txt.bak", false}, Case{"*log.txt", "SetupLOG.Txt", true},
+        Case{"*log.txt", "setup.txt", false}, Case{"*.cpy", "a.py", false}, Case{"*.cpy", "a.CpY", true},
+        Case{"*spy", "x\u017Fpy", true}, Case{"*\u017Fpy", "XSPY", true}, Case{"~*", "~x", true}, Case{"~*", "x~", false},
         Case{"~*.*", "~", true}, Case{"~*.*", "~a.b.c", true}, Case{"~*.*", "a~", false},
         Case{"0*.nch", "0123.nch", true}, Case{"0*.nch", "1.nch", false}, Case{"0*.nch", "0.nch.x", false},
         // ".*" at the end also takes names without a dot
