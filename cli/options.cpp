@@ -274,7 +274,8 @@ std::string UnsearchedText(const UnreachablePlace& folder) {
 }
 
 void WritePath(std::FILE* out, std::string_view folder, std::string_view name, bool nul) {
-    const std::string path = NativePath(JoinPath(folder, name));
+    std::string path = JoinPath(folder, name);
+    if constexpr (kSystemPathStyle != PathStyle::kPosix) path = NativePath(path);
     std::fwrite(path.data(), 1, path.size(), out);
     std::fputc(nul ? '\0' : '\n', out);
 }

@@ -17,7 +17,10 @@ std::string RemoveSlash(std::string_view path) {
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     while (!name.empty() && name.front() == '/') name.remove_prefix(1);
-    std::string out = AddSlash(folder);
+    std::string out;
+    out.reserve(folder.size() + 1 + name.size());
+    out.append(folder);
+    if (out.empty() || out.back() != '/') out.push_back('/');
     out.append(name);
     return out;
 }
