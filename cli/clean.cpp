@@ -415,7 +415,7 @@ int RunClean(const std::vector<std::string>& args) {
         summary.Text("command", "clean")
             .Flag("dry_run", dryRun)
             .Text("method", MethodName(config.method));
-        if (config.method == kMoveToFolder) summary.Text("folder", config.folder);
+        if (config.method == kMoveToFolder) summary.Text("folder", NativePath(config.folder));
         summary.Number("files_found", static_cast<int64_t>(foundCount))
             .Number("bytes_found", static_cast<int64_t>(scanned.foundBytes))
             .Number("disposed", counters.processedCount)
