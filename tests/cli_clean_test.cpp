@@ -531,6 +531,82 @@ TEST_F(CliClean, UnknownSavedMethodIsRefused) {
     EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
 }
 
+// The seven values the window stores, each there with its type.
+void ExpectEverySettingStored() {
+    std::string text;
+    uint32_t number = 0;
+#ifdef _WIN32
+    const platform::RegistryKey key = platform::RegistryKey::OpenUserKey(kSettingsKey, false);
+    ASSERT_TRUE(key);
+    auto string = [&](const char* name) { return key.ReadString(name, text); };
+    auto dword = [&](const char* name) { return key.ReadDword(name, number); };
+#else
+    const auto parsed = platform::RegStore::Parse(test::ReadFile(StoreFile()));
+    ASSERT_TRUE(parsed.store) << parsed.why;
+    const std::string key = "HKEY_CURRENT_USER\\" + std::string(kSettingsKey);
+    auto string = [&](const char* name) { return parsed.store->ReadString(key, name, text); };
+    auto dword = [&](const char* name) { return parsed.store->ReadDword(key, name, number); };
+#endif
+    for (const char* name : {"path", "folder"}) EXPECT_EQ(string(name), platform::RegRead::kOk) << name;
+    for (const char* name : {"method", "skip", "wintemp", "recycle", "minage"})
+        EXPECT_EQ(dword(name), platform::RegRead::kOk) << name;
+}
+
+// --save-settings stores the method, junk folder, skip rule and age limit the
+// clean ran with, the rest as stored, where the window keeps its settings; a
+// later clean without those options uses them. A dry run stores nothing.
+TEST_F(CliClean, SaveSettingsStoresWhatTheCleanRanWith) {
+    SaveStore("\"path\"=\"" + dir_.path() + "/\"\r\n\"method\"=dword:00000000\r\n\"skip\"=dword:00000001\r\n"
+              "\"wintemp\"=dword:00000000\r\n\"recycle\"=dword:00000001\r\n");
+    const Config before = LoadSettings().config;
+    test::SetModifiedNs(dir_ / "w/a.tmp", test::NowNs() - 10 * test::kDayNs);
+    const std::string options = "--method folder --folder '" + dir_ / "junk" + "' --older-than 5 --save-settings";
+    auto dry = Cli(Run(options + " --dry-run"));
+    EXPECT_EQ(dry.status, 0) << dry.out;
+    const Config untouched = LoadSettings().config;
+    EXPECT_EQ(untouched.method, kDeletePermanently);
+    EXPECT_TRUE(untouched.skip);
+
+    auto r = Cli(Run(options + " --yes"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(test::Exists(dir_ / "junk/a.tmp"));
+    const Config saved = LoadSettings().config;
+    EXPECT_EQ(saved.method, kMoveToFolder);
+    EXPECT_EQ(saved.folder, dir_ / "junk");
+    EXPECT_FALSE(saved.skip);
+    EXPECT_EQ(saved.minage, 5u);
+    EXPECT_EQ(saved.path, before.path);
+    EXPECT_FALSE(saved.wintemp);
+    EXPECT_TRUE(saved.recycle) << "as stored, though this clean emptied no Trash";
+    ExpectEverySettingStored();
+
+    // Without the options: into the stored junk folder, only what is 5 days old.
+    test::SetModifiedNs(dir_ / "w/sub/b.tmp", test::NowNs() - 6 * test::kDayNs);
+    test::WriteFile(dir_ / "w/c.tmp", "new");
+    auto later = Cli("clean --mask '*.tmp' --yes '" + dir_ / "w" + "'");
+    EXPECT_EQ(later.status, 0) << later.out;
+    EXPECT_TRUE(test::Exists(dir_ / "junk/b.tmp"));
+    EXPECT_TRUE(test::Exists(dir_ / "w/c.tmp"));
+    ForgetStore();
+}
+
+// A store that cannot be written is said and fails the run; the clean is done.
+TEST_F(CliClean, SettingsThatCannotBeSavedFailTheRunAfterTheClean) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the registry key cannot be made unwritable here";
+#else
+    test::WriteFile(JoinPath(platform::ConfigHome(), "Corvenhall/Tarnwell"), "a file where the folder belongs");
+    auto r = Cli(Run("--method delete --save-settings --yes"));
+    test::RemoveAll(JoinPath(platform::ConfigHome(), "Corvenhall/Tarnwell"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("tarnwell-cli: the settings were not saved: Failed to set data for 'path'\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("All Junk files permanently deleted"), std::string::npos) << r.out;
+    EXPECT_FALSE(test::Exists(dir_ / "w/a.tmp"));
+#endif
+}
+
 // A folder below a PATH that cannot be opened is named with the reason, counted in
 // the report and fails the run, in preview as in clean; the rest is walked.
 TEST_F(CliClean, FoldersNotSearchedAreNamedCountedAndFail) {
