@@ -595,6 +595,7 @@ TEST_F(CliClean, SettingsThatCannotBeSavedFailTheRunAfterTheClean) {
 #ifdef _WIN32
     GTEST_SKIP() << "the registry key cannot be made unwritable here";
 #else
+    test::RemoveAll(JoinPath(platform::ConfigHome(), "Corvenhall/Tarnwell"));
     test::WriteFile(JoinPath(platform::ConfigHome(), "Corvenhall/Tarnwell"), "a file where the folder belongs");
     auto r = Cli(Run("--method delete --save-settings --yes"));
     test::RemoveAll(JoinPath(platform::ConfigHome(), "Corvenhall/Tarnwell"));
