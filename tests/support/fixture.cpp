@@ -114,20 +114,11 @@ void MakeLink(const std::string& target, const std::string& linkPath) {
 }
 
 bool CanMakeLinks() {
-#ifdef _WIN32
     static const bool can = [] {
         TempDir dir;
-        try {
-            MakeLink(dir / "nowhere", dir / "link");
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
+        return MakeLinkIfPossible(dir / "nowhere", dir / "link");
     }();
     return can;
-#else
-    return true;
-#endif
 }
 
 bool MakeLinkIfPossible(const std::string& target, const std::string& linkPath) {
