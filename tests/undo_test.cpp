@@ -575,7 +575,9 @@ TEST_P(UndoAfterBatchKill, LeavesEveryFileInOnePlace) {
     auto base = [](const std::string& n) { return n.substr(n.rfind('/') + 1); };
     size_t twice = 0;
     for (const auto& n : names) twice += test::Exists(src / n) && test::Exists(junk + "/" + base(n));
-    if (at == 1) EXPECT_EQ(twice, 255u);  // what the kill leaves: copies in, their sources still there
+    if (at == 1) {
+        EXPECT_EQ(twice, 255u);  // what the kill leaves: copies in, their sources still there
+    }
 
     if (stage.undo) {
         UndoOutcome outcome = UndoLastClean();
