@@ -34,11 +34,7 @@ using test::TempDir;
 using test::CliPath;
 using Outcome = test::CliOutcome;
 
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
+using test::kWindows;
 constexpr char kNoTerminal[] = "needs script(1) for a terminal";
 
 // stdin is not a terminal here; stderr is merged into the output.

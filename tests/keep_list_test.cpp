@@ -23,6 +23,7 @@
 
 using namespace tarnwell;
 using test::Exists;
+using test::kWindows;
 using test::MakeDir;
 using test::MakeLink;
 using test::TempDir;
@@ -31,12 +32,6 @@ using test::WriteFile;
 namespace {
 
 using Paths = std::vector<std::string>;
-
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
 
 // An absolute path as this system spells it: the POSIX path as is, on Windows on drive C:.
 std::string A(std::string_view path) {
