@@ -19,9 +19,10 @@ std::string Problem(const Config& config, bool defaultMayBeMissing) {
     if (config.folder.empty()) return "No junk folder is chosen: choose one on the Clean page";
     const int err = platform::FolderWritableError(config.folder);
     if (err == 0 || (err == ENOENT && defaultMayBeMissing && IsDefault(config))) return {};
-    if (err == ENOENT) return Format("The junk folder %s does not exist: choose another on the Clean page", config.folder);
-    if (err == ENOTDIR) return Format("The junk folder %s is not a folder: choose another on the Clean page", config.folder);
-    return Format("Files cannot be moved into the junk folder %s: ", config.folder) + std::strerror(err);
+    const std::string shown = NativePath(config.folder);
+    if (err == ENOENT) return Format("The junk folder %s does not exist: choose another on the Clean page", shown);
+    if (err == ENOTDIR) return Format("The junk folder %s is not a folder: choose another on the Clean page", shown);
+    return Format("Files cannot be moved into the junk folder %s: ", shown) + std::strerror(err);
 }
 
 }  // namespace

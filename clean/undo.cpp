@@ -93,11 +93,10 @@ private:
     // never through a link, the last step the very folder recorded.
     ReachedFolder Reach(const JournalRecord& r);
     bool RemoveCopy(const Found& f, const JournalRecord& r);
-    std::string Stays(const JournalRecord& r) const {
-        return trash_ ? "it stays in the Trash" : "it stays in " + ShortPath(JoinPath(r.folder, r.name));
-    }
+    std::string Stays(const JournalRecord& r) const { return "it stays in " + Where(r); }
+    // The reasons reach users as they are: paths in them as users write paths.
     std::string Where(const JournalRecord& r) const {
-        return trash_ ? "the Trash" : ShortPath(JoinPath(r.folder, r.name));
+        return trash_ ? "the Trash" : ShortPath(NativePath(JoinPath(r.folder, r.name)));
     }
     void DropInfo(const Source& source, const JournalRecord& r) const {
         if (trash_ && source.infoFd) platform::RemoveEntry(source.infoFd.get(), r.name + kInfoSuffix);
@@ -270,7 +269,7 @@ std::string UndoSummary(const Journal& journal) {
     std::string text = "Put back " + std::to_string(n) + (n == 1 ? " file, " : " files, ") +
                        std::to_string(bytes / 1024) + " KB, from ";
     if (journal.method == kMoveToRecycleBin || journal.records.empty()) return text + "the Trash";
-    return text + journal.records.front().folder;
+    return text + NativePath(journal.records.front().folder);
 }
 
 std::vector<std::string> UndoAnswer(const UndoOutcome& outcome) {

@@ -29,6 +29,7 @@ namespace tarnwell::cli {
 namespace {
 
 constexpr KnownOption kDryRunOption{"--dry-run", false, 'n'};
+constexpr KnownOption kSaveSettingsOption{"--save-settings", false};
 
 const char kCleanHelp[] =
     "Usage: tarnwell-cli clean [OPTION]... PATH...\n\n"
@@ -39,7 +40,8 @@ const char kCleanHelp[] =
     "                       [--method delete|recycle|folder] [--folder DIR]\n"
     "                       [--skip|--no-skip] [--include-in-use]\n"
     "                       [--empty-recycle-bin|--keep-recycle-bin] [--yes]\n"
-    "                       [--dry-run] [--quiet|--verbose] [--format text|json] PATH...\n\n"
+    "                       [--dry-run] [--save-settings] [--quiet|--verbose]\n"
+    "                       [--format text|json] PATH...\n\n"
     "DESCRIPTION\n"
     "    Walks each PATH as 'preview' does, then disposes of every file found:\n"
     "    deletes it, sends it to the Trash, or moves it into the junk folder.\n"
@@ -69,6 +71,10 @@ const char kCleanHelp[] =
     "    immutable, in use by a program), 'would fail: PATH: REASON', then a summary.\n"
     "    Nothing is touched: no file, no Trash, no journal; no question is asked.\n"
     "    Whether the Trash or the junk folder would take a file is not tried.\n\n"
+    "    With --save-settings the method, junk folder, skip rule and age limit this\n"
+    "    clean ran with are stored once it has run, as the window stores them when\n"
+    "    it closes: a later 'clean' without those options and the window use them.\n"
+    "    The other settings stay as they were. A dry run stores nothing.\n\n"
     "OUTPUT\n"
     "    Usually the report of the window's Result page is printed at the end, and\n"
     "    files skipped or not disposed of are named on stderr. With --verbose each\n"
@@ -105,6 +111,8 @@ const char kCleanHelp[] =
     "                         question says so.\n"
     "    -y, --yes            Do not ask for confirmation.\n"
     "    -n, --dry-run        Decide for each file and print it; touch nothing.\n"
+    "    --save-settings      Store the method, junk folder, skip rule and age limit\n"
+    "                         of this clean as the saved settings.\n"
     "    -q, --quiet          Print only errors.\n"
     "    -v, --verbose        Print each file as it is disposed of.\n"
     "    --format text|json   Prose (the default) or JSON lines; see OUTPUT.\n"
@@ -116,7 +124,8 @@ const char kCleanHelp[] =
     "       below it could not be searched (each named on stderr), the Trash was not\n"
     "       fully emptied, the journal for 'undo' could not be written (the clean\n"
     "       then does not start, or stops there), the stored keep list could not be\n"
-    "       read (nothing is done), or the question was answered no\n"
+    "       read (nothing is done), the question was answered no, or with\n"
+    "       --save-settings the settings could not be stored (the clean is done)\n"
     "    2  the command line was wrong, the saved method is unknown and --method is\n"
     "       not given, or --yes is missing without a terminal\n"
     "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n"
@@ -181,6 +190,24 @@ const char* MethodName(int32_t method) {
     }
 }
 
+// --save-settings: what this clean ran with over what was stored (the Trash is
+// emptied only on a command line's word, so Clean Recycle Bin stays as stored).
+// False, said on stderr, when the store could not be written.
+bool SaveRunSettings(const Config& stored, const Config& ran) {
+    Config config = stored;
+    config.method = ran.method;
+    config.folder = ran.folder;
+    config.skip = ran.skip;
+    config.minage = ran.minage;
+    try {
+        if (const std::string notice = SaveSettings(config); !notice.empty()) Complain(Printable(notice));
+    } catch (const Error& e) {
+        Complain("the settings were not saved: " + Printable(e.what()));
+        return false;
+    }
+    return true;
+}
+
 // The lines of --verbose and --dry-run: one per file, as prose or JSON.
 struct FileLines {
     const Telling& telling;
@@ -229,6 +256,7 @@ int RunClean(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     std::vector<std::string> places;
     Config config;
+    Config loadedConfig;  // as stored, for --save-settings
     Telling telling;
     try {
         parsed = ParseArgs(args, {kMaskOption,
@@ -243,6 +271,7 @@ int RunClean(const std::vector<std::string>& args) {
                                   kYesOption,
                                   kOneFileSystemOption,
                                   kDryRunOption,
+                                  kSaveSettingsOption,
                                   kQuietOption,
                                   kVerboseOption,
                                   kFormatOption,
@@ -255,7 +284,7 @@ int RunClean(const std::vector<std::string>& args) {
         telling = TellingFrom(parsed);
         places = PlacesFrom(parsed);
         LoadedSettings loaded = LoadSettings();
-        config = loaded.config;
+        config = loadedConfig = loaded.config;
         if (!loaded.problems.empty()) Complain("settings: " + loaded.problems);
         // Clean Recycle Bin is the window's option: here only the command line empties the Trash.
         config.recycle = false;
@@ -415,7 +444,7 @@ int RunClean(const std::vector<std::string>& args) {
         summary.Text("command", "clean")
             .Flag("dry_run", dryRun)
             .Text("method", MethodName(config.method));
-        if (config.method == kMoveToFolder) summary.Text("folder", config.folder);
+        if (config.method == kMoveToFolder) summary.Text("folder", NativePath(config.folder));
         summary.Number("files_found", static_cast<int64_t>(foundCount))
             .Number("bytes_found", static_cast<int64_t>(scanned.foundBytes))
             .Number("disposed", counters.processedCount)
@@ -465,10 +494,11 @@ int RunClean(const std::vector<std::string>& args) {
         shown.folder = NativePath(config.folder);
         for (const auto& line : WriteReport(report, shown)) telling.Say(line);
     }
+    const bool notSaved = !dryRun && parsed.Has(kSaveSettingsOption.name) && !SaveRunSettings(loadedConfig, config);
     if (std::fflush(stdout) != 0) return 1;
     if (interrupted) return 130;
     return counters.notProcessed > 0 || !scanned.unreachable.empty() || !scanned.unsearched.empty() ||
-                   counters.trashLeft > 0 || counters.journal.err != 0
+                   counters.trashLeft > 0 || counters.journal.err != 0 || notSaved
                ? 1
                : 0;
 }

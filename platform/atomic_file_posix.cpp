@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/file_ops.h"
+#include "platform/read_regular_file.h"
 
 namespace tarnwell::platform {
 
@@ -82,10 +83,6 @@ Handle ReplaceFileKeepOpen(const std::string& path, std::string_view data) {
     return file;
 }
 
-namespace {
-
-// Reads up to `limit` bytes of a regular file; more than that is an error (EFBIG)
-// unless `cut`, which keeps the first `limit` bytes.
 bool ReadRegularFile(const std::string& path, std::string& out, size_t limit, bool cut) {
     out.clear();
     // O_NONBLOCK: a FIFO put where a settings file belongs must not hang the start.
@@ -128,18 +125,6 @@ bool ReadRegularFile(const std::string& path, std::string& out, size_t limit, bo
     ::close(fd);
     return true;
 }
-
-}  // namespace
-
-bool ReadWholeFile(const std::string& path, std::string& out, size_t limit) {
-    return ReadRegularFile(path, out, limit, false);
-}
-
-bool ReadFileStart(const std::string& path, std::string& out, size_t count) {
-    return ReadRegularFile(path, out, count, true);
-}
-
-std::string ReadFailureText(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
 
 int MoveFileNoReplace(const std::string& from, const std::string& to) {
     int err = RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to);

@@ -7,6 +7,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/nt_files.h"
+#include "platform/read_regular_file.h"
 
 namespace tarnwell::platform {
 
@@ -65,8 +66,8 @@ HANDLE WriteInPlace(const std::string& path, std::string_view data) {
     return h;
 }
 
-// Reads up to `limit` bytes of a regular file; more than that is an error (EFBIG)
-// unless `cut`, which keeps the first `limit` bytes.
+}  // namespace
+
 bool ReadRegularFile(const std::string& path, std::string& out, size_t limit, bool cut) {
     out.clear();
     HANDLE h = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_READ, nt::kShareAll, nullptr, OPEN_EXISTING,
@@ -108,8 +109,6 @@ bool ReadRegularFile(const std::string& path, std::string& out, size_t limit, bo
     return true;
 }
 
-}  // namespace
-
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
     HANDLE h = WriteInPlace(path, data);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -121,16 +120,6 @@ Handle ReplaceFileKeepOpen(const std::string& path, std::string_view data) {
     HANDLE h = WriteInPlace(path, data);
     return Handle(h == INVALID_HANDLE_VALUE ? -1 : win32::FromHandle(h));
 }
-
-bool ReadWholeFile(const std::string& path, std::string& out, size_t limit) {
-    return ReadRegularFile(path, out, limit, false);
-}
-
-bool ReadFileStart(const std::string& path, std::string& out, size_t count) {
-    return ReadRegularFile(path, out, count, true);
-}
-
-std::string ReadFailureText(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
 
 int MoveFileNoReplace(const std::string& from, const std::string& to) {
     if (MoveFileExW(win32::SystemPath(from).c_str(), win32::SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;

@@ -12,6 +12,7 @@
 // the same values.
 //
 // POSIX implementation: file_ops_posix.cpp.
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -154,7 +155,13 @@ public:
     size_t size() const { return copies_.size(); }
     // The status of the copy added last (its identity before it has a name), and
     // that copy dropped again. Empty with errno set.
-    std::optional<FileStatus> StatusOfLast() const;
+    std::optional<FileStatus> StatusOfLast() const {
+        if (copies_.empty()) {
+            errno = EINVAL;
+            return std::nullopt;
+        }
+        return StatusOfOpen(copies_.back().fd);
+    }
     void DropLast();
     uint64_t bytes() const { return bytes_; }  // data copied since the last Commit
     // Flushes every copy, links each in and flushes the folder. Per copy, in the

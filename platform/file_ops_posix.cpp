@@ -546,14 +546,6 @@ std::vector<int> CopyBatch::Commit() {
     return linked;
 }
 
-std::optional<FileStatus> CopyBatch::StatusOfLast() const {
-    if (copies_.empty()) {
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    return StatusOfOpen(copies_.back().fd);
-}
-
 void CopyBatch::DropLast() {
     if (copies_.empty()) return;
     Copy& c = copies_.back();

@@ -1,6 +1,8 @@
 #include "scan/kept_paths.h"
 
+#include "platform/case_fold.h"
 #include "platform/paths.h"
+#include "scan/mask_set.h"
 
 #include <algorithm>
 
@@ -18,6 +20,14 @@ void ForEachName(std::string_view path, F&& f) {
         if (end > at) f(path.substr(at, end - at));
         at = end + 1;
     }
+}
+
+// The name as the system tells names apart: upper-cased (in `folded`) where
+// letter case is ignored, else the name itself.
+std::string_view NameKey(std::string_view name, std::string& folded) {
+    if constexpr (!platform::kNamesIgnoreCase) return name;
+    folded = FoldCase(name);
+    return folded;
 }
 
 }  // namespace
@@ -42,7 +52,8 @@ std::string NormalAbsolutePath(std::string_view path) {
 
 const KeptPaths::Step* KeptPaths::Step::Child(std::string_view name) const {
     if (children_.empty()) return nullptr;
-    auto it = children_.find(name);
+    std::string folded;
+    auto it = children_.find(NameKey(name, folded));
     return it == children_.end() ? nullptr : it->second.get();
 }
 
@@ -54,9 +65,11 @@ KeptPaths::KeptPaths(const std::vector<std::string>& paths) : KeptPaths() {
         if (normal.empty()) continue;
         Step* step = root_.get();
         ForEachName(normal, [&](std::string_view name) {
-            auto it = step->children_.find(name);
+            std::string folded;
+            const std::string_view key = NameKey(name, folded);
+            auto it = step->children_.find(key);
             if (it == step->children_.end())
-                it = step->children_.emplace(std::string(name), std::make_unique<Step>()).first;
+                it = step->children_.emplace(std::string(key), std::make_unique<Step>()).first;
             step = it->second.get();
         });
         step->kept_ = true;

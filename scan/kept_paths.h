@@ -1,8 +1,9 @@
 #pragma once
 // The paths of the keep list, as the walk and the disposal ask about them.
 //
-// Paths are compared as the walk spells them, byte for byte: no link is
-// followed, no letter case folded. Each kept path is absolute; "." and ".."
+// Paths are compared as the walk spells them: no link is followed, and letter
+// case counts where the system's names are told apart by it (byte for byte on
+// POSIX; on Windows without regard to case, as NTFS compares names). Each kept path is absolute; "." and ".."
 // steps, doubled '/' and a trailing '/' are taken out when the set is made.
 // The set is a tree of names: the walk goes down it beside its own folders, so
 // that only a folder that holds a kept entry looks up its entries' names, and
@@ -38,6 +39,7 @@ public:
     private:
         friend class KeptPaths;
         bool kept_ = false;
+        // By name, upper-cased where case is ignored.
         std::map<std::string, std::unique_ptr<Step>, std::less<>> children_;
     };
 

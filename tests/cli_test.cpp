@@ -27,11 +27,6 @@ Outcome Cli(const std::string& args, bool withErrors = false) {
 // A path as the program shows it.
 std::string Shown(const std::string& path) { return tarnwell::NativePath(path); }
 
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
 constexpr char kNoOddNames[] = "Windows names hold no control characters nor bytes that are not UTF-8";
 
 class CliTest : public ::testing::Test {

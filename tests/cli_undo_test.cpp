@@ -92,6 +92,24 @@ TEST_F(CliUndo, NameTakenIsReportedAndLeftForLater) {
     EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), std::string(1024, 'b'));
 }
 
+// What stays in the junk folder is named as users write paths (C:\...\junk\b.tmp
+// on Windows). Wine sees every folder a clean emptied as made anew: there both
+// files stay, their folders "replaced".
+TEST_F(CliUndo, WhatStaysInTheJunkFolderIsNamedAsUsersWritePaths) {
+    test::MakeDir(dir_ / "junk");
+    Clean({"folder", "--folder", dir_ / "junk"});
+    test::WriteFile(dir_ / "w/sub/b.tmp", "new");
+    const std::string why = test::UnderWine() ? "its folder was replaced" : "a file of that name is there now";
+    auto r = All({"undo", "--yes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("tarnwell-cli: not restored: " + NativePath(dir_ / "w/sub/b.tmp") + ": " + why +
+                         "; it stays in " + NativePath(dir_ / "junk/b.tmp") + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), "new");
+    EXPECT_EQ(test::ReadFile(dir_ / "junk/b.tmp"), std::string(1024, 'b'));
+}
+
 TEST_F(CliUndo, SaysWhenThereIsNothingToPutBack) {
     auto none = Out({"undo", "--yes"});
     EXPECT_EQ(none.status, 0);

@@ -23,6 +23,7 @@
 
 using namespace tarnwell;
 using test::Exists;
+using test::kWindows;
 using test::MakeDir;
 using test::MakeLink;
 using test::TempDir;
@@ -58,8 +59,11 @@ TEST(KeptPaths, NormalFormOfAPath) {
 }
 
 TEST(KeptPaths, KeptHoldingAndCovered) {
-    const KeptPaths keep({A("/home/ann/logs/backup.log"), A("/home/ann/app/"), A("/srv//data"), "relative/ignored"});
-    EXPECT_EQ(keep.paths(), (Paths{A("/home/ann/app"), A("/home/ann/logs/backup.log"), A("/srv/data")}));
+    const KeptPaths keep({A("/home/ann/logs/backup.log"), A("/home/ann/app/"), A("/srv//data"), A("/srv/\u00c9t\u00e9"),
+                          "relative/ignored"});
+    EXPECT_EQ(keep.paths(),
+              (Paths{A("/home/ann/app"), A("/home/ann/logs/backup.log"), A("/srv/data"), A("/srv/\u00c9t\u00e9")}));
+    // NTFS names ignore letter case: on Windows every spelling of a kept path is it.
     const struct {
         std::string path;
         bool kept, holds, covered;
@@ -74,7 +78,15 @@ TEST(KeptPaths, KeptHoldingAndCovered) {
         {A("/home/ann/app/"), true, false, true},
         {A("/home/ann/app/cache/x.tmp"), false, false, true},
         {A("/home/ann/application"), false, false, false},
-        {A("/home/ann/APP"), false, false, false},  // letter case counts
+        {A("/home/ann/APP"), kWindows, false, kWindows},
+        {A("/HOME/Ann/logs/Backup.LOG"), kWindows, false, kWindows},
+        {A("/home/ANN/logs"), false, kWindows, false},
+        {A("/home/ann/App/Cache/X.tmp"), false, false, kWindows},
+        {A("/srv/\u00e9T\u00c9/x.tmp"), false, false, kWindows},
+        {A("/srv/ete/x.tmp"), false, false, false},  // an accent is no letter case
+#ifdef _WIN32
+        {"c:/home/ann/app", true, false, true},
+#endif
         {A("/srv/data/a"), false, false, true},
         {"relative/ignored", false, false, false},
     };
@@ -85,8 +97,16 @@ TEST(KeptPaths, KeptHoldingAndCovered) {
     }
     EXPECT_TRUE(keep.Covers(A("/home/ann/logs"), "backup.log"));
     EXPECT_FALSE(keep.Covers(A("/home/ann/logs"), "other.log"));
+    EXPECT_EQ(keep.Covers(A("/home/ann/LOGS"), "BACKUP.log"), kWindows);
     EXPECT_TRUE(keep.Covers(A("/home/ann/app/sub"), "x.tmp"));
     EXPECT_FALSE(KeptPaths().Covers(A("/"), "x"));
+}
+
+// ASCII letters lower-cased.
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 // "folder|name" per row.
@@ -149,6 +169,12 @@ TEST_P(KeptWalk, KeptFilesAndFoldersAreLeftOut) {
          {p + "|a.tmp", p + "|kept.tmp", p + "|" + odd, p + "|kept.tmp", p + "/sub|b.tmp", p + "/app|e.tmp",
           p + "/application|f.tmp"},
          2},
+        {"a file, a folder and a deep file in other letter case (the same on Windows)",
+         {p + "/KEPT.tmp", p + "/App", Lower(p) + "/SUB/C.TMP"},
+         kWindows ? Paths{p + "|a.tmp", p + "|" + odd, p + "/sub|b.tmp", p + "/application|f.tmp"}
+                  : Paths{p + "|a.tmp", p + "|kept.tmp", p + "|" + odd, p + "|kept.tmp", p + "/sub|b.tmp",
+                          p + "/sub|c.tmp", p + "/app|e.tmp", p + "/app/cache|d.tmp", p + "/application|f.tmp"},
+         kWindows ? 3u : 0u},
         {"kept paths that are not there, or not found by a mask",
          {p + "/none.tmp", p + "/sub/zz", t / "elsewhere"},
          {p + "|a.tmp", p + "|kept.tmp", p + "|" + odd, p + "|kept.tmp", p + "/sub|b.tmp", p + "/sub|c.tmp",

@@ -116,16 +116,23 @@ TEST(ReportLists, StatusLineSaysWhatHappened) {
 TEST(ReportLists, WhatStayedComesLastAndIsCapped) {
     auto folder = std::make_shared<FoundFolder>();
     folder->path = "/x";
-    ReportInput input{{"/x"}};
-    FoundFileEntry failed{.name = "f.tmp", .folder = folder};
+    auto row = [&](std::string name) {
+        FoundFileEntry entry;
+        entry.name = std::move(name);
+        entry.folder = folder;
+        return entry;
+    };
+    ReportInput input;
+    input.selectedPaths = {"/x"};
+    FoundFileEntry failed = row("f.tmp");
     failed.failure = DisposalFailure::Vanished;
     for (size_t i = 0; i < kReportListed + 3; ++i) {
-        FoundFileEntry skipped{.name = "s" + std::to_string(i) + ".tmp", .folder = folder};
+        FoundFileEntry skipped = row("s" + std::to_string(i) + ".tmp");
         skipped.skipped = SkipReason::ReadOnly;
         ListWhatStayed(skipped, input);
     }
     ListWhatStayed(failed, input);
-    ListWhatStayed(FoundFileEntry{.name = "done.tmp", .folder = folder}, input);
+    ListWhatStayed(row("done.tmp"), input);
     input.skipped = static_cast<int32_t>(kReportListed + 3);
     input.notProcessed = 1;
     const std::vector<std::string> lines = WriteReport(input, Config{});

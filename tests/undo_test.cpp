@@ -204,6 +204,8 @@ protected:
     std::string Where(const std::string& name) const {
         return GetParam() == Place::Trash ? HomeTrash() + "/files/" + name : junk_ + "/" + name;
     }
+    // The same as the reasons name it, as users write paths.
+    std::string ShownWhere(const std::string& name) const { return NativePath(Where(name)); }
     std::string Info(const std::string& name) const { return HomeTrash() + "/info/" + name + ".trashinfo"; }
     bool InTrash() const { return GetParam() == Place::Trash; }
 
@@ -246,7 +248,7 @@ TEST_P(Undo, PutsEveryFileBackAsItWas) {
     Journal journal;
     ASSERT_TRUE(ReadJournal(journal));
     EXPECT_EQ(journal.started, counters.journal.started);
-    EXPECT_EQ(UndoSummary(journal), "Put back 5 files, 1024 KB, from " + (InTrash() ? "the Trash" : junk_));
+    EXPECT_EQ(UndoSummary(journal), "Put back 5 files, 1024 KB, from " + (InTrash() ? "the Trash" : NativePath(junk_)));
 
     UndoOutcome outcome = UndoLastClean({.clean = counters.journal.started});
     EXPECT_EQ(outcome.restored, int32_t(files.size()));
@@ -293,18 +295,20 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
     UndoOutcome outcome = UndoLastClean();
     EXPECT_EQ(outcome.restored, 1);
     EXPECT_EQ(outcome.alreadyBack, copiedBack ? 0 : 1);
-    const std::string stays = InTrash() ? "it stays in the Trash" : "it stays in " + junk_;
-    const std::string holder = InTrash() ? "the Trash" : Where("swapped.tmp");
+    auto stays = [&](const char* name) {
+        return InTrash() ? std::string("it stays in the Trash") : "it stays in " + ShownWhere(name);
+    };
+    const std::string holder = InTrash() ? "the Trash" : ShownWhere("swapped.tmp");
     auto reasons = Reasons(outcome);
     EXPECT_EQ(reasons.size(), copiedBack ? 5u : 4u);
     if (copiedBack) {
-        EXPECT_EQ(reasons[src_ / "byhand.tmp"], "no longer in the junk folder as " + Where("byhand.tmp"));
+        EXPECT_EQ(reasons[src_ / "byhand.tmp"], "no longer in the junk folder as " + ShownWhere("byhand.tmp"));
     }
     EXPECT_EQ(reasons[src_ / "taken.tmp"],
-              "a file of that name is there now; " + stays + (InTrash() ? "" : "/taken.tmp"));
-    EXPECT_EQ(reasons[src_ / "gone/x.tmp"], "its folder is gone; " + stays + (InTrash() ? "" : "/x.tmp"));
+              "a file of that name is there now; " + stays("taken.tmp"));
+    EXPECT_EQ(reasons[src_ / "gone/x.tmp"], "its folder is gone; " + stays("x.tmp"));
     EXPECT_EQ(reasons[src_ / "removed.tmp"], InTrash() ? "no longer in the Trash (emptied, or taken out another way)"
-                                                       : "no longer in the junk folder as " + Where("removed.tmp"));
+                                                       : "no longer in the junk folder as " + ShownWhere("removed.tmp"));
     EXPECT_EQ(reasons[src_ / "swapped.tmp"], holder + " holds another file under its name now; it is left alone");
     EXPECT_EQ(outcome.left, 2);
     if (!copiedBack) {
@@ -331,7 +335,7 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
     test::MakeDir(src_ / "gone");
     outcome = UndoLastClean();
     EXPECT_EQ(outcome.restored, 1);
-    EXPECT_EQ(Reasons(outcome)[src_ / "gone/x.tmp"], "its folder was replaced; " + stays + (InTrash() ? "" : "/x.tmp"));
+    EXPECT_EQ(Reasons(outcome)[src_ / "gone/x.tmp"], "its folder was replaced; " + stays("x.tmp"));
     EXPECT_EQ(outcome.left, 1);
     EXPECT_EQ(test::ReadFile(src_ / "taken.tmp"), "was taken.tmp");
     EXPECT_FALSE(test::Exists(src_ / "gone/x.tmp"));
@@ -374,7 +378,7 @@ TEST_P(Undo, NeverIntoAFolderPutInPlaceOfItsOwn) {
         }
         EXPECT_EQ(outcome.restored, 0);
         EXPECT_EQ(Reasons(outcome)[src_ / "sub/deep/a.tmp"],
-                  "its folder was replaced; " + (InTrash() ? std::string("it stays in the Trash") : "it stays in " + Where("a.tmp")));
+                  "its folder was replaced; " + (InTrash() ? std::string("it stays in the Trash") : "it stays in " + ShownWhere("a.tmp")));
         EXPECT_EQ(outcome.left, 1);
         EXPECT_FALSE(test::Exists(src_ / "elsewhere/a.tmp"));
         EXPECT_FALSE(test::Exists(src_ / "sub/deep/a.tmp"));
@@ -406,7 +410,7 @@ TEST_P(Undo, NoBirthTimeStillTellsAnotherFile) {
     EXPECT_EQ(outcome.restored, 1);
     EXPECT_EQ(test::ReadFile(src_ / "a.tmp"), "was a");
     EXPECT_EQ(Reasons(outcome)[src_ / "b.tmp"],
-              (InTrash() ? std::string("the Trash") : Where("b.tmp")) +
+              (InTrash() ? std::string("the Trash") : ShownWhere("b.tmp")) +
                   " holds another file under its name now; it is left alone");
     EXPECT_FALSE(test::Exists(src_ / "b.tmp"));
 }
@@ -571,7 +575,9 @@ TEST_P(UndoAfterBatchKill, LeavesEveryFileInOnePlace) {
     auto base = [](const std::string& n) { return n.substr(n.rfind('/') + 1); };
     size_t twice = 0;
     for (const auto& n : names) twice += test::Exists(src / n) && test::Exists(junk + "/" + base(n));
-    if (at == 1) EXPECT_EQ(twice, 255u);  // what the kill leaves: copies in, their sources still there
+    if (at == 1) {
+        EXPECT_EQ(twice, 255u);  // what the kill leaves: copies in, their sources still there
+    }
 
     if (stage.undo) {
         UndoOutcome outcome = UndoLastClean();

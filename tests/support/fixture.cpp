@@ -114,20 +114,11 @@ void MakeLink(const std::string& target, const std::string& linkPath) {
 }
 
 bool CanMakeLinks() {
-#ifdef _WIN32
     static const bool can = [] {
         TempDir dir;
-        try {
-            MakeLink(dir / "nowhere", dir / "link");
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
+        return MakeLinkIfPossible(dir / "nowhere", dir / "link");
     }();
     return can;
-#else
-    return true;
-#endif
 }
 
 bool MakeLinkIfPossible(const std::string& target, const std::string& linkPath) {
@@ -387,9 +378,22 @@ CliOutcome RunCli(const std::vector<std::string>& args, Errors errors, const std
     CloseHandle(writeEnd);
     if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
     if (started) {
+        // Read until the program has ended and the pipe is drained, not until the
+        // pipe's end: a helper Wine starts for the shell (the Recycle Bin) keeps
+        // the program's stderr open long after it.
         char buf[4096];
-        DWORD got = 0;
-        while (::ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0) r.out.append(buf, got);
+        for (bool ended = false;;) {
+            DWORD ready = 0, got = 0;
+            if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &ready, nullptr)) break;
+            if (ready > 0) {
+                if (!::ReadFile(readEnd, buf, std::min<DWORD>(ready, sizeof buf), &got, nullptr)) break;
+                r.out.append(buf, got);
+            } else if (ended) {
+                break;
+            } else {
+                ended = WaitForSingleObject(child.hProcess, 10) == WAIT_OBJECT_0;
+            }
+        }
         WaitForSingleObject(child.hProcess, INFINITE);
         DWORD code = 0;
         if (GetExitCodeProcess(child.hProcess, &code)) r.status = static_cast<int>(code);

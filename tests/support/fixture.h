@@ -129,6 +129,12 @@ private:
 int Shell(const std::string& command, std::string* out = nullptr);
 
 #ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
+#ifdef _WIN32
 inline constexpr const char* kProgramSuffix = ".exe";
 inline constexpr const char* kNoErrors = " 2>NUL";
 #else
