@@ -1,9 +1,9 @@
 #pragma once
 // Case folding beyond ASCII, for matching names without regard to case.
 //
-// POSIX implementation: case_fold_posix.cpp (the C.UTF-8 locale's upper case;
-// without that locale only ASCII letters are folded). A Win32 one would use the
-// file system's own upper-case table.
+// case_fold_posix.cpp: the C.UTF-8 locale's upper case (without that locale only
+// ASCII letters are folded); case_fold_win32.cpp: the system's own upper-case
+// table, the one NTFS compares names with.
 #include <cstdint>
 
 namespace tarnwell::platform {
