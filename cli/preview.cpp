@@ -52,7 +52,7 @@ const char kPreviewHelp[] =
     "    -0            With --paths-only, end each path with a NUL byte instead.\n"
     "    -x, --one-file-system  Do not walk into other file systems mounted\n"
     "                  below a PATH (as find -xdev).\n"
-    "    --threads N   Walk with N threads (default: one more than there are cores);\n"
+    "    --threads N   Walk with N threads (default: four per core, at most 16);\n"
     "                  the output is the same whatever N is.\n"
     "    --keep PATH   Keep PATH out of this walk as if it were on the keep list;\n"
     "                  may be repeated.\n"

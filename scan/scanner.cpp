@@ -253,9 +253,10 @@ public:
 
     ScanResult Run(const std::vector<std::string>& places) {
         FindKeptOut(places);
-        // By default one reader per core besides this thread: a walk on a cold disk
-        // waits for the disk more than for a core.
-        unsigned threads = cb_.threads ? cb_.threads : std::thread::hardware_concurrency() + 1;
+        // By default four threads per core: a walk on a cold disk waits for the disk
+        // more than for a core, and more reads asked at once keep it busier (on a
+        // warm cache the readers beyond one per core cost nothing measurable).
+        unsigned threads = cb_.threads ? cb_.threads : std::max(1u, 4 * std::thread::hardware_concurrency());
         // This thread walks and reads; the others only read, ahead of it.
         for (unsigned i = 1; i < std::min(threads, kMostThreads); ++i) readers_.emplace_back([this] { ReadLoop(); });
         inFlightMost_ = kReadsPerReader * readers_.size();

@@ -100,7 +100,7 @@ struct ScanCallbacks {
     // Files and folders never listed nor entered (the keep list); none when null.
     std::shared_ptr<const KeptPaths> keep;
     // Threads walking: the calling thread and readers listing folders ahead of it.
-    // 0: one reader per core besides the calling thread; 1: the calling thread alone.
+    // 0: four per core in all (at most 16); 1: the calling thread alone.
     unsigned threads = 0;
 };
 
