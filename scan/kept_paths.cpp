@@ -32,6 +32,11 @@ std::string_view NameKey(std::string_view name, std::string& folded) {
 
 }  // namespace
 
+std::string PathKey(std::string_view path) {
+    std::string folded;
+    return std::string(NameKey(path, folded));
+}
+
 std::string NormalAbsolutePath(std::string_view path) {
     const size_t root = RootLength(path);
     if (root == 0) return {};

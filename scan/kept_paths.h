@@ -24,6 +24,10 @@ namespace tarnwell {
 // looked at, so "/a/link/.." gives "/a".
 std::string NormalAbsolutePath(std::string_view path);
 
+// `path` as the system tells paths apart: upper-cased where letter case is ignored
+// (Windows), else as it is. Two spellings are one kept path when their keys are equal.
+std::string PathKey(std::string_view path);
+
 class KeptPaths {
 public:
     // A kept path, or a folder above one.

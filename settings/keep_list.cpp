@@ -135,16 +135,21 @@ std::string ChangeKeepList(Change&& change) {
 
 std::string AddToKeepList(const std::vector<std::string>& paths) {
     return ChangeKeepList([&](std::vector<std::string>& kept) {
-        for (const std::string& p : paths)
-            if (std::find(kept.begin(), kept.end(), p) == kept.end()) kept.push_back(p);
+        for (const std::string& p : paths) {
+            const std::string key = PathKey(p);
+            if (std::none_of(kept.begin(), kept.end(), [&](const std::string& k) { return PathKey(k) == key; }))
+                kept.push_back(p);
+        }
     });
 }
 
 std::string RemoveFromKeepList(const std::vector<std::string>& paths, std::vector<std::string>& absent) {
     absent.clear();
     return ChangeKeepList([&](std::vector<std::string>& kept) {
-        for (const std::string& p : paths)
-            if (std::erase(kept, p) == 0) absent.push_back(p);
+        for (const std::string& p : paths) {
+            const std::string key = PathKey(p);
+            if (std::erase_if(kept, [&](const std::string& k) { return PathKey(k) == key; }) == 0) absent.push_back(p);
+        }
     });
 }
 

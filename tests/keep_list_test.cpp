@@ -410,6 +410,13 @@ TEST_F(KeepStore, AddAndRemoveKeepTheListSortedAndWhole) {
     RemoveFromKeepList({A("/b"), A("/zz")}, absent);
     EXPECT_EQ(absent, Paths{A("/zz")});
     EXPECT_EQ(LoadKeepList().paths, (Paths{A("/a"), A("/c")}));
+    // Another spelling of a kept path is the same path where letter case is ignored.
+    EXPECT_EQ(AddToKeepList({A("/A")}), "");
+    EXPECT_EQ(LoadKeepList().paths, kWindows ? (Paths{A("/a"), A("/c")}) : (Paths{A("/A"), A("/a"), A("/c")}));
+    RemoveFromKeepList({A("/C")}, absent);
+    EXPECT_EQ(absent, kWindows ? Paths{} : Paths{A("/C")});
+    if (!kWindows) RemoveFromKeepList({A("/A")}, absent);
+    EXPECT_EQ(LoadKeepList().paths, kWindows ? (Paths{A("/a")}) : (Paths{A("/a"), A("/c")}));
     // The file is replaced whole: no temporary file is left beside it.
     int entries = 0;
     if (DIR* d = opendir((config_ / "Corvenhall/Tarnwell").c_str())) {
