@@ -1,5 +1,7 @@
 #include "scan/mask_set.h"
 
+#include "platform/case_fold.h"
+
 #include <gtest/gtest.h>
 
 using namespace tarnwell;
@@ -40,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"*log.txt", "setuplog.txt", true}, Case{"*log.txt", "log.txt", true},
         Case{"*log.txt", "log.txt.bak", false}, Case{"*log.txt", "SetupLOG.Txt", true},
         Case{"*log.txt", "setup.txt", false}, Case{"*.cpy", "a.py", false}, Case{"*.cpy", "a.CpY", true},
-        Case{"*spy", "x\u017Fpy", true}, Case{"*\u017Fpy", "XSPY", true}, Case{"~*", "~x", true}, Case{"~*", "x~", false},
+        Case{"~*", "~x", true}, Case{"~*", "x~", false},
         Case{"~*.*", "~", true}, Case{"~*.*", "~a.b.c", true}, Case{"~*.*", "a~", false},
         Case{"0*.nch", "0123.nch", true}, Case{"0*.nch", "1.nch", false}, Case{"0*.nch", "0.nch.x", false},
         // ".*" at the end also takes names without a dot
@@ -72,6 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
         // a mask never reaches another folder; an empty mask matches nothing
         Case{"../*.tmp", "a.tmp", false}, Case{"*/x", "x", false}, Case{"", "a", false},
         Case{"..", "..", true}));
+
+// A name whose third character from the end lies beyond ASCII gets past the first
+// look at its last three characters; whether it then matches is the system's case
+// table's answer (the long s is a capital S on Linux, itself on Windows).
+TEST(MaskSet, CharacterBeyondAsciiThirdFromTheEnd) {
+    const bool longSIsS = platform::UpperCase(0x17F) == 'S';
+    EXPECT_EQ(MaskSet::Matches("*spy", "x\u017Fpy"), longSIsS);
+    EXPECT_EQ(MaskSet::Matches("*\u017Fpy", "XSPY"), longSIsS);
+    EXPECT_TRUE(MaskSet::Matches("*\u00e9py", "X\u00c9PY"));
+    EXPECT_FALSE(MaskSet::Matches("*spy", "x\u00e9py"));
+}
 
 TEST(MaskSet, OneBitPerMatchingMaskInOrder) {
     MaskSet set({"*.tmp", "~*.*", "*.bak", "*.TMP", "~old.tmp"});
