@@ -185,10 +185,19 @@ private:
 
 // One copy as CopyBatch makes it, committed at once: 0, or an errno (EEXIST when
 // `toName` is taken).
-int CopyFileInto(int src, int toDir, const std::string& toName);
+inline int CopyFileInto(int src, int toDir, const std::string& toName) {
+    CopyBatch batch(toDir);
+    if (int err = batch.Add(src, toName); err != 0) return err;
+    return batch.Commit()[0];
+}
+
+// Up to `size` bytes of the open file `fd` from `offset` on: how many were read (0
+// at its end), or -1 with errno set.
+long long ReadAt(int fd, char* buffer, size_t size, uint64_t offset);
 
 // Whether the two open files hold the same bytes (read from their start).
 // False with errno 0 when they differ, or with errno set when one cannot be read.
+// In file_ops.cpp, over ReadAt, the same on every system.
 bool SameContents(int fdA, int fdB);
 
 // Makes the link `name` of `dirFd` anew in `toDir` under the same name, with its

@@ -556,39 +556,8 @@ void CopyBatch::DropLast() {
     copies_.pop_back();
 }
 
-bool SameContents(int fdA, int fdB) {
-    char a[1 << 16], b[1 << 16];
-    off_t at = 0;
-    for (;;) {
-        ssize_t n = pread(fdA, a, sizeof a, at);
-        if (n < 0) return false;
-        size_t got = 0;
-        while (got < static_cast<size_t>(n)) {
-            ssize_t m = pread(fdB, b + got, static_cast<size_t>(n) - got, at + static_cast<off_t>(got));
-            if (m < 0) return false;
-            if (m == 0) break;
-            got += static_cast<size_t>(m);
-        }
-        if (got != static_cast<size_t>(n) || std::memcmp(a, b, got) != 0) {
-            errno = 0;
-            return false;
-        }
-        if (n == 0) {
-            // The end of the first: the second must end here too.
-            char one;
-            ssize_t m = pread(fdB, &one, 1, at);
-            if (m < 0) return false;
-            errno = 0;
-            return m == 0;
-        }
-        at += n;
-    }
-}
-
-int CopyFileInto(int src, int toDir, const std::string& toName) {
-    CopyBatch batch(toDir);
-    if (int err = batch.Add(src, toName); err != 0) return err;
-    return batch.Commit()[0];
+long long ReadAt(int fd, char* buffer, size_t size, uint64_t offset) {
+    return pread(fd, buffer, size, static_cast<off_t>(offset));
 }
 
 int CopyLinkInto(int dirFd, const std::string& name, int toDir) {

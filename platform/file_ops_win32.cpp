@@ -359,46 +359,16 @@ void CopyBatch::DropLast() {
     copies_.pop_back();
 }
 
-bool SameContents(int fdA, int fdB) {
-    std::unique_ptr<char[]> a(new char[1 << 16]), b(new char[1 << 16]);
-    uint64_t at = 0;
-    auto readAt = [](int fd, char* buf, DWORD size, uint64_t offset, DWORD& got) {
-        OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(offset);
-        where.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        got = 0;
-        if (ReadFile(H(fd), buf, size, &got, &where)) return true;
-        if (GetLastError() == ERROR_HANDLE_EOF) return true;
-        win32::SetErrnoFromLastError();
-        return false;
-    };
-    for (;;) {
-        DWORD n = 0, m = 0;
-        if (!readAt(fdA, a.get(), 1 << 16, at, n)) return false;
-        DWORD got = 0;
-        while (got < n) {
-            if (!readAt(fdB, b.get() + got, n - got, at + got, m)) return false;
-            if (m == 0) break;
-            got += m;
-        }
-        if (got != n || std::memcmp(a.get(), b.get(), got) != 0) {
-            errno = 0;
-            return false;
-        }
-        if (n == 0) {
-            char one;
-            if (!readAt(fdB, &one, 1, at, m)) return false;
-            errno = 0;
-            return m == 0;
-        }
-        at += n;
-    }
-}
-
-int CopyFileInto(int src, int toDir, const std::string& toName) {
-    CopyBatch batch(toDir);
-    if (int err = batch.Add(src, toName); err != 0) return err;
-    return batch.Commit()[0];
+long long ReadAt(int fd, char* buffer, size_t size, uint64_t offset) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(offset);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const auto ask = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    if (ReadFile(H(fd), buffer, ask, &got, &where)) return got;
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    win32::SetErrnoFromLastError();
+    return -1;
 }
 
 int CopyLinkInto(int dirFd, const std::string& name, int toDir) {
