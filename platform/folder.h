@@ -111,10 +111,16 @@ public:
     Iterator begin() const { return Iterator(bytes_.get(), bytes_.get() + used_); }
     Iterator end() const { return Iterator(bytes_.get() + used_, bytes_.get() + used_); }
 
+    // The system placed the end marker after this batch: on a file system whose
+    // listings use it (FileSystemFacts::marksListingEnd) nothing follows, and the
+    // call that would only say so can be spared.
+    bool EndMarked() const { return endMarked_; }
+
 private:
     friend class Folder;
     std::unique_ptr<char[]> bytes_;
     size_t used_ = 0;  // bytes of records in the batch
+    bool endMarked_ = false;
 };
 
 // What a status read tells about a file, folder or link.
@@ -151,6 +157,8 @@ struct FileSystemFacts {
     // elsewhere (overlayfs, btrfs subvolumes, network file systems) only
     // Folder::Identity of the open folder is.
     bool listsExactInodes = false;
+    // A listing's last batch ends at the end marker (Listing::EndMarked).
+    bool marksListingEnd = false;
 };
 
 // An open folder. Move-only; closes when it goes.

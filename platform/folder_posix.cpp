@@ -173,7 +173,7 @@ FileSystemFacts Folder::FileSystem() const {
     struct statfs sf {};
     if (::fstatfs(Fd(handle_), &sf) != 0) return {};
     const auto magic = static_cast<int64_t>(sf.f_type);
-    return {IsVirtualFileSystemMagic(magic), ListsExactInodes(magic)};
+    return {IsVirtualFileSystemMagic(magic), ListsExactInodes(magic), MarksListingEnd(magic)};
 }
 
 bool Folder::List(Listing& out) {
@@ -183,9 +183,21 @@ bool Folder::List(Listing& out) {
     static_assert(DT_UNKNOWN == 0 && DT_DIR == 4 && DT_REG == 8 && DT_LNK == 10, "Listing's type codes");
     if (!out.bytes_) out.bytes_.reset(new char[kListBuffer]);
     out.used_ = 0;
+    out.endMarked_ = false;
     long n = ::syscall(SYS_getdents64, Fd(handle_), out.bytes_.get(), kListBuffer);
     if (n <= 0) return false;  // the end, or a folder that cannot be read further
     out.used_ = static_cast<size_t>(n);
+    // The last record's d_off is where the next call would go on from.
+    const char* last = out.bytes_.get();
+    for (const char* at = last; at < out.bytes_.get() + n;) {
+        last = at;
+        uint16_t length;
+        std::memcpy(&length, at + offsetof(dirent64, d_reclen), sizeof length);
+        at += length;
+    }
+    int64_t next;
+    std::memcpy(&next, last + offsetof(dirent64, d_off), sizeof next);
+    out.endMarked_ = next == INT64_MAX;
     return true;
 }
 

@@ -28,6 +28,10 @@ bool IsVirtualFileSystemMagic(int64_t fsMagic);
 // status gives (ext2/3/4, XFS, tmpfs). Elsewhere (overlayfs, btrfs subvolumes,
 // network file systems) only the status of the open folder is its identity.
 bool ListsExactInodes(int64_t fsMagic);
+// File systems whose listings of hashed folders (ext4's, which are most of them)
+// end at the position INT64_MAX, which no entry has there: a batch that ends at
+// it is the last (Listing::EndMarked).
+bool MarksListingEnd(int64_t fsMagic);
 
 // Automount points with nothing mounted on them yet: merely opening one mounts it
 // (a network share may stall, a boot partition gets mounted), so walks keep out.

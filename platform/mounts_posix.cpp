@@ -86,6 +86,8 @@ bool ListsExactInodes(int64_t m) {
     return m == EXT4_SUPER_MAGIC || m == XFS_SUPER_MAGIC || m == TMPFS_MAGIC;
 }
 
+bool MarksListingEnd(int64_t m) { return m == EXT4_SUPER_MAGIC; }
+
 std::vector<std::string> PendingAutomounts(const std::vector<MountInfo>& table) {
     std::vector<std::string> pending;
     for (size_t i = 0; i < table.size(); ++i) {

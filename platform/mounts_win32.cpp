@@ -28,6 +28,7 @@ uint64_t DeviceNumber(unsigned major, unsigned minor) { return (uint64_t(major) 
 bool IsVirtualFileSystem(std::string_view) { return false; }
 bool IsVirtualFileSystemMagic(int64_t) { return false; }
 bool ListsExactInodes(int64_t) { return true; }
+bool MarksListingEnd(int64_t) { return false; }
 std::vector<std::string> PendingAutomounts(const std::vector<MountInfo>&) { return {}; }
 
 std::string MountPointOf(const std::string& path, uint64_t, const std::vector<MountInfo>&) {

@@ -56,10 +56,15 @@ bool VirtualByMountTable(uint64_t dev, const std::vector<platform::MountInfo>& m
 
 }  // namespace walk_rules
 
-int FolderLister::List(Folder& folder, ListedFolder& out) {
-    for (;;) {
+int FolderLister::List(Folder& folder, ListedFolder& out, bool endMarked) {
+    int err = 0;
+    for (bool more = true; more;) {
         errno = 0;
-        if (!folder.List(listing_)) break;
+        if (!folder.List(listing_)) {
+            err = errno;
+            break;
+        }
+        more = !(endMarked && listing_.EndMarked());
         for (platform::FolderEntry e : listing_) {
             const std::string_view name = e.name;
             const bool hidden = name[0] == '.';
@@ -88,7 +93,6 @@ int FolderLister::List(Folder& folder, ListedFolder& out) {
             });
         }
     }
-    const int err = errno;
     std::stable_sort(out.hits.begin(), out.hits.end(),
                      [](const ListedFolder::Hit& a, const ListedFolder::Hit& b) { return a.mask < b.mask; });
     return err;

@@ -90,8 +90,9 @@ public:
         : masks_(masks), dotMasks_(masks.HasDotMasks()), modifiedBefore_(modifiedBefore) {}
 
     // Lists `folder` into `out`; the errno of a read that failed part way (what was
-    // read before stays), else 0.
-    int List(platform::Folder& folder, ListedFolder& out);
+    // read before stays), else 0. `endMarked`: the folder's file system marks a
+    // listing's last batch (FileSystemFacts::marksListingEnd).
+    int List(platform::Folder& folder, ListedFolder& out, bool endMarked);
 
 private:
     bool AnyDotMask() const {

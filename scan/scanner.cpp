@@ -58,11 +58,11 @@ struct FolderRead {
     std::string name;                // its bare name; a place's path as given
     uint64_t listedIno = 0;          // as its parent's listing gave it
     FileId parentId;
-    bool parentExact = false;
+    platform::FileSystemFacts parentFs;  // of the file system its parent lies on
     // Answered.
     bool entered = false;   // to be walked: its rows and sub-folders count
     bool crossing = false;  // opened across a mount, not listed: the walk checks the folders above first
-    bool exact = false;     // its file system's listings give identities
+    platform::FileSystemFacts fs;  // of the file system it lies on
     int error = 0;          // errno of an open or a listing that failed: not searched, or not in full
     Folder folder;          // open while sub-folders are left to open from it
     FileId id;              // exact (see Read)
@@ -313,17 +313,17 @@ private:
             if (cb_.unreachable) cb_.unreachable(u);
             return;
         }
-        bool exact = false;
-        if (IsVirtual(folder, id.dev, exact) || InsideKeptOut(folder, id)) return;
+        platform::FileSystemFacts fs;
+        if (IsVirtual(folder, id.dev, fs) || InsideKeptOut(folder, id)) return;
         Node* root = NewNode();
         root->name = place;
         root->index = number;
         root->id = id;
-        root->exact = exact;
+        root->fs = fs;
         root->nearAutomount = AutomountBelow(place);
         root->keep = keep && keep->holdsKept() ? keep : nullptr;
         root->folder = std::move(folder);
-        root->error = lister_.List(root->folder, root->listed);
+        root->error = lister_.List(root->folder, root->listed, fs.marksListingEnd);
         root->ready = root->entered = true;
         path_ = place;
         root->pathLen = path_.size();
@@ -519,7 +519,7 @@ private:
         } else {
             kid->from = &parent.folder;
             kid->parentId = parent.id;
-            kid->parentExact = parent.exact;
+            kid->parentFs = parent.fs;
             ++parent.opening;
             ++inFlight_;
             asking_.push_back(kid);
@@ -556,7 +556,7 @@ private:
     void Read(FolderRead& read, FolderLister& lister) {
         try {
             if (!read.folder && !Open(read)) return;
-            read.error = lister.List(read.folder, read.listed);
+            read.error = lister.List(read.folder, read.listed, read.fs.marksListingEnd);
             read.entered = true;
         } catch (...) {
             read.failure = std::current_exception();
@@ -575,7 +575,7 @@ private:
         }
         if (!keepOut_.empty() && IsKeptOutChild(folder, read.name, read.listedIno)) return false;
         read.id = FileId{read.parentId.dev, read.listedIno};
-        read.exact = read.parentExact;
+        read.fs = read.parentFs;
         if (!sameMount) {
             // Another mount maybe: measure it, keep out of virtual file systems.
             FileId id;
@@ -583,13 +583,13 @@ private:
                 read.error = errno;
                 return false;
             }
-            if (id.dev != read.parentId.dev && IsVirtual(folder, id.dev, read.exact)) return false;
+            if (id.dev != read.parentId.dev && IsVirtual(folder, id.dev, read.fs)) return false;
             read.id = id;
             read.folder = std::move(folder);
             read.crossing = true;
             return false;
         }
-        if (!read.exact && !folder.Identity(read.id)) {
+        if (!read.fs.listsExactInodes && !folder.Identity(read.id)) {
             // overlayfs and btrfs subvolumes list other inode numbers than fstat
             // gives: the compares in the walk and disposal need the real ones.
             read.error = errno;
@@ -723,7 +723,8 @@ private:
         node->folder.Close();
         node->from = nullptr;
         node->parentId = {};
-        node->parentExact = node->entered = node->crossing = node->exact = false;
+        node->parentFs = node->fs = {};
+        node->entered = node->crossing = false;
         node->error = 0;
         node->listed.Clear();
         node->failure = nullptr;
@@ -751,27 +752,26 @@ private:
     bool AutomountBelow(const std::string& path) const { return walk_rules::AutomountBelow(path, automounts_); }
 
     // devtmpfs and ramfs share tmpfs's magic number, so the mount table (read once,
-    // when the walk starts) has the last word. `exact`: whether that file system's
-    // listings give identities.
-    bool IsVirtual(const Folder& folder, uint64_t dev, bool& exact) {
+    // when the walk starts) has the last word. `facts`: what else the walk needs to
+    // know of that file system.
+    bool IsVirtual(const Folder& folder, uint64_t dev, platform::FileSystemFacts& facts) {
         {
             std::lock_guard lock(devicesMutex_);
             for (const Device& d : devices_)
                 if (d.dev == dev) {
-                    exact = d.exactListing;
-                    return d.isVirtual;
+                    facts = d.facts;
+                    return d.facts.isVirtual;
                 }
         }
         // Asked outside the lock; two threads meeting a new file system at once both
         // ask, and get the same answer.
-        const platform::FileSystemFacts fs = folder.FileSystem();
-        const bool v = fs.isVirtual || walk_rules::VirtualByMountTable(dev, mounts_);
+        facts = folder.FileSystem();
+        facts.isVirtual = facts.isVirtual || walk_rules::VirtualByMountTable(dev, mounts_);
         {
             std::lock_guard lock(devicesMutex_);
-            devices_.push_back(Device{dev, v, fs.listsExactInodes});
+            devices_.push_back(Device{dev, facts});
         }
-        exact = fs.listsExactInodes;
-        return v;
+        return facts.isVirtual;
     }
 
     bool IsKeptOut(const FileId& id) const {
@@ -847,8 +847,7 @@ private:
     std::vector<KeptOut> keepOut_;
     struct Device {
         uint64_t dev;
-        bool isVirtual;
-        bool exactListing;
+        platform::FileSystemFacts facts;
     };
     std::mutex devicesMutex_;
     std::vector<Device> devices_;

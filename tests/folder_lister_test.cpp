@@ -1,4 +1,6 @@
 #include "scan/folder_lister.h"
+#include "scan/scanner.h"
+#include "support/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,24 @@ TEST(WalkRules, TheMountTableNamesVirtualFileSystems) {
     EXPECT_FALSE(walk_rules::VirtualByMountTable(platform::DeviceNumber(8, 1), mounts));
     EXPECT_FALSE(walk_rules::VirtualByMountTable(platform::DeviceNumber(0, 22), mounts)) << "tmpfs holds real files";
     EXPECT_FALSE(walk_rules::VirtualByMountTable(platform::DeviceNumber(9, 9), mounts)) << "not in the table";
+}
+
+// A folder that takes several batches to list: every file matched, every
+// sub-folder kept, whether or not the listing stops at the end mark.
+TEST(FolderLister, ListsAFolderOfSeveralBatchesInFull) {
+    test::TempDir dir;
+    for (int i = 0; i < 2000; ++i) test::WriteFile(dir / (std::string(60, 'j') + std::to_string(i) + ".tmp"));
+    for (int i = 0; i < 500; ++i) test::MakeDir(dir / (std::string(60, 's') + std::to_string(i)));
+    const MaskSet masks({"*.tmp"});
+    for (bool endMarked : {false, true}) {
+        platform::Folder folder = platform::Folder::Open(dir.path(), platform::Links::kNoFollow);
+        ASSERT_TRUE(folder);
+        FolderLister lister(masks, kAnyAge);
+        ListedFolder listed;
+        EXPECT_EQ(lister.List(folder, listed, endMarked && folder.FileSystem().marksListingEnd), 0);
+        EXPECT_EQ(listed.hits.size(), 2000u) << endMarked;
+        EXPECT_EQ(listed.subfolders, 500u) << endMarked;
+    }
 }
 
 }  // namespace

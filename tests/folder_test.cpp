@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
+#include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -19,15 +21,20 @@ using test::TempDir;
 
 namespace {
 
-std::map<std::string, EntryType> ListAll(Folder& folder) {
+// Every entry of the folder. With `trustEndMark` it stops, as the walk does, after
+// a batch marked as the last where the file system marks them.
+std::map<std::string, EntryType> ListAll(Folder& folder, bool trustEndMark = false) {
+    const bool marks = trustEndMark && folder.FileSystem().marksListingEnd;
     std::map<std::string, EntryType> seen;
     platform::Listing listing;
-    while (folder.List(listing))
+    for (bool more = true; more && folder.List(listing);) {
+        more = !(marks && listing.EndMarked());
         for (platform::FolderEntry e : listing) {
             EXPECT_EQ(e.name.data()[e.name.size()], '\0');
             EXPECT_TRUE(folder.Resolve(e));
             EXPECT_TRUE(seen.emplace(e.name, e.type).second) << "listed twice: " << e.name;
         }
+    }
     return seen;
 }
 
@@ -58,6 +65,19 @@ TEST(Folder, ListingGivesEveryEntryOnceWithItsType) {
     Folder folder = Folder::Open(dir.path(), Links::kNoFollow);
     ASSERT_TRUE(folder);
     EXPECT_EQ(ListAll(folder), want);
+    Folder again = Folder::Open(dir.path(), Links::kNoFollow);
+    EXPECT_EQ(ListAll(again, true), want);
+
+    // The end mark, where a file system sets it, is on the last batch and on no other.
+    Folder marked = Folder::Open(dir.path(), Links::kNoFollow);
+    platform::Listing listing;
+    std::vector<bool> ends;
+    while (marked.List(listing)) ends.push_back(listing.EndMarked());
+    ASSERT_GT(ends.size(), 1u) << "several batches";
+    EXPECT_EQ(std::count(ends.begin(), ends.end() - 1, true), 0);
+    if (marked.FileSystem().marksListingEnd) {
+        EXPECT_TRUE(ends.back());
+    }
 
     FileStatus file;
     ASSERT_TRUE(folder.Status("file", file));
