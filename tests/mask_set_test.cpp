@@ -57,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a?c", "abc", true}, Case{"a?c", "a.c", false}, Case{"a??", "a", true}, Case{"a?c", "ac", false},
         Case{"*.?~?", "x.a~b", true}, Case{"*.?~?", "x.a~", true}, Case{"*.?~?", "x.~b", false},
         Case{"*.??~", "doc.ab~", true}, Case{"*.??~", "doc.a~", false}, Case{"*.?$?", "f.a$b", true},
+        // the same in longer names: the needed character in the last eight bytes or the ones before
+        Case{"*.?~?", "a-rather-long-name.a~b", true}, Case{"*.?$?", "f12345678.a$b", true},
+        Case{"*.~*", "a~b-rather-long-name.~", true}, Case{"*.?~?", "a-rather-long-name.abc", false},
         // a star before a dot cannot run over the last dot
         Case{"*.?", "a.b", true}, Case{"*.?", "a.bc", false}, Case{"*.?", "a", true},
         Case{"*.~*", "a.~b", true}, Case{"*.~*", "a.~b.c", true}, Case{"*.~*", "a~b", false},
