@@ -49,6 +49,11 @@ constexpr unsigned kMostThreads = 16;
 // rows, and few enough keep what they read close to the walk's order.
 constexpr size_t kReadsPerReader = 4;
 
+// Rows are handed over once this many wait, whatever the interval: a batch this
+// small stays in the cache, and a caller that keeps the vector's room has it used
+// again rather than grown for every row of an interval.
+constexpr size_t kRowsPerBatch = 1024;
+
 // One folder's read, as a reader thread sees it: what to open and list, and what
 // it found. The walk fills in the question before the read is queued and reads
 // the answer once it comes back; meanwhile only the reader touches it.
@@ -809,17 +814,21 @@ private:
     }
 
     void MaybeFlush() {
+        if (pending_.size() >= kRowsPerBatch) HandOverRows();
         auto now = std::chrono::steady_clock::now();
         if (cb_.interval.count() > 0 && now - lastFlush_ < cb_.interval) return;
         lastFlush_ = now;
         Flush();
     }
 
+    void HandOverRows() {
+        if (pending_.empty()) return;
+        if (cb_.rows) cb_.rows(pending_);
+        pending_.clear();
+    }
+
     void Flush() {
-        if (!pending_.empty()) {
-            if (cb_.rows) cb_.rows(pending_);
-            pending_.clear();
-        }
+        HandOverRows();
         if (cb_.progress) {
             status_.folder.assign(path_);
             status_.filesFound = result_.filesFound;

@@ -77,11 +77,13 @@ struct UnreachablePlace {
 };
 
 struct ScanCallbacks {
-    // New rows, in order. Take them (move or swap them out); whatever is left in the
-    // vector is dropped after the call.
+    // New rows, in order: those of an interval, or fewer when many come at once.
+    // Take them (move or swap them out); whatever is left in the vector is dropped
+    // after the call, its room kept for the next batch.
     std::function<void(FoundFiles& rows)> rows;
-    // The folder being walked and the counters; called with every batch of rows,
-    // at least once per interval while folders are walked, and once at the end.
+    // The folder being walked and the counters, once the rows made so far were
+    // handed over; at least once per interval while folders are walked, and once
+    // at the end.
     std::function<void(const ScanStatus& status)> progress;
     // A selected place that could not be opened.
     std::function<void(const UnreachablePlace& place)> unreachable;

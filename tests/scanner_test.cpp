@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -690,6 +691,16 @@ TEST_P(ScannerRules, WideFolderInListingOrder) {
     FoundFiles files;
     Walk({t.path()}, {"*.tmp"}, files);
     EXPECT_EQ(Rows(files), expect);
+
+    // Many rows go out before the interval ends: memory follows a batch, not the interval.
+    ScanCallbacks cb = Callbacks();
+    cb.interval = std::chrono::hours(1);
+    std::vector<size_t> batches;
+    cb.rows = [&](FoundFiles& rows) { batches.push_back(rows.size()); };
+    std::atomic<bool> running{true};
+    Scan({t.path()}, MaskSet({"*.tmp"}), running, cb);
+    EXPECT_GT(batches.size(), 1u);
+    EXPECT_EQ(std::accumulate(batches.begin(), batches.end(), size_t{0}), 3000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ScannerRules, ::testing::Values(1u, 2u),

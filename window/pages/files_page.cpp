@@ -429,7 +429,7 @@ void FilesPage::ScanNow() {
                     for (auto& r : rows) pending->push_back(std::move(r));
                 }
             };
-            // The scanner calls this with every batch and at most once per interval.
+            // The scanner calls this once the rows so far are in, at most once per interval.
             cb.progress = [&](const ScanStatus& status) {
                 last = status;
                 auto batch = std::exchange(pending, std::make_shared<FoundFiles>());
