@@ -219,7 +219,10 @@ public:
                 const uint32_t c = t[n - 1].ch;
                 if (!(n >= 2 && lit(n - 2))) Note(lastKind_, lastPair_, c, kAny);
                 else if (!ascii(n - 2)) Note(lastKind_, lastPair_, c, kOther);
-                else if (n >= 3 && ascii(n - 3)) NoteTail(c, t[n - 2].ch, t[n - 3].ch);
+                else if (n >= 3 && ascii(n - 3))
+                    NoteTail(c, t[n - 2].ch, t[n - 3].ch,
+                             n >= 5 && ascii(n - 4) && ascii(n - 5) ? TailKey5(c, t[n - 2].ch, t[n - 3].ch, t[n - 4].ch, t[n - 5].ch)
+                                                                    : kNoKey);
                 else Note(lastKind_, lastPair_, c, t[n - 2].ch);
             }
             return;
@@ -271,6 +274,12 @@ private:
     static unsigned TailKey(unsigned last, unsigned prev, unsigned third) {
         return ((last << 14 | prev << 7 | third) * 0x9E3779B1u) >> 20;
     }
+    // The last five, the same way.
+    static unsigned TailKey5(unsigned last, unsigned prev, unsigned third, unsigned fourth, unsigned fifth) {
+        const uint64_t five = uint64_t{last} << 28 | prev << 21 | third << 14 | fourth << 7 | fifth;
+        return static_cast<unsigned>((five * 0x9E3779B97F4A7C15ULL) >> 52);
+    }
+    static constexpr unsigned kNoKey = ~0u;
 
     // Marks `c` (an ASCII capital or other ASCII byte) as an end the masks allow,
     // next to `next`, to anything (kAny) or to a byte beyond ASCII (kOther); in both
@@ -291,15 +300,23 @@ private:
         kind[b] = kPair;
         pairs[b][2] = pairs[b][3] = ~uint64_t{0};  // every byte beyond ASCII
     }
-    // A mask ending in three ASCII characters: the last two, then the third from the end.
-    void NoteTail(uint32_t last, uint32_t prev, uint32_t third) {
+    // A mask ending in three ASCII characters: the last two, then the third from the
+    // end; when it ends in five (`key5`), the fourth and fifth too.
+    void NoteTail(uint32_t last, uint32_t prev, uint32_t third, unsigned key5) {
         for (unsigned b : Cases(last)) {
             MarkPair(lastKind_, lastPair_, b);
             for (unsigned x : Cases(prev)) Set(lastThird_[b], x);
         }
         const unsigned key = TailKey(last, prev, third);
-        tails_[key >> 6] |= uint64_t{1} << (key & 63);
+        if (key5 == kNoKey) {
+            SetKey(tails_, key);
+        } else {
+            SetKey(tailsToFive_, key);
+            SetKey(tails5_, key5);
+        }
     }
+    static void SetKey(uint64_t (&keys)[64], unsigned key) { keys[key >> 6] |= uint64_t{1} << (key & 63); }
+    static bool HasKey(const uint64_t (&keys)[64], unsigned key) { return (keys[key >> 6] >> (key & 63)) & 1; }
     bool TailAllows(const unsigned char* s, size_t n) const {
         const unsigned last = s[n - 1], prev = s[n - 2];
         if (Has(lastPair_[last], prev)) return true;
@@ -307,14 +324,21 @@ private:
         const unsigned third = s[n - 3];
         if (third >= 0x80) return true;
         const unsigned key = TailKey(UpperAscii(last), UpperAscii(prev), UpperAscii(third));
-        return (tails_[key >> 6] >> (key & 63)) & 1;
+        if (HasKey(tails_, key)) return true;
+        if (!HasKey(tailsToFive_, key) || n < 5) return false;
+        const unsigned fourth = s[n - 4], fifth = s[n - 5];
+        if (fourth >= 0x80 || fifth >= 0x80) return true;
+        return HasKey(tails5_, TailKey5(UpperAscii(last), UpperAscii(prev), UpperAscii(third), UpperAscii(fourth),
+                                        UpperAscii(fifth)));
     }
     bool open_ = false;  // a mask with no such test: every name goes on
     Kind lastKind_[256] = {}, firstKind_[256] = {};
     // [last][the one before]: enough as it is, or to be followed by the third from the end.
     Bits lastPair_[256] = {}, lastThird_[256] = {};
     Bits firstPair_[256] = {};  // [first][the second]
-    uint64_t tails_[64] = {};   // the last three characters, hashed
+    uint64_t tails_[64] = {};   // the last three characters, hashed: enough
+    uint64_t tailsToFive_[64] = {};  // the same, when the last five are to be looked at
+    uint64_t tails5_[64] = {};       // the last five characters, hashed
     std::string needs_;
 };
 
