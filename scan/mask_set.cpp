@@ -32,6 +32,16 @@ void Encode(uint32_t c, std::string& out) {
     else platform::AppendUtf8(out, c);
 }
 
+// Sets of small numbers (bytes, hash keys), a bit each.
+template <size_t N>
+void SetBit(uint64_t (&bits)[N], unsigned i) {
+    bits[i >> 6] |= uint64_t{1} << (i & 63);
+}
+template <size_t N>
+bool HasBit(const uint64_t (&bits)[N], unsigned i) {
+    return (bits[i >> 6] >> (i & 63)) & 1;
+}
+
 // The letters a-z among eight ASCII bytes upper-cased, all eight at once: a byte
 // gets its high bit from the first sum when it is at least 'a' and not from the
 // second when it is at most 'z'. No sum carries into the next byte below 0x80.
@@ -219,11 +229,13 @@ public:
                 const uint32_t c = t[n - 1].ch;
                 if (!(n >= 2 && lit(n - 2))) Note(lastKind_, lastPair_, c, kAny);
                 else if (!ascii(n - 2)) Note(lastKind_, lastPair_, c, kOther);
-                else if (n >= 3 && ascii(n - 3))
+                else if (n >= 3 && ascii(n - 3)) {
+                    const bool five = n >= 5 && ascii(n - 4) && ascii(n - 5);
                     NoteTail(c, t[n - 2].ch, t[n - 3].ch,
-                             n >= 5 && ascii(n - 4) && ascii(n - 5) ? TailKey5(c, t[n - 2].ch, t[n - 3].ch, t[n - 4].ch, t[n - 5].ch)
-                                                                    : kNoKey);
-                else Note(lastKind_, lastPair_, c, t[n - 2].ch);
+                             five ? TailKey5(c, t[n - 2].ch, t[n - 3].ch, t[n - 4].ch, t[n - 5].ch) : kNoKey);
+                } else {
+                    Note(lastKind_, lastPair_, c, t[n - 2].ch);
+                }
             }
             return;
         }
@@ -251,7 +263,7 @@ public:
         const unsigned last = s[n - 1];
         if (lastKind_[last] == kPass || (lastKind_[last] == kPair && n >= 2 && TailAllows(s, n))) return true;
         const unsigned first = s[0];
-        if (firstKind_[first] == kPass || (firstKind_[first] == kPair && n >= 2 && Has(firstPair_[first], s[1])))
+        if (firstKind_[first] == kPass || (firstKind_[first] == kPair && n >= 2 && HasBit(firstPair_[first], s[1])))
             return true;
         for (char b : needs_)
             if (std::memchr(name.data(), b, n)) return true;
@@ -263,8 +275,6 @@ private:
     using Bits = uint64_t[4];  // one bit per byte
     static constexpr uint32_t kAny = 0x100;    // a character the mask leaves open
     static constexpr uint32_t kOther = 0x101;  // a character beyond ASCII (its bytes always pass)
-    static void Set(Bits& bits, unsigned b) { bits[b >> 6] |= uint64_t{1} << (b & 63); }
-    static bool Has(const Bits& bits, unsigned b) { return (bits[b >> 6] >> (b & 63)) & 1; }
     static unsigned UpperAscii(unsigned c) { return c - 'a' < 26u ? c - 32 : c; }
     static std::vector<unsigned> Cases(uint32_t c) {
         if (c >= 'A' && c <= 'Z') return {c, c + 32};
@@ -292,7 +302,7 @@ private:
             }
             MarkPair(kind, pairs, b);
             if (next != kOther)
-                for (unsigned x : Cases(next)) Set(pairs[b], x);
+                for (unsigned x : Cases(next)) SetBit(pairs[b], x);
         }
     }
     static void MarkPair(Kind (&kind)[256], Bits (&pairs)[256], unsigned b) {
@@ -305,30 +315,28 @@ private:
     void NoteTail(uint32_t last, uint32_t prev, uint32_t third, unsigned key5) {
         for (unsigned b : Cases(last)) {
             MarkPair(lastKind_, lastPair_, b);
-            for (unsigned x : Cases(prev)) Set(lastThird_[b], x);
+            for (unsigned x : Cases(prev)) SetBit(lastThird_[b], x);
         }
         const unsigned key = TailKey(last, prev, third);
         if (key5 == kNoKey) {
-            SetKey(tails_, key);
+            SetBit(tails_, key);
         } else {
-            SetKey(tailsToFive_, key);
-            SetKey(tails5_, key5);
+            SetBit(tailsToFive_, key);
+            SetBit(tails5_, key5);
         }
     }
-    static void SetKey(uint64_t (&keys)[64], unsigned key) { keys[key >> 6] |= uint64_t{1} << (key & 63); }
-    static bool HasKey(const uint64_t (&keys)[64], unsigned key) { return (keys[key >> 6] >> (key & 63)) & 1; }
     bool TailAllows(const unsigned char* s, size_t n) const {
         const unsigned last = s[n - 1], prev = s[n - 2];
-        if (Has(lastPair_[last], prev)) return true;
-        if (!Has(lastThird_[last], prev) || n < 3) return false;
+        if (HasBit(lastPair_[last], prev)) return true;
+        if (!HasBit(lastThird_[last], prev) || n < 3) return false;
         const unsigned third = s[n - 3];
         if (third >= 0x80) return true;
         const unsigned key = TailKey(UpperAscii(last), UpperAscii(prev), UpperAscii(third));
-        if (HasKey(tails_, key)) return true;
-        if (!HasKey(tailsToFive_, key) || n < 5) return false;
+        if (HasBit(tails_, key)) return true;
+        if (!HasBit(tailsToFive_, key) || n < 5) return false;
         const unsigned fourth = s[n - 4], fifth = s[n - 5];
         if (fourth >= 0x80 || fifth >= 0x80) return true;
-        return HasKey(tails5_, TailKey5(UpperAscii(last), UpperAscii(prev), UpperAscii(third), UpperAscii(fourth),
+        return HasBit(tails5_, TailKey5(UpperAscii(last), UpperAscii(prev), UpperAscii(third), UpperAscii(fourth),
                                         UpperAscii(fifth)));
     }
     bool open_ = false;  // a mask with no such test: every name goes on
@@ -432,14 +440,8 @@ struct MaskSet::Impl {
     // for most names.
     uint64_t prefixFirst[4] = {0, 0, 0, 0}, suffixLast[4] = {0, 0, 0, 0};
 
-    static void Note(uint64_t (&bits)[4], char c) {
-        auto b = static_cast<unsigned char>(c);
-        bits[b >> 6] |= uint64_t{1} << (b & 63);
-    }
-    static bool Noted(const uint64_t (&bits)[4], char c) {
-        auto b = static_cast<unsigned char>(c);
-        return (bits[b >> 6] >> (b & 63)) & 1;
-    }
+    static void Note(uint64_t (&bits)[4], char c) { SetBit(bits, static_cast<unsigned char>(c)); }
+    static bool Noted(const uint64_t (&bits)[4], char c) { return HasBit(bits, static_cast<unsigned char>(c)); }
     std::vector<uint32_t> all;
     std::vector<General> general;
     RawGate gate;
