@@ -20,7 +20,7 @@
 #include "window/dialogs/add_filter_dialog.h"
 #include "window/dialogs/progress_window.h"
 #include "window/found_files_model.h"
-#include "window/help_file.h"
+#include "wizard/help_file.h"
 #include "window/message_box.h"
 #include "window/pages/drives_page.h"
 #include "window/pages/filters_page.h"

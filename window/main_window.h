@@ -22,8 +22,8 @@
 #include "window/pages/clean_page.h"
 #include "window/pages/files_page.h"
 #include "window/pages/result_page.h"
-#include "window/run_state.h"
-#include "window/wizard.h"
+#include "wizard/run_state.h"
+#include "wizard/wizard.h"
 
 class DrivesPage;
 class FiltersPage;

@@ -20,7 +20,7 @@
 #include "platform/mounts.h"
 #include "settings/settings.h"
 #include "window/background_job.h"
-#include "window/run_state.h"
+#include "wizard/run_state.h"
 
 class QCheckBox;
 class QFrame;

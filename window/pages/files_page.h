@@ -13,7 +13,7 @@
 #include "scan/scanner.h"
 #include "settings/filter_catalogue.h"
 #include "window/background_job.h"
-#include "window/run_state.h"
+#include "wizard/run_state.h"
 
 class CaptionPanel;
 class FoundFilesModel;

@@ -15,7 +15,7 @@
 #include "clean/undo.h"
 #include "settings/settings.h"
 #include "window/background_job.h"
-#include "window/run_state.h"
+#include "wizard/run_state.h"
 
 class CaptionPanel;
 class QPlainTextEdit;

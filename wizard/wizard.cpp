@@ -1,4 +1,4 @@
-#include "window/wizard.h"
+#include "wizard/wizard.h"
 
 namespace tarnwell {
 

@@ -1,4 +1,4 @@
-#include "window/help_file.h"
+#include "wizard/help_file.h"
 
 #include "about/build_info.h"
 #include "platform/folder.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "window/run_state.h"
+#include "wizard/run_state.h"
 
 namespace tarnwell {
 
