@@ -72,6 +72,17 @@ Protection ProtectionOf(const platform::FileStatus& st, int dirFd, const std::st
     return {read.flags.immutable || read.flags.appendOnly ? SkipReason::Immutable : SkipReason::None};
 }
 
+SkipReason SkipRuleAtScan(const FoundFileEntry& row, uint32_t uidMin) {
+    platform::FileStatus st;
+    st.type = row.link ? platform::EntryType::Link : platform::EntryType::File;
+    st.readOnly = row.readOnly;
+    st.system = row.system;
+    st.owner = row.owner;
+    st.lockKnown = true;  // what the walk could not tell, the clean will
+    st.locked = row.locked;
+    return ProtectionOf(st, -1, row.name, uidMin).reason;
+}
+
 std::string SkipReasonText(SkipReason reason) {
     switch (reason) {
         case SkipReason::None: return {};
@@ -132,12 +143,11 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
     return text;
 }
 
-namespace {
-
-// "vim (pid 4242)"; a device's backing file by the device alone.
 std::string HolderText(const platform::RunningProgram& program) {
     return program.pid > 0 ? program.name + " (pid " + std::to_string(program.pid) + ")" : program.name;
 }
+
+namespace {
 
 // Where the journal says the clean's files go: the junk folder as the system
 // resolves it; the home trash is found by the journal itself.

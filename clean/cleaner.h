@@ -12,6 +12,7 @@
 #include "clean/journal.h"
 #include "platform/folder.h"
 #include "platform/mounts.h"
+#include "platform/processes.h"
 #include "scan/found_file.h"
 #include "scan/kept_paths.h"
 #include "settings/settings.h"
@@ -103,6 +104,12 @@ struct Protection {
 Protection ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin);
 // The same rule from a status already read.
 Protection ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin);
+// The same rule from what the walk read of a found row (immutable only where its
+// status read told): the list's first word, before the clean asks the file again.
+SkipReason SkipRuleAtScan(const FoundFileEntry& row, uint32_t uidMin);
+// The program as a row in use names it: "vim (pid 4242)"; a device's backing file
+// by the device alone.
+std::string HolderText(const platform::RunningProgram& program);
 // "read-only", "belongs to the system", "immutable", "in use by a running program",
 // "on the keep list".
 std::string SkipReasonText(SkipReason reason);

@@ -86,7 +86,7 @@ int FolderLister::List(Folder& folder, ListedFolder& out, bool endMarked) {
             auto index = static_cast<uint32_t>(out.files.size());
             out.files.push_back({static_cast<uint32_t>(out.names.size()), static_cast<uint32_t>(name.size()),
                                  st.size, st.id.dev, st.id.ino, st.birthNs, st.modifiedNs, st.owner,
-                                 st.type == EntryType::Link});
+                                 st.type == EntryType::Link, st.readOnly, st.system, st.lockKnown && st.locked});
             out.names.append(name);
             match_.ForEach([&](size_t m) {
                 if (!hidden || masks_.IsDotMask(m)) out.hits.push_back({static_cast<uint32_t>(m), index});

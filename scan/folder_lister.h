@@ -50,6 +50,9 @@ struct ListedFolder {
         int64_t modifiedNs;
         uint32_t owner;
         bool link;
+        bool readOnly;
+        bool system;
+        bool locked;  // immutable or append-only, where the status tells
     };
     struct Hit {
         uint32_t mask;

@@ -34,7 +34,13 @@ struct FoundFileEntry {
     uint64_t dev = 0, ino = 0;                  // identity, checked again before disposal
     int64_t birthNs = 0;                        // creation time (statx btime) in ns; 0 when not kept
     int64_t modifiedNs = 0;                     // last modification, ns since 1970, as the walk read it
-    bool link = false;                          // a symbolic link, listed as itself
+    bool link : 1 = false;      // a symbolic link, listed as itself
+    // What the walk's status read said, for the skip rule's first word (the clean
+    // asks again): the owner's write bit clear, the system's mark (Windows),
+    // immutable or append-only where the status itself tells.
+    bool readOnly : 1 = false;
+    bool system : 1 = false;
+    bool locked : 1 = false;
     bool ticked = true;
     DisposalFailure failure{};                  // None
     SkipReason skipped{};                       // None; else left alone by the last clean's skip rule

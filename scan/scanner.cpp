@@ -427,6 +427,9 @@ private:
                 row.modifiedNs = f.modifiedNs;
                 row.owner = f.owner;
                 row.link = f.link;
+                row.readOnly = f.readOnly;
+                row.system = f.system;
+                row.locked = f.locked;
                 row.mask = h.mask;
                 pending_.push_back(std::move(row));
                 ++result_.filesFound;

@@ -2,6 +2,7 @@
 // description, size, modification time, owner) after any failure or skip reason,
 // and the group ticks change exactly the rows of a folder or of a mask, in one pass
 // with one dataChanged.
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "clean/cleaner.h"
+#include "scan/kept_paths.h"
 #include "window/found_files_model.h"
 
 using namespace tarnwell;
@@ -71,25 +73,23 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("tick");
         QTest::addColumn<QString>("ticks");  // every row's tick after the action
-        QTest::addColumn<int>("first");      // the span dataChanged names; -1: no signal
-        QTest::addColumn<int>("last");
-        QTest::newRow("untick folder a") << "folder" << 0 << false << "001100" << 0 << 5;
-        QTest::newRow("untick folder b") << "folder" << 3 << false << "110001" << 2 << 3;
-        QTest::newRow("tick folder a") << "folder" << 1 << true << "111111" << 4 << 4;
-        QTest::newRow("tick folder b: all ticked") << "folder" << 2 << true << "111101" << -1 << -1;
-        QTest::newRow("untick mask 0") << "mask" << 2 << false << "010100" << 0 << 5;
-        QTest::newRow("untick mask 1") << "mask" << 1 << false << "101001" << 1 << 3;
-        QTest::newRow("tick mask 0") << "mask" << 5 << true << "111111" << 4 << 4;
-        QTest::newRow("row out of range") << "mask" << 6 << false << "111101" << -1 << -1;
-        QTest::newRow("negative row") << "folder" << -1 << false << "111101" << -1 << -1;
+        QTest::addColumn<bool>("signal");    // one dataChanged over the boxes, or none
+        QTest::newRow("untick folder a") << "folder" << 0 << false << "001100" << true;
+        QTest::newRow("untick folder b") << "folder" << 3 << false << "110001" << true;
+        QTest::newRow("tick folder a") << "folder" << 1 << true << "111111" << true;
+        QTest::newRow("tick folder b: all ticked") << "folder" << 2 << true << "111101" << false;
+        QTest::newRow("untick mask 0") << "mask" << 2 << false << "010100" << true;
+        QTest::newRow("untick mask 1") << "mask" << 1 << false << "101001" << true;
+        QTest::newRow("tick mask 0") << "mask" << 5 << true << "111111" << true;
+        QTest::newRow("row out of range") << "mask" << 6 << false << "111101" << false;
+        QTest::newRow("negative row") << "folder" << -1 << false << "111101" << false;
     }
     void groupTicks() {
         QFETCH(QString, group);
         QFETCH(int, row);
         QFETCH(bool, tick);
         QFETCH(QString, ticks);
-        QFETCH(int, first);
-        QFETCH(int, last);
+        QFETCH(bool, signal);
         FoundFilesModel m;
         Fill(m);
         QCOMPARE(Ticks(m), QString("111101"));
@@ -99,10 +99,10 @@ private slots:
         int differ = 0;
         for (int i = 0; i < 6; ++i) differ += QString("111101")[i] != ticks[i];
         QCOMPARE(count, size_t(differ));
-        QCOMPARE(changed.size(), first < 0 ? 0 : 1);
-        if (first < 0) return;
-        QCOMPARE(changed[0][0].toModelIndex(), m.index(first, FoundFilesModel::kFileColumn));
-        QCOMPARE(changed[0][1].toModelIndex(), m.index(last, FoundFilesModel::kFileColumn));
+        QCOMPARE(changed.size(), signal ? 1 : 0);
+        if (!signal) return;
+        QCOMPARE(changed[0][0].toModelIndex(), m.index(0, FoundFilesModel::kFileColumn));
+        QCOMPARE(changed[0][1].toModelIndex(), m.index(5, FoundFilesModel::kFileColumn));
         QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{Qt::CheckStateRole});
     }
 
@@ -223,6 +223,52 @@ private slots:
         m.SetAllTicked(false);
         QCOMPARE(Ticks(m), QString("000000"));
         QCOMPARE(m.Ticked().files, 0u);
+    }
+
+    // Always Keep This File on a sorted list: the rows that stay show in the same
+    // order, no blank or stale row remains, and the total follows.
+    void keepOnASortedList() {
+        FoundFilesModel m;
+        Fill(m);
+        const uint64_t sizes[] = {20, 10, 20, 5, 30, 20};
+        FoundRows rows = m.Lend();
+        for (size_t i = 0; i < 6; ++i) rows[i].size = sizes[i];
+        m.Restore(std::move(rows));
+        m.sort(FoundFilesModel::kSizeColumn, Qt::DescendingOrder);  // v x z u y w
+        m.RemoveKept(KeptPaths({"/t/b/z.tmp"}));
+        QString shown;
+        for (int r = 0; r < m.rowCount(); ++r) shown += m.index(r, 0).data().toString().at(0);
+        QCOMPARE(shown, QString("vxuyw"));
+        QCOMPARE(m.sortColumn(), int(FoundFilesModel::kSizeColumn));
+        QCOMPARE(m.Ticked().files, 4u);
+        QCOMPARE(m.Ticked().bytes, 55u);
+        // The row at the end is gone, not shown blank.
+        QVERIFY(!m.index(5, 0).isValid());
+        QVERIFY(m.setData(m.index(0, 0), Qt::Checked, Qt::CheckStateRole));  // v, unticked until now
+        QCOMPARE(m.Ticked().files, 5u);
+        QCOMPARE(m.Ticked().bytes, 85u);
+    }
+
+    // Qt's own checks of the model's signals and answers through a scan's batches, a
+    // sort, a find, a keep and a clean's loan.
+    void modelTesterFindsNothing() {
+        FoundFilesModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (int batch = 0; batch < 3; ++batch) Fill(m);
+        m.ShowOnly(".tmp");
+        Fill(m);  // found rows arrive at the end
+        m.sort(FoundFilesModel::kPathColumn, Qt::DescendingOrder);
+        Fill(m);  // shown in the walk's order again while the scan appends
+        QCOMPARE(m.sortColumn(), int(FoundFilesModel::kWalkOrder));
+        m.ShowChosenOrder();
+        QCOMPARE(m.sortColumn(), int(FoundFilesModel::kPathColumn));
+        m.SetShownTicked(false);
+        m.RemoveKept(KeptPaths({"/t/a/x.tmp"}));
+        QCOMPARE(m.rowCount(), 5 * 3);  // four .tmp rows a batch, less each batch's x.tmp
+        FoundRows rows = m.Lend();
+        m.Restore(std::move(rows));
+        m.Clear(true);
+        QCOMPARE(m.rowCount(), 0);
     }
 
     // Frozen for an export, the rows take no tick and no new rows.

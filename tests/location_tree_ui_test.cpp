@@ -29,14 +29,14 @@ namespace {
 QModelIndex Child(const LocationModel* m, const QModelIndex& parent, const QString& name) {
     for (int r = 0; r < m->rowCount(parent); ++r) {
         QModelIndex i = m->index(r, 0, parent);
-        if (m->record(i)->ShownName == name) return i;
+        if (i.data().toString() == name) return i;
     }
     return {};
 }
 
 QStringList Names(const LocationModel* m, const QModelIndex& parent) {
     QStringList out;
-    for (int r = 0; r < m->rowCount(parent); ++r) out << m->record(m->index(r, 0, parent))->ShownName;
+    for (int r = 0; r < m->rowCount(parent); ++r) out << m->index(r, 0, parent).data().toString();
     return out;
 }
 
@@ -117,7 +117,7 @@ private slots:
         for (int r = 0; r < 2; ++r) {
             const LocationRecord* d = m->record(m->index(r, 0));
             QCOMPARE(d->ItemPath, roots[r]);
-            QCOMPARE(d->ShownName, QString::fromStdString(roots[r]));
+            QCOMPARE(d->ShownName, roots[r]);
             QVERIFY(QString::fromStdString(d->CapacityText).contains(QRegularExpression("^\\d+ [MG]b$")));
             QVERIFY(QString::fromStdString(d->FreeSpaceText).contains(QRegularExpression("^\\d+ [MG]b$")));
             QCOMPARE(m->index(r, 1).data().toString(), QString::fromStdString(d->CapacityText));
@@ -420,7 +420,7 @@ private slots:
         f.show();
         f.expand(f.top());
         const QModelIndex i = f.model->index(0, 0, f.top());
-        QCOMPARE(f.model->record(i)->ShownName, QString::fromUtf8("caf\xEF\xBF\xBD-\xEF\xBF\xBD"));
+        QCOMPARE(i.data().toString(), QString::fromUtf8("caf\xEF\xBF\xBD-\xEF\xBF\xBD"));
         QCOMPARE(f.model->record(i)->ItemPath, f.drive / bad);
         f.click(i);
         const Paths got = f.tree.CollectSelectedPaths();

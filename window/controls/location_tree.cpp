@@ -16,20 +16,6 @@
 
 using namespace tarnwell;
 
-struct LocationModel::Node {
-    LocationRecord data;
-    Node* parent = nullptr;
-    int row = 0;
-    std::vector<std::unique_ptr<Node>> children;
-    bool initialised = false;
-    bool childrenRead = false;
-    bool hasChildrenMark = false;
-    bool link = false;         // known from the parent's listing
-    bool home = false;         // the user's home folder, a top-level node of its own
-    bool guessedButton = false;  // the view was told "maybe" before the node was initialised
-    Qt::CheckState check = Qt::Unchecked;
-};
-
 namespace {
 
 constexpr int kTextMargin = 4;
@@ -100,6 +86,15 @@ struct BusyCursor {
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+Qt::CheckState CheckStateOf(TickState tick) {
+    switch (tick) {
+        case TickState::Clear: return Qt::Unchecked;
+        case TickState::Mixed: return Qt::PartiallyChecked;
+        case TickState::Ticked: return Qt::Checked;
+    }
+    return Qt::Unchecked;
+}
+
 }  // namespace
 
 LocationModel::LocationModel(QObject* parent) : QAbstractItemModel(parent) {
@@ -124,18 +119,9 @@ LocationModel::~LocationModel() = default;
 void LocationModel::setDrives(const std::vector<std::string>& roots, const std::string& home,
                               std::vector<std::string> notOffered) {
     beginResetModel();
-    roots_.clear();
     pendingButtons_.clear();
-    notOffered_ = std::move(notOffered);
-    auto add = [this](const std::string& path, bool isHome) {
-        auto node = std::make_unique<Node>();
-        node->data.ItemPath = path;
-        node->home = isHome;
-        node->row = static_cast<int>(roots_.size());
-        roots_.push_back(std::move(node));
-    };
-    if (!home.empty() && std::find(roots.begin(), roots.end(), AddSlash(home)) == roots.end()) add(home, true);
-    for (const std::string& root : roots) add(root, false);
+    guessedButtons_.clear();
+    tree_.SetRoots(roots, home, std::move(notOffered));
     endResetModel();
 }
 
@@ -145,27 +131,8 @@ LocationModel::Node* LocationModel::nodeOf(const QModelIndex& index) const {
 
 LocationModel::Node* LocationModel::initNode(Node* node) const {
     if (!node || node->initialised) return node;
-    node->initialised = true;
-    LocationRecord& d = node->data;
-    if (node->home) {
-        d.ShownName = QString::fromUtf8(d.ItemPath);
-        d.ClosedIcon = d.OpenIcon = kHomeIcon;
-    } else if (!node->parent) {
-        d.ShownName = QString::fromUtf8(d.ItemPath);
-        d.ClosedIcon = d.OpenIcon = kDriveIcon;
-        const DriveSpace space = QueryDriveSpace(d.ItemPath);
-        d.CapacityText = DriveSizeText(static_cast<int64_t>(space.total));
-        d.FreeSpaceText = DriveSizeText(static_cast<int64_t>(space.free));
-    } else {
-        const std::string folder = RemoveSlash(d.ItemPath);
-        d.ShownName = QString::fromUtf8(BaseName(folder));
-    }
-    d.ShellFlags = GetShellAttributes(d.ItemPath);
-    // Links are shown but never opened.
-    if (!(d.ShellFlags & kLink))
-        node->hasChildrenMark = (d.ShellFlags & kHasSubFolder) ||
-                                ((d.ShellFlags & kFolder) && FolderHasFiles(d.ItemPath));
-    if (node->guessedButton && !node->hasChildrenMark) {
+    tarnwell::PlaceTree::Init(*node);
+    if (guessedButtons_.erase(node) > 0 && !node->hasChildrenMark) {
         // Tell the view after the current paint that this row has no button after all.
         pendingButtons_.emplace_back(createIndex(node->row, 0, node));
         if (pendingButtons_.size() == 1)
@@ -205,7 +172,7 @@ const QIcon& LocationModel::icon(int index) const {
 
 QModelIndex LocationModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column < 0 || column >= kColumnCount) return {};
-    const auto& list = parent.isValid() ? nodeOf(parent)->children : roots_;
+    const auto& list = parent.isValid() ? nodeOf(parent)->children : tree_.roots();
     if (parent.isValid() && parent.column() != 0) return {};
     if (row >= static_cast<int>(list.size())) return {};
     return createIndex(row, column, list[row].get());
@@ -218,7 +185,7 @@ QModelIndex LocationModel::parent(const QModelIndex& child) const {
 }
 
 int LocationModel::rowCount(const QModelIndex& parent) const {
-    if (!parent.isValid()) return static_cast<int>(roots_.size());
+    if (!parent.isValid()) return static_cast<int>(tree_.roots().size());
     if (parent.column() != 0) return 0;
     return static_cast<int>(nodeOf(parent)->children.size());
 }
@@ -226,15 +193,16 @@ int LocationModel::rowCount(const QModelIndex& parent) const {
 int LocationModel::columnCount(const QModelIndex&) const { return kColumnCount; }
 
 bool LocationModel::hasChildren(const QModelIndex& parent) const {
-    if (!parent.isValid()) return !roots_.empty();
+    if (!parent.isValid()) return !tree_.roots().empty();
     if (parent.column() != 0) return false;
     Node* node = nodeOf(parent);
     if (!node->initialised && node->parent) {
         // The view asks this of every row it lays out; probing 10k folders here would
         // make a large folder slow to open. Folders are given a button until their
         // node is initialised for painting, which settles it.
-        node->guessedButton = !node->link;
-        return node->guessedButton;
+        if (node->link) return false;
+        guessedButtons_.insert(node);
+        return true;
     }
     initNode(node);
     return node->childrenRead ? !node->children.empty() : node->hasChildrenMark;
@@ -247,7 +215,8 @@ QVariant LocationModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        if (column == kPathColumn) return d.ShownName;
+        // Names are bytes: text that is not UTF-8 shows replacement characters.
+        if (column == kPathColumn) return QString::fromUtf8(d.ShownName);
         if (column == kCapacityColumn) return QString::fromStdString(d.CapacityText);
         if (column == kFreeSpaceColumn) return QString::fromStdString(d.FreeSpaceText);
         return {};
@@ -255,7 +224,7 @@ QVariant LocationModel::data(const QModelIndex& index, int role) const {
         if (column == kPathColumn && d.ClosedIcon >= 0) return icon(d.ClosedIcon);
         return {};
     case Qt::CheckStateRole:
-        if (column == kPathColumn && !node->link) return node->check;
+        if (column == kPathColumn && !node->link) return CheckStateOf(node->tick);
         return {};
     case Qt::ForegroundRole:
         if (d.ShellFlags & kCompressed) return QColor(0, 0, 255);
@@ -281,32 +250,12 @@ bool LocationModel::setData(const QModelIndex& index, const QVariant& value, int
     Node* node = initNode(nodeOf(index));
     if (!node || node->link || role != Qt::CheckStateRole || index.column() != kPathColumn) return false;
     // The view proposes the next state; mixed is never a target of a click.
-    const Qt::CheckState state =
-        static_cast<Qt::CheckState>(value.toInt()) == Qt::Unchecked ? Qt::Unchecked : Qt::Checked;
-
-    std::vector<Node*> stack{node};
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        n->check = state;
-        for (auto& child : n->children)
-            if (child->initialised && !child->link) stack.push_back(child.get());
-    }
+    const bool ticked = static_cast<Qt::CheckState>(value.toInt()) != Qt::Unchecked;
+    std::vector<Node*> changedAbove;
+    tarnwell::PlaceTree::SetTicked(*node, ticked, &changedAbove);
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(0), {Qt::CheckStateRole});
     emitSubtreeChanged(node);
-
-    for (Node* up = node->parent; up; up = up->parent) {
-        int ticked = 0, counted = 0;
-        bool any = false;
-        for (auto& child : up->children) {
-            if (!child->initialised || child->link) continue;
-            ++counted;
-            if (child->check == Qt::Checked) ++ticked;
-            if (child->check != Qt::Unchecked) any = true;
-        }
-        const Qt::CheckState next = ticked == counted ? Qt::Checked : any ? Qt::PartiallyChecked : Qt::Unchecked;
-        if (next == up->check) break;
-        up->check = next;
+    for (Node* up : changedAbove) {
         const QModelIndex at = createIndex(up->row, 0, up);
         emit dataChanged(at, at, {Qt::CheckStateRole});
     }
@@ -339,51 +288,23 @@ bool LocationModel::canFetchMore(const QModelIndex& parent) const {
 void LocationModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
     Node* node = nodeOf(parent);
-    node->childrenRead = true;
     std::vector<SubFolder> found;
     {
         BusyCursor busy;
-        found = ListSubFolders(node->data.ItemPath);
-        std::erase_if(found, [&](const SubFolder& entry) {
-            const std::string path = JoinPath(node->data.ItemPath, entry.name);
-            return std::find(notOffered_.begin(), notOffered_.end(), path) != notOffered_.end();
-        });
-        SortByName(found);
+        found = tree_.ListChildren(*node, SortByName);
         if (!found.empty()) {
             beginInsertRows(parent, 0, static_cast<int>(found.size()) - 1);
-            node->children.reserve(found.size());
-            for (SubFolder& entry : found) {
-                auto child = std::make_unique<Node>();
-                child->parent = node;
-                child->row = static_cast<int>(node->children.size());
-                child->data.ItemPath = JoinPath(node->data.ItemPath, entry.name);
-                child->data.ClosedIcon = kFolderIcon;
-                child->data.OpenIcon = entry.link ? kFolderIcon : kFolderOpenIcon;
-                child->link = entry.link;
-                node->children.push_back(std::move(child));
-            }
+            tarnwell::PlaceTree::AddChildren(*node, std::move(found));
             endInsertRows();
+            return;
         }
     }
-    if (found.empty()) {
-        // Nothing to show: the expand button goes.
-        node->hasChildrenMark = false;
-        emit dataChanged(parent.siblingAtColumn(0), parent.siblingAtColumn(kColumnCount - 1));
-    }
+    // Nothing to show: the expand button goes.
+    tarnwell::PlaceTree::AddChildren(*node, {});
+    emit dataChanged(parent.siblingAtColumn(0), parent.siblingAtColumn(kColumnCount - 1));
 }
 
-std::vector<std::string> LocationModel::CollectSelectedPaths() const {
-    std::vector<std::string> paths;
-    std::vector<const Node*> stack;
-    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
-    while (!stack.empty()) {
-        const Node* n = stack.back();
-        stack.pop_back();
-        if (n->check == Qt::Checked) paths.push_back(n->data.ItemPath);
-        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
-    }
-    return paths;
-}
+std::vector<std::string> LocationModel::CollectSelectedPaths() const { return tree_.TickedPaths(); }
 
 QString ShortenText(const QString& text, const QFontMetrics& metrics, int room) {
     static const QString dots = QStringLiteral("...");

@@ -1,16 +1,9 @@
 #pragma once
-// The location tree: fixed drives and their folders with tri-state check boxes,
-// read lazily. Each node keeps one LocationRecord record; a node is initialised
-// the first time the view asks about it, and a folder's sub-folders are read once,
-// at its first expansion, never re-read. They are shown by name as file managers
-// sort them (case-insensitive, numbers by value: "v2" before "V10"); the folders
-// of virtual file systems are not offered.
-//
-// Check tracking: a click ticks (or, on a ticked box, clears) the node and every
-// descendant that exists and has been initialised; ancestors then show ticked,
-// cleared or mixed from their initialised children. Children created later start
-// cleared and leave their parent's state alone. Links to folders have no box and are
-// left out of all of this, so no tick ever reaches through a link to another place.
+// The location tree: a Qt model and view over the wizard's tree of places
+// (wizard/place_tree.h), which keeps the nodes, their facts and their tri-state
+// ticks. Folders are shown by name as file managers sort them (case-insensitive,
+// numbers by value: "v2" before "V10"); the folders of virtual file systems are
+// not offered.
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QStyledItemDelegate>
@@ -18,23 +11,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-struct LocationRecord {
-    std::string ItemPath;  // bytes; drive roots keep their '/', folders have none
-    QString ShownName;     // for display only: invalid UTF-8 shows replacement characters
-    uint32_t ShellFlags = 0;
-    int OpenIcon = -1;     // index into LocationModel::icon(); -1 draws none
-    int ClosedIcon = -1;
-    std::string CapacityText;   // drives only
-    std::string FreeSpaceText;  // drives only
-};
+#include "wizard/place_tree.h"
 
 class LocationModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Column { kPathColumn, kCapacityColumn, kFreeSpaceColumn, kColumnCount };
-    enum IconIndex { kDriveIcon, kFolderIcon, kFolderOpenIcon, kHomeIcon, kIconCount };
+    enum IconIndex {
+        kDriveIcon = tarnwell::kDriveIcon,
+        kFolderIcon = tarnwell::kFolderIcon,
+        kFolderOpenIcon = tarnwell::kFolderOpenIcon,
+        kHomeIcon = tarnwell::kHomeIcon,
+        kIconCount = tarnwell::kPlaceIconCount
+    };
+    using LocationRecord = tarnwell::LocationRecord;
 
     explicit LocationModel(QObject* parent = nullptr);
     ~LocationModel() override;
@@ -66,19 +59,22 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+    const tarnwell::PlaceTree& tree() const { return tree_; }
+
 signals:
     // Rows that were shown with a provisional expand button turned out to have none.
     void buttonsSettled();
 
 private:
-    struct Node;
+    using Node = tarnwell::PlaceNode;
     Node* nodeOf(const QModelIndex& index) const;
     Node* initNode(Node* node) const;
     void emitSubtreeChanged(Node* node);
     void refreshButtons();
 
-    std::vector<std::unique_ptr<Node>> roots_;
-    std::vector<std::string> notOffered_;
+    tarnwell::PlaceTree tree_;
+    // Nodes the view was told "maybe" has children before they were initialised.
+    mutable std::unordered_set<const Node*> guessedButtons_;
     std::vector<QIcon> icons_;
     QIcon linkOverlay_;
     mutable std::vector<QPersistentModelIndex> pendingButtons_;

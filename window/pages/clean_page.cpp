@@ -153,6 +153,7 @@ void CleanPage::BindCleanOptions() {
         default: break;  // an unknown stored method keeps the layout's selection and its value
     }
     skipCheck_->setChecked(config_.skip);
+    if (host_) host_->FilesList().SetSkipRule(config_.skip);
     junkFolderEdit_->setText(QFile::decodeName(QByteArray::fromStdString(config_.folder)));
     cleanRecycleBinCheck_->setChecked(config_.recycle);
 }
@@ -166,7 +167,11 @@ void CleanPage::RecycleChosen() {
 void CleanPage::FolderChosen() {
     if (folderRadio_->isChecked()) config_.method = tarnwell::kMoveToFolder;
 }
-void CleanPage::SkipChanged() { config_.skip = skipCheck_->isChecked(); }
+void CleanPage::SkipChanged() {
+    config_.skip = skipCheck_->isChecked();
+    // The Files list marks what the rule leaves alone, and leaves it out of "Ticked:".
+    if (host_) host_->FilesList().SetSkipRule(config_.skip);
+}
 void CleanPage::CleanRecycleBinChanged() { config_.recycle = cleanRecycleBinCheck_->isChecked(); }
 
 void CleanPage::TakeTypedJunkFolder() {
@@ -227,13 +232,13 @@ void CleanPage::CleanNow() {
     host_->Progress().Begin(this, [this] { clean_.RequestStop(); });
 
     markedBefore_.clear();
-    const FoundRows& before = host_->FilesList().rows();
+    const tarnwell::FoundRows& before = host_->FilesList().rows();
     for (size_t i = 0; i < before.size(); ++i) {
         const tarnwell::FoundFileEntry& row = before[i];
         if (!row.ticked && (row.failure != tarnwell::DisposalFailure::None || row.skipped != tarnwell::SkipReason::None))
             markedBefore_.emplace(row.folder.get(), row.ino);
     }
-    auto rows = std::make_shared<FoundRows>(host_->FilesList().Lend());
+    auto rows = std::make_shared<tarnwell::FoundRows>(host_->FilesList().Lend());
     lent_ = rows;
     std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = host_->TrashMounts();
     clean_.Start([this, rows, config = config_, mounts = std::move(mounts),
@@ -267,7 +272,7 @@ void CleanPage::CleanNow() {
         }
         // The rows keep what the loop had marked. TakeAll takes all or nothing: rows
         // still in place were never taken.
-        if (rows->empty()) *rows = FoundRows::From(std::move(list));
+        if (rows->empty()) *rows = tarnwell::FoundRows::From(std::move(list));
         return [this, rows, counters, failure] { CleanFinished(*rows, counters, failure); };
     });
 }
@@ -291,7 +296,7 @@ bool CleanPage::AskBeforeActing() {
                                                               QString::fromStdString(question.action));
 }
 
-void CleanPage::CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
+void CleanPage::CleanFinished(tarnwell::FoundRows& rows, const tarnwell::CleanCounters& counters,
                               const std::optional<std::string>& failure) {
     lent_.reset();
     stayed_ = {};

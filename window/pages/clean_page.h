@@ -30,7 +30,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class FoundFilesModel;
-class FoundRows;
+namespace tarnwell { class FoundRows; }
 class ProgressDisplay;
 
 // What the Clean page needs from the window.
@@ -124,7 +124,7 @@ private:
     // Asks before a permanent delete or emptying the Trash; true to go ahead (also
     // when nothing needs asking).
     bool AskBeforeActing();
-    void CleanFinished(FoundRows& rows, const tarnwell::CleanCounters& counters,
+    void CleanFinished(tarnwell::FoundRows& rows, const tarnwell::CleanCounters& counters,
                        const std::optional<std::string>& failure);
 
     QLabel* deleteIcon_;
@@ -145,7 +145,7 @@ private:
 
     tarnwell::Config& config_;
     CleanPageHost* host_ = nullptr;
-    std::shared_ptr<FoundRows> lent_;  // the list's rows while the worker has them
+    std::shared_ptr<tarnwell::FoundRows> lent_;  // the list's rows while the worker has them
     tarnwell::CleanCounters last_;
     std::vector<std::string> lastMasks_;
     tarnwell::ReportInput stayed_;

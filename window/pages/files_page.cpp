@@ -23,8 +23,10 @@
 #include <memory>
 #include <new>
 
+#include "clean/cleaner.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "platform/processes.h"
 #include "scan/status_text.h"
 #include "settings/keep_list.h"
 #include "window/controls/caption_panel.h"
@@ -52,6 +54,8 @@ QString UnreachableText(const UnreachablePlace& place) {
 
 FilesPage::FilesPage(QWidget* parent) : QWidget(parent) {
     filesModel_ = new FoundFilesModel(this);
+    // Rows show the skip rule's word as they arrive; the clean asks each file again.
+    filesModel_->JudgeAtScan(SystemUidMin());
     // A table keeps nothing per row beyond its model, so a million rows stay cheap.
     filesView_ = new QTableView(this);
     filesView_->setObjectName(QStringLiteral("files"));
@@ -143,7 +147,9 @@ void FilesPage::ClearFiles() {
     const bool walking = Scanning();
     StopAndWait();
     if (walking) SetWalking(false);
-    filesModel_->Clear();
+    // Remembered, for a rescan of the same places and masks.
+    filesModel_->Clear(true);
+    ShowSortArrow();
 }
 
 void FilesPage::BindOlderThan() {
@@ -216,7 +222,7 @@ void FilesPage::CloseFind() {
 void FilesPage::ApplyFind() {
     findTimer_->stop();
     if (filesModel_->lent()) return;
-    const QString text = findBar_->isVisible() ? findEdit_->text() : QString();
+    const QString text = findBar_->isHidden() ? QString() : findEdit_->text();
     if (text == filesModel_->shownText()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     filesModel_->ShowOnly(text);
@@ -230,28 +236,30 @@ void FilesPage::TickShown(bool ticked) {
 }
 
 void FilesPage::SortByColumn(int column, bool walkOrder) {
-    QHeaderView* header = filesView_->horizontalHeader();
-    if (Scanning() || filesModel_->lent()) {
-        // The indicator the header moved on its own goes back to what holds.
-        header->setSortIndicatorShown(filesModel_->sortColumn() != FoundFilesModel::kWalkOrder);
-        header->setSortIndicator(filesModel_->sortColumn(), filesModel_->sortOrder());
-        return;
+    if (!Scanning() && !filesModel_->lent()) {
+        const int sortBy = walkOrder && column == FoundFilesModel::kFileColumn ? FoundFilesModel::kWalkOrder : column;
+        const Qt::SortOrder order =
+            sortBy == filesModel_->sortColumn() && filesModel_->sortOrder() == Qt::AscendingOrder
+                ? Qt::DescendingOrder
+                : Qt::AscendingOrder;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        filesModel_->sort(sortBy, order);
+        QApplication::restoreOverrideCursor();
     }
-    int sortBy = walkOrder && column == FoundFilesModel::kFileColumn ? FoundFilesModel::kWalkOrder : column;
-    const Qt::SortOrder order = sortBy == filesModel_->sortColumn() && filesModel_->sortOrder() == Qt::AscendingOrder
-                                    ? Qt::DescendingOrder
-                                    : Qt::AscendingOrder;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    filesModel_->sort(sortBy, order);
-    QApplication::restoreOverrideCursor();
-    header->setSortIndicatorShown(sortBy != FoundFilesModel::kWalkOrder);
-    header->setSortIndicator(sortBy, order);
+    // The indicator the header may have moved on its own goes back to what holds.
+    ShowSortArrow();
+}
+
+void FilesPage::ShowSortArrow() {
+    QHeaderView* header = filesView_->horizontalHeader();
+    header->setSortIndicatorShown(filesModel_->sortColumn() != FoundFilesModel::kWalkOrder);
+    header->setSortIndicator(filesModel_->sortColumn(), filesModel_->sortOrder());
 }
 
 void FilesPage::ShowTickedTotal() {
     // While a clean has the rows the model counts what it had: the text waits.
     if (filesModel_->lent()) return;
-    const FoundFilesModel::Tally ticked = filesModel_->Ticked();
+    const FoundFilesModel::Tally ticked = filesModel_->TickedToDispose();
     tickedTotal_->setText(QStringLiteral("Ticked: ") +
                           QString::fromStdString(FilesAndSizeText(ticked.files, ticked.bytes)));
 }
@@ -343,6 +351,7 @@ void FilesPage::RemoveKept(const KeptPaths& keep) {
     run.keptByKeepList += removed.files;
     ShowCounters(static_cast<uint32_t>(run.filesFound) - static_cast<uint32_t>(removed.rows),
                  static_cast<uint64_t>(run.foundBytes) - removed.bytes);
+    if (scanEnded_) ShowScanEnd();
 }
 
 void FilesPage::ExportList() {
@@ -396,12 +405,21 @@ void FilesPage::ScanNow() {
     std::vector<std::string> masks;
     for (const FilterEntry& f : filters) masks.push_back(f.mask);
 
+    inUse_.Stop();  // its marks were for the rows about to go
     SetWalking(true);
     run.filesFound = 0;
     run.foundBytes = 0;
-    filesModel_->Clear();
+    // The same places and masks again: a rescan, which keeps what the user unticked
+    // and how the list was shown. Anything else starts afresh.
+    const bool rescan = scanEnded_ && run.selectedPaths == lastPlaces_ && masks == lastMasks_;
+    lastPlaces_ = run.selectedPaths;
+    lastMasks_ = masks;
+    if (!rescan && !findBar_->isHidden()) CloseFind();
+    filesModel_->Clear(rescan);
+    ShowSortArrow();
     filesModel_->SetMasks(std::move(filters));
     unreachable_.clear();
+    scanEnded_ = false;
     host_->Status().folder->setToolTip({});
 
     // Read afresh for each walk: the list may have changed from the command line.
@@ -414,6 +432,7 @@ void FilesPage::ScanNow() {
                     -> BackgroundJob::Delivery {
         ScanResult result;
         ScanStatus last;
+        std::string failure;
         try {
             const MaskSet set(masks);
             auto pending = std::make_shared<FoundFiles>();
@@ -439,13 +458,18 @@ void FilesPage::ScanNow() {
                 channel.Post([this, place] { ScanUnreachable(place); });
             };
             result = Scan(places, set, channel.running(), cb);
-        } catch (const std::exception&) {
-            // Out of memory and the like: the walk ends with what it had sent.
+        } catch (const std::bad_alloc&) {
+            failure = "Out of memory";
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        if (!failure.empty()) {
+            // The walk ends with what it had sent, and says why.
             result.filesFound = last.filesFound;
             result.foundBytes = last.foundBytes;
             result.stopped = true;
         }
-        return [this, result] { ScanFinished(result); };
+        return [this, result, failure] { ScanFinished(result, failure); };
     });
 }
 
@@ -472,11 +496,31 @@ void FilesPage::ScanUnreachable(const UnreachablePlace& place) {
     ShowInCell(host_->Status().folder, UnreachableText(place));
 }
 
-void FilesPage::ScanFinished(const ScanResult& result) {
+void FilesPage::ScanFinished(const ScanResult& result, const std::string& failure) {
     ShowCounters(result.filesFound, result.foundBytes);
     host_->Run().foldersNotSearched = static_cast<uint32_t>(result.unsearched.size());
     host_->Run().keptByKeepList = result.keptOut;
-    QString done = QStringLiteral("Finished!");
+    scanFailure_ = failure;
+    scanEnded_ = true;
+    filesModel_->ShowChosenOrder();
+    ShowSortArrow();
+    ShowScanEnd();
+    SetWalking(false);
+    host_->Run().scanDone = true;
+    MarkFilesInUse();
+}
+
+void FilesPage::MarkFilesInUse() {
+    if (filesModel_->rows().empty()) return;
+    // Reading every process takes a moment: on a worker, marked when it is back.
+    inUse_.Start([this](BackgroundJob::Channel&) -> BackgroundJob::Delivery {
+        auto held = std::make_shared<const platform::FilesInUse>(platform::CollectFilesInUse());
+        return [this, held] { filesModel_->MarkInUse(*held); };
+    });
+}
+
+void FilesPage::ShowScanEnd() {
+    QString done = scanFailure_.empty() ? QStringLiteral("Finished!") : QStringLiteral("Stopped: ") + Shown(scanFailure_);
     QStringList reasons;
     for (const UnreachablePlace& p : unreachable_) reasons << UnreachableText(p);
     if (!unreachable_.empty()) {
@@ -484,10 +528,9 @@ void FilesPage::ScanFinished(const ScanResult& result) {
         for (const UnreachablePlace& p : unreachable_) paths << Shown(p.path);
         done += QStringLiteral(" Cannot open: ") + paths.join(QStringLiteral(", "));
     }
-    if (result.keptOut > 0) reasons << QString::fromStdString(KeptByKeepListText(result.keptOut));
+    if (const uint32_t kept = host_->Run().keptByKeepList; kept > 0)
+        reasons << QString::fromStdString(KeptByKeepListText(kept));
     ShowInCell(host_->Status().folder, done, Qt::ElideRight, reasons.join(QLatin1Char('\n')));
-    SetWalking(false);
-    host_->Run().scanDone = true;
 }
 
 void FilesPage::StopScan() {
@@ -499,6 +542,7 @@ void FilesPage::StopScan() {
 }
 
 void FilesPage::StopAndWait() {
+    inUse_.Stop();
     export_.Wait();  // a file half written helps nobody: it ends, and says how it went
     const bool walking = Scanning();
     walk_.Stop();  // what the worker had queued is dropped

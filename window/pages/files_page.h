@@ -127,7 +127,15 @@ public:
 private:
     void ScanBatch(tarnwell::FoundFiles& rows, const tarnwell::ScanStatus& status);
     void ScanUnreachable(const tarnwell::UnreachablePlace& place);
-    void ScanFinished(const tarnwell::ScanResult& result);
+    // `failure`: why the walk broke off; empty when it ended or was stopped.
+    void ScanFinished(const tarnwell::ScanResult& result, const std::string& failure);
+    // The status after a walk: "Finished!" (or "Stopped: " and why), the places it
+    // could not open, and in the tooltip how many the keep list left out so far.
+    void ShowScanEnd();
+    // After a walk: the rows running programs hold are marked, off the window's thread.
+    void MarkFilesInUse();
+    // The header's arrow says the order shown.
+    void ShowSortArrow();
     void ShowCounters(uint32_t filesFound, uint64_t foundBytes);
     void ShowTickedTotal();
     void BuildFindBar();
@@ -157,6 +165,11 @@ private:
     QString lastExportFolder_;  // where Export List… last wrote; home until then
     FilesPageHost* host_ = nullptr;
     std::vector<tarnwell::UnreachablePlace> unreachable_;
+    // The last walk's places and masks: the same again is a rescan.
+    std::vector<std::string> lastPlaces_, lastMasks_;
+    bool scanEnded_ = false;
+    std::string scanFailure_;
     BackgroundJob walk_{this};
     BackgroundJob export_{this};
+    BackgroundJob inUse_{this};
 };
