@@ -259,6 +259,7 @@ CleanCounters Cleaner::Run() {
         if (kept.Covers(row)) {
             row.skipped = SkipReason::Kept;
             ++counters_.skipped;
+            ++counters_.keptByKeepList;
             continue;
         }
         if (DisposedBefore(row)) {

@@ -32,6 +32,7 @@ struct CleanCounters {
     int32_t notReached = 0;      // ticked files not reached before a Stop
     int32_t notProcessed = 0;    // ticked files whose disposal failed
     int32_t skipped = 0;         // ticked files left alone by the skip rule
+    int32_t keptByKeepList = 0;  // of them, those the keep list holds since the scan
     bool refused = false;        // an unknown method: nothing was touched
     bool trashEmptied = false;   // the Trash was emptied first
     uint64_t trashLeft = 0;      // entries that emptying left behind

@@ -456,7 +456,7 @@ int RunClean(const std::vector<std::string>& args) {
             .Number("places_not_walked", static_cast<int64_t>(scanned.unreachable.size()))
             .Number("folders_not_searched", static_cast<int64_t>(scanned.unsearched.size()))
             .Flag("trash_emptied", counters.trashEmptied)
-            .Number("kept_by_keep_list", static_cast<int64_t>(scanned.keptOut));
+            .Number("kept_by_keep_list", static_cast<int64_t>(scanned.keptOut) + counters.keptByKeepList);
         if (config.recycle)
             summary.Number("trash_items", static_cast<int64_t>(inTrash.items))
                 .Number("trash_bytes", static_cast<int64_t>(inTrash.bytes))
@@ -489,7 +489,7 @@ int RunClean(const std::vector<std::string>& args) {
         report.byMask = counters.byMask;
         report.notReached = counters.notReached;
         report.foldersNotSearched = static_cast<uint32_t>(scanned.unsearched.size());
-        report.keptByKeepList = scanned.keptOut;
+        report.keptByKeepList = scanned.keptOut + static_cast<uint32_t>(counters.keptByKeepList);
         Config shown = config;
         shown.folder = NativePath(config.folder);
         for (const auto& line : WriteReport(report, shown)) telling.Say(line);

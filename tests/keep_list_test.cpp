@@ -277,6 +277,7 @@ TEST(KeptClean, RowsKeptSinceTheScanAreLeftAlone) {
     CleanCounters counters = CleanFoundFiles(rows, config, {.trashMounts = &noMounts, .keep = keep});
     EXPECT_EQ(counters.processedCount, 1);
     EXPECT_EQ(counters.skipped, 3);
+    EXPECT_EQ(counters.keptByKeepList, 3);  // the report's "Kept by the keep list" counts them
     EXPECT_EQ(counters.notProcessed, 0);
     EXPECT_EQ(counters.notReached, 0);
     EXPECT_FALSE(Exists(t / "a.tmp"));

@@ -89,6 +89,9 @@ private slots:
         QCOMPARE(form.run.filesFound, 2);
         QCOMPARE(form.run.foundBytes, 2048);
         QCOMPARE(form.run.keptByKeepList, 3u);
+        // The status's tooltip follows keeps made after the scan.
+        QVERIFY2(form.statusFolder->toolTip().contains("Kept by the keep list: 3"),
+                 qPrintable(form.statusFolder->toolTip()));
         QCOMPARE(LoadKeepList().paths, (std::vector<std::string>{tree / "a/x.tmp", tree / "b"}));
         QVERIFY(boxes.isEmpty());
 

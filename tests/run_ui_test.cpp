@@ -86,6 +86,12 @@ void Files(const std::string& folder, std::initializer_list<std::pair<const char
     for (const auto& [name, size] : files) WriteFile(folder + "/" + name, std::string(size, 'j'));
 }
 
+// As root every file made here belongs to the system, which the skip rule leaves
+// alone and the Files list leaves out of "Ticked:": give them to an ordinary user.
+void OwnedByAUser(const std::string& tree) {
+    if (test::IsRoot()) test::Shell("chown -R 65534 '" + tree + "'");
+}
+
 struct Row {
     QString file, path, size;
     Qt::CheckState check;
@@ -460,7 +466,11 @@ private slots:
         QVERIFY(Clean(*form));
         QVERIFY(questions.empty());
         m->SetAllTicked(true);
+        // The read-only file is left out of what a clean would take while the rule is on.
+        QCOMPARE(form->filesPage->tickedTotal()->text(), QString("Ticked: 2 files, 3 KB"));
+        page->skipCheck()->setChecked(false);
         QCOMPARE(form->filesPage->tickedTotal()->text(), QString("Ticked: 3 files, 7 KB"));
+        page->skipCheck()->setChecked(true);
         Trashed("old.bin", 5 * 1024);  // after the caption was measured: the question measures anew
 
         (method == kDeletePermanently ? page->deleteRadio() : page->recycleRadio())->click();
@@ -538,6 +548,7 @@ private slots:
         TempDir tree;
         Files(tree.path(), {{"a.tmp", 1024}, {"b.bak", 2048}});
         Files(tree / "sub", {{"c.tmp", 1536}});
+        OwnedByAUser(tree.path());
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp", "*.bak"}));
         QLabel* total = form->filesPage->tickedTotal();
@@ -564,12 +575,104 @@ private slots:
         }
     }
 
+    // The skip rule's word shows as the scan finds a row: greyed with a padlock and
+    // the reason first on hover, left out of "Ticked:"; turning the rule off on the
+    // Clean page takes the mark and puts the row back in the total.
+    void skipRuleMarksRowsAsFound() {
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 1024}, {"ro.tmp", 2048}});
+        OwnedByAUser(tree.path());
+        chmod((tree / "ro.tmp").c_str(), 0444);
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        const FoundFilesModel* m = form->filesPage->filesModel();
+        const QModelIndex ro = m->index(FindRow(m, "ro.tmp"), 0);
+        const QModelIndex a = m->index(FindRow(m, "a.tmp"), 0);
+        QCOMPARE(ro.data(Qt::ToolTipRole).toString().section('\n', 0, 0), QString("Read-only"));
+        QVERIFY(!ro.data(Qt::DecorationRole).isNull());
+        QVERIFY(a.data(Qt::DecorationRole).isNull());
+        QCOMPARE(RowAt(m, ro.row()).check, Qt::Checked);
+        QCOMPARE(form->filesPage->tickedTotal()->text(), QString("Ticked: 1 file, 1 KB"));
+        form->cleanPage->skipCheck()->setChecked(false);
+        QVERIFY(ro.data(Qt::DecorationRole).isNull());
+        QCOMPARE(form->filesPage->tickedTotal()->text(), QString("Ticked: 2 files, 3 KB"));
+    }
+
+    // Scan Now! again on the same places and masks keeps what was unticked, the sort
+    // and the find; other masks start afresh.
+    void rescanKeepsUnticksSortAndFind() {
+        TempDir tree;
+        Files(tree.path(), {{"thesis.bak", 300}, {"a.tmp", 100}, {"b.tmp", 200}, {"c.bak", 50}});
+        OwnedByAUser(tree.path());
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.bak", "*.tmp"}));
+        QVERIFY(Scan(*form));
+        FilesPage* page = form->filesPage;
+        FoundFilesModel* m = page->filesModel();
+        QHeaderView* header = page->filesView()->horizontalHeader();
+        auto names = [&] {
+            QStringList out;
+            for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, 0).data().toString();
+            return out;
+        };
+        m->setData(m->index(FindRow(m, "thesis.bak"), 0), Qt::Unchecked, Qt::CheckStateRole);
+        page->SortByColumn(FoundFilesModel::kSizeColumn, false);
+        page->OpenFind();
+        QTest::keyClicks(page->findEdit(), "THESIS");
+        QTRY_COMPARE(names(), (QStringList{"thesis.bak"}));
+        page->CloseFind();
+        QCOMPARE(names(), (QStringList{"c.bak", "a.tmp", "b.tmp", "thesis.bak"}));
+
+        // Back to the filters and on again, unchanged: a rescan.
+        Click(form->backButton);
+        Click(form->nextButton);
+        QCOMPARE(m->rowCount(), 0);
+        QVERIFY(Scan(*form));
+        QCOMPARE(names(), (QStringList{"c.bak", "a.tmp", "b.tmp", "thesis.bak"}));
+        QCOMPARE(RowAt(m, 3).check, Qt::Unchecked);
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), int(FoundFilesModel::kSizeColumn));
+        QCOMPARE(page->tickedTotal()->text(), QString("Ticked: 3 files, 350 bytes"));
+        page->OpenFind();
+        QTest::keyClicks(page->findEdit(), "b.");
+        QTRY_COMPARE(names(), (QStringList{"b.tmp"}));
+        page->scanButton()->click();  // the find stays too
+        QVERIFY(QTest::qWaitFor([&] { return !page->Scanning(); }, 5000));
+        QCOMPARE(names(), (QStringList{"b.tmp"}));
+        QVERIFY(page->findBar()->isVisible());
+
+        // Other masks: a new list.
+        Click(form->backButton);
+        form->filtersPage->SetEntries({{"*.bak", "test", true}});
+        Click(form->nextButton);
+        QVERIFY(Scan(*form));
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(RowAt(m, FindRow(m, "thesis.bak")).check, Qt::Checked);
+        QVERIFY(!header->isSortIndicatorShown());
+        QVERIFY(!page->findBar()->isVisible());
+    }
+
+    // A walk that breaks off with an error says so where "Finished!" would stand.
+    void scanErrorIsNoFinish() {
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 1}});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        form->filesPage->scanFiles = [](const std::vector<std::string>&, const MaskSet&, const std::atomic<bool>&,
+                                        const ScanCallbacks&) -> ScanResult { throw std::bad_alloc(); };
+        QVERIFY(Scan(*form));
+        QCOMPARE(form->statusFolder->text(), QString("Stopped: Out of memory"));
+        QVERIFY(form->run.scanDone);
+    }
+
     // A header click sorts (again: the other way), Ctrl+click on File restores the
     // walk's order; Ctrl+F finds in paths, Esc shows every row again.
     void sortAndFindOnThePage() {
         TempDir tree;
         Files(tree.path(), {{"b.tmp", 300}, {"A.tmp", 100}});
         Files(tree / "sub", {{"c.tmp", 200}});
+        OwnedByAUser(tree.path());
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));
@@ -776,6 +879,9 @@ private slots:
         const FoundFilesModel* m = form->filesPage->filesModel();
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(FindRow(m, "new.tmp"), -1);
+        // Marked once the scan has ended, before any clean.
+        const QString held = QString("In use by holder (pid %1)").arg(holder.pid());
+        QTRY_COMPARE(m->index(FindRow(m, "held.tmp"), 0).data(Qt::ToolTipRole).toString().section('\n', 0, 0), held);
 
         Click(form->nextButton);
         form->cleanPage->deleteRadio()->click();

@@ -427,7 +427,7 @@ void FilesPage::ScanNow() {
     std::shared_ptr<const KeptPaths> keep = LoadKeptPaths(keepNotice);
     if (!keepNotice.empty()) tarnwell::ui::ShowError(keepNotice);
 
-    walk_.Start([this, places = run.selectedPaths, masks = std::move(masks), keepOut = host_->KeepOut(),
+    walk_.Start([this, scan = scanFiles, places = run.selectedPaths, masks, keepOut = host_->KeepOut(),
                  cutOff = AgeCutOff(host_->OlderThanDays()), keep](BackgroundJob::Channel& channel)
                     -> BackgroundJob::Delivery {
         ScanResult result;
@@ -457,7 +457,7 @@ void FilesPage::ScanNow() {
             cb.unreachable = [&](const UnreachablePlace& place) {
                 channel.Post([this, place] { ScanUnreachable(place); });
             };
-            result = Scan(places, set, channel.running(), cb);
+            result = scan(places, set, channel.running(), cb);
         } catch (const std::bad_alloc&) {
             failure = "Out of memory";
         } catch (const std::exception& e) {

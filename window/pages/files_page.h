@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -101,6 +103,10 @@ public:
     // The file picker of Export List…; returns an empty string when cancelled.
     // Replaceable in tests.
     std::function<QString(QWidget*)> exportPath;
+    // The walk itself (tarnwell::Scan), run on the page's worker. Replaceable in tests.
+    std::function<tarnwell::ScanResult(const std::vector<std::string>&, const tarnwell::MaskSet&,
+                                       const std::atomic<bool>&, const tarnwell::ScanCallbacks&)>
+        scanFiles = tarnwell::Scan;
 
     // A walk is under way (from Scan Now! until its worker has ended).
     bool Scanning() const { return walk_.Active(); }

@@ -61,7 +61,8 @@ void ResultPage::WriteReport() {
     input.byMask = counters.byMask;
     input.notReached = counters.notReached;
     input.foldersNotSearched = run.foldersNotSearched;
-    input.keptByKeepList = run.keptByKeepList;
+    // Left out by the scan or the menu, and held back by the clean's own look at the list.
+    input.keptByKeepList = run.keptByKeepList + static_cast<uint32_t>(counters.keptByKeepList);
     const ReportInput& stayed = host_->LastCleanStayed();
     input.leftAlone = stayed.leftAlone;
     input.leftAloneCount = stayed.leftAloneCount;
