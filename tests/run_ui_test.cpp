@@ -140,8 +140,8 @@ class RunTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         boxes.clear();
         // Every test starts from the default options and catalogue.
         QFile::remove(Q(SettingsStorePath()));
@@ -693,7 +693,6 @@ private slots:
         QFETCH(bool, byCancel);
         QFETCH(QString, locale);
         QFETCH(QString, count);
-        const QLocale before;
         QLocale::setDefault(QLocale(locale));
         TempDir tree;
         Files(tree.path(), {{"a.tmp", 1}});
@@ -735,8 +734,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !page->Cleaning(); }, 20000));
         QVERIFY(progress->isHidden());
         QCOMPARE(page->lastCounters().notReached, 1);
-        QVERIFY(form->statusFolder->text().endsWith("; 1 not reached"));
-        QLocale::setDefault(before);
+        QVERIFY(form->statusFolder->toolTip().endsWith("; 1 not reached"));
     }
 
     // The Trash is measured on the way to the Clean page and emptied before this
