@@ -15,6 +15,8 @@ TrashContents MeasureTrash(const std::vector<platform::MountInfo>*) {
     if (const auto bin = platform::QueryRecycleBin()) {
         contents.items = bin->items;
         contents.bytes = bin->bytes;
+    } else {
+        contents.unreadErr = errno ? errno : EIO;
     }
     return contents;
 }

@@ -169,6 +169,10 @@ TrashContents MeasureTrash(const std::vector<platform::MountInfo>* mounts) {
     TrashContents total;
     for (const auto& folder : FoldersOf(mounts)) {
         OpenedTrash trash(folder);
+        if (const int err = trash.folderErr ? trash.folderErr : trash.filesErr; err && !total.unreadErr) {
+            total.unreadFolder = folder;
+            total.unreadErr = err;
+        }
         if (!trash.files) continue;
         ForEachEntry(trash.files.get(), [&](const std::string& n) {
             ++total.items;

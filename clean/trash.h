@@ -17,11 +17,19 @@ std::string RecycleBinSizeText(uint64_t bytes);
 
 // What the trashes of this user hold. An item is one top-level entry of a trash's
 // files/ folder, whatever it holds; a .trashinfo without its file is none. The
-// Recycle Bin counts as the shell does; a bin the shell cannot measure holds nothing.
+// Recycle Bin counts as the shell does; a bin the shell cannot measure holds nothing
+// and is unread, with no folder named.
 struct TrashContents {
     uint64_t items = 0;
     uint64_t bytes = 0;  // a trashed link counts as the link
+    // A trash that is there but could not be read (its folder or its files/): the
+    // first such folder and why, errno-style. The figures above leave it out.
+    std::string unreadFolder;
+    int unreadErr = 0;
 };
+// "Cannot read the Trash <folder>: <reason>" (or "the Recycle Bin") for a measure
+// with unreadErr set, else "".
+std::string TrashMeasureProblem(const TrashContents& contents);
 // Nothing mounted inside a files/ folder is entered: such an entry is an item of no bytes.
 // Without `mounts`, the trashes of this process's mount table.
 TrashContents MeasureTrash(const std::vector<platform::MountInfo>* mounts = nullptr);

@@ -290,6 +290,18 @@ std::vector<std::string> UndoAnswer(const UndoOutcome& outcome) {
     return lines;
 }
 
+std::string UndoOutcomeText(const UndoOutcome& outcome) {
+    const std::vector<std::string> answer = UndoAnswer(outcome);
+    // Nothing was tried: the answer is its reason.
+    if (outcome.otherClean || !outcome.nothing.empty()) return answer.front();
+    const bool tried = outcome.restored > 0 || outcome.alreadyBack > 0 || !outcome.notRestored.empty();
+    if (!tried && !outcome.problem.empty()) return outcome.problem;
+    std::string text = "Restored " + std::to_string(outcome.restored) + (outcome.restored == 1 ? " file" : " files");
+    if (outcome.alreadyBack > 0) text += "; " + std::to_string(outcome.alreadyBack) + " already back";
+    if (!outcome.notRestored.empty()) text += "; " + std::to_string(outcome.notRestored.size()) + " not restored";
+    return text;
+}
+
 UndoOutcome UndoLastClean(const UndoOptions& options) {
     UndoOutcome out;
     const std::string path = JournalPath();

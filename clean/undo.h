@@ -77,5 +77,10 @@ std::string UndoSummary(const Journal& journal);
 // "Not restored: M" when some were not, and a line on the journal's problem; or
 // why there was nothing to undo.
 std::vector<std::string> UndoAnswer(const UndoOutcome& outcome);
+// The answer of an undo in one line, for the status and the report's bar:
+// "Restored 3 files", "Restored 1 file; 1 already back; 2 not restored", or why
+// nothing was put back. A journal's problem beside files restored is left to
+// UndoAnswer's lines.
+std::string UndoOutcomeText(const UndoOutcome& outcome);
 
 }  // namespace tarnwell

@@ -219,8 +219,10 @@ private slots:
     }
 
     // The notes on the Clean page and the Add filter dialog's labels are in the
-    // window's font, upright, and whole: a text too long for one line wraps, and
-    // the dialog's controls still lie inside it without covering one another.
+    // window's font (the notes in its condensed face), upright, and whole: a text
+    // too long for one line wraps, and the dialog's controls still lie inside it
+    // without covering one another. At the window's font each note keeps clear of
+    // the row below it.
     void labelsAreReadable() {
         auto form = std::make_unique<Form>();
         QVERIFY(Open(*form));
@@ -229,14 +231,21 @@ private slots:
         CleanPage* page = form->cleanPage;
         for (QLabel* label : {page->folderNote(), page->recycleNote(), page->deleteNote(), dialog->maskLabel(),
                               dialog->descriptionLabel()}) {
-            QVERIFY2(label->font().family() == font.family(), qPrintable(label->text()));
+            const bool note = label->parentWidget() == page;
+            QVERIFY2(label->font().family() == (note ? QString("DejaVu Sans Condensed") : font.family()),
+                     qPrintable(label->text()));
             QCOMPARE(label->font().pixelSize(), font.pixelSize());
             QVERIFY(!label->font().italic());
-            QCOMPARE(label->font().stretch(), font.stretch());
+            QCOMPARE(label->font().stretch(), note ? int(QFont::Condensed) : font.stretch());
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
             QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
         }
         QCOMPARE(page->deleteNote()->pos(), QPoint(72, 40));
+        // The icon and the radio button of the next method, the folder's edit.
+        const std::pair<QLabel*, int> nextRow[] = {
+            {page->deleteNote(), 56}, {page->recycleNote(), 96}, {page->folderNote(), 144}};
+        for (const auto& [label, below] : nextRow)
+            QVERIFY2(label->geometry().bottom() < below, qPrintable(label->text()));
         QCOMPARE(dialog->size(), QSize(300, 142));
         const QWidget* controls[] = {dialog->maskLabel(), dialog->maskEdit(), dialog->descriptionLabel(),
                                      dialog->descriptionEdit(), dialog->okButton()};

@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -145,8 +146,8 @@ class RunTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         boxes.clear();
         // Every test starts from the default options and catalogue.
         QFile::remove(Q(SettingsStorePath()));
@@ -781,6 +782,64 @@ private slots:
             QString("Junk files not reached (stopped): %1\n").arg(done.notReached)));
     }
 
+    void progressCountsAndCancels_data() {
+        QTest::addColumn<bool>("byCancel");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("Cancel, English") << true << "en_US" << "1,204 of 20,010";
+        QTest::newRow("Esc, German") << false << "de_DE" << "1.204 of 20.010";
+    }
+    // The progress window says how far the clean is, in the locale's figures, and
+    // its Cancel stops the clean after the file in hand as Esc does; the bar keeps
+    // its place, the new controls clear of it.
+    void progressCountsAndCancels() {
+        QFETCH(bool, byCancel);
+        QFETCH(QString, locale);
+        QFETCH(QString, count);
+        QLocale::setDefault(QLocale(locale));
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 1}});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        Click(form->nextButton);
+        CleanPage* page = form->cleanPage;
+        page->cleanRecycleBinCheck()->setChecked(false);
+        page->recycleRadio()->click();
+        // A clean that has reached file 1,204 and waits for the word to stop.
+        page->cleanFiles = [](FoundFiles& files, const Config&, const CleanOptions& options) {
+            options.progress(1204, 20010);
+            while (options.running->load()) QThread::msleep(1);
+            CleanCounters counters;
+            counters.notReached = int32_t(files.size());
+            return counters;
+        };
+        page->cleanNowButton()->click();
+        ProgressWindow* progress = form->progressWindow;
+        QVERIFY(progress->isVisible());
+        QTRY_COMPARE(progress->count()->text(), count);
+        QCOMPARE(progress->bar()->value(), 1204);
+        QCOMPARE(progress->bar()->geometry(), QRect(16, 24, 193, 17));
+        for (QWidget* w : {static_cast<QWidget*>(progress->count()), static_cast<QWidget*>(progress->cancelButton())}) {
+            QVERIFY2(progress->client()->rect().contains(w->geometry()), qPrintable(w->objectName()));
+            QVERIFY2(!w->geometry().intersects(progress->bar()->geometry()), qPrintable(w->objectName()));
+        }
+        QCOMPARE(progress->cancelButton()->text(), QString("Cancel"));
+        QVERIFY(progress->cancelButton()->isEnabled());
+        QVERIFY(!progress->cancelButton()->autoDefault());
+        QTest::keyClick(progress, Qt::Key_Return);  // no answer: the clean goes on
+        QVERIFY(page->Cleaning());
+        if (byCancel)
+            QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(progress, Qt::Key_Escape);
+        QVERIFY(!progress->cancelButton()->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return !page->Cleaning(); }, 20000));
+        QVERIFY(progress->isHidden());
+        QCOMPARE(page->lastCounters().notReached, 1);
+        QVERIFY(form->statusFolder->toolTip().endsWith("; 1 not reached"));
+    }
+
     // The Trash is measured on the way to the Clean page and emptied before this
     // run's files go into it; the report names the size measured before the clean.
     void trashMeasuredEmptiedAndReported() {
@@ -805,8 +864,7 @@ private slots:
         Click(form->nextButton);
         QVERIFY(form->resultPage->reportText()->toPlainText().endsWith(
             "All Junk files moved to Recycle Bin\nRecycle Bin cleared: 5 KBytes\nBy mask:\n  *.tmp: 1 file, 3 KB\n"));
-        // Written anew on each arrival: what the user typed is gone, the options now hold.
-        form->resultPage->reportText()->setPlainText("typed");
+        // Written anew on each arrival: the options now hold.
         Click(form->backButton);
         page->cleanRecycleBinCheck()->setChecked(false);
         Click(form->nextButton);
@@ -819,6 +877,50 @@ private slots:
         Click(form->backButton);
         Click(form->nextButton);
         QTRY_COMPARE(page->cleanRecycleBinCheck()->text(), QString("Clean Recycle Bin : 3 KBytes"));
+    }
+
+    // The caption of Clean Recycle Bin follows the Trash: measured again after
+    // each clean and each time the Clean page comes up, while the report keeps the
+    // size measured before the clean. A Trash that cannot be read says so.
+    void trashCaptionFollowsTheTrash() {
+        TempDir tree;
+        Files(tree.path(), {{"a.tmp", 3 * 1024}});
+        auto form = NewForm();
+        QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
+        QVERIFY(Scan(*form));
+        Click(form->nextButton);
+        CleanPage* page = form->cleanPage;
+        QCheckBox* caption = page->cleanRecycleBinCheck();
+        QTRY_COMPARE(caption->text(), QString("Clean Recycle Bin : 0 KBytes"));
+        page->recycleRadio()->click();
+        caption->setChecked(false);
+        page->skipCheck()->setChecked(false);
+        QVERIFY(Clean(*form));
+        // Still on the Clean page: this clean's file is in the Trash now.
+        QTRY_COMPARE(caption->text(), QString("Clean Recycle Bin : 3 KBytes"));
+
+        Click(form->nextButton);
+        Trashed("other.bin", 5 * 1024);  // by another program, while the report is read
+        Click(form->backButton);
+        QTRY_COMPARE(caption->text(), QString("Clean Recycle Bin : 8 KBytes"));
+        caption->setChecked(true);
+        Click(form->nextButton);
+        QVERIFY2(form->resultPage->reportText()->toPlainText().contains("Recycle Bin cleared: 0 KBytes\n"),
+                 qPrintable(form->resultPage->reportText()->toPlainText()));
+
+        // files/ is no folder: not read, and no size passes for it.
+        QVERIFY(QDir().rename(Q(HomeTrash() + "/files"), Q(HomeTrash() + "/files.moved")));
+        WriteFile(HomeTrash() + "/files", "not a folder");
+        Click(form->backButton);
+        QTRY_COMPARE(caption->text(), QString("Clean Recycle Bin : not measured"));
+        QCOMPARE(caption->toolTip(), "Cannot read the Trash " + Q(HomeTrash()) + ": Not a directory");
+        QVERIFY(QFile::remove(Q(HomeTrash() + "/files")));
+        QVERIFY(QDir().rename(Q(HomeTrash() + "/files.moved"), Q(HomeTrash() + "/files")));
+        Click(form->backButton);
+        Click(form->nextButton);
+        QTRY_COMPARE(caption->text(), QString("Clean Recycle Bin : 8 KBytes"));
+        QCOMPARE(caption->toolTip(), QString());
+        QVERIFY(boxes.empty());
     }
 
     // A stored method that is none of the three is refused with a message before
@@ -1102,6 +1204,14 @@ private slots:
         QTRY_VERIFY(!form->resultPage->Undoing());
         QVERIFY(form->backButton->Enabled());
         QCOMPARE(test::ReadFile(tree / "sub/b.tmp"), std::string(10, 'j'));
+        const QString summary = nameTaken ? "Restored 1 file; 1 not restored" : "Restored 2 files";
+        QCOMPARE(form->statusFolder->toolTip(), summary);
+        QLabel* onBar = result->undoOutcome();
+        QCOMPARE(onBar->text(), summary);
+        QVERIFY(onBar->isVisible());
+        QVERIFY(onBar->geometry().bottom() < CaptionPanel::kBarHeight - 1);
+        QVERIFY(onBar->geometry().right() < result->saveReportButton()->geometry().left());
+        QVERIFY(onBar->geometry().left() > onBar->fontMetrics().horizontalAdvance("Report") + 8);
         if (nameTaken) {
             QCOMPARE(test::ReadFile(tree / "a.tmp"), std::string("new"));
             QCOMPARE(result->reportText()->toPlainText(),
@@ -1113,10 +1223,21 @@ private slots:
             QCOMPARE(result->reportText()->toPlainText(), report + "Restored: 2\n");
             QVERIFY(!undo->isEnabled());
         }
-        // The report written anew for the same clean: the button as the undo left it.
+        // The report written anew for the same clean: the button and the bar as the
+        // undo left them; a new clean clears the bar.
         Click(form->backButton);
         Click(form->nextButton);
         QCOMPARE(undo->isEnabled(), nameTaken);
+        QCOMPARE(onBar->text(), summary);
+        Files(tree.path(), {{"c.tmp", 1}});
+        Click(form->backButton);
+        Click(form->backButton);
+        QVERIFY(Scan(*form));
+        Click(form->nextButton);
+        QVERIFY(Clean(*form));
+        Click(form->nextButton);
+        QCOMPARE(onBar->text(), QString());
+        QVERIFY(undo->isEnabled());
         QVERIFY(boxes.empty());
     }
 
@@ -1195,11 +1316,30 @@ private slots:
                                  "  *.tmp: 3 files, 3 KB\n"),
                  qPrintable(report));
 
-        form->resultPage->reportText()->appendPlainText("Checked by hand.");
+        // Read, selected and copied; nothing typed or pasted goes in, and the
+        // menu has no edit that could pass for Undo this clean.
+        QPlainTextEdit* memo = form->resultPage->reportText();
+        QVERIFY(memo->isReadOnly());
+        QGuiApplication::clipboard()->setText("pasted");
+        memo->setFocus();
+        QTest::keyClicks(memo, "typed");
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QCOMPARE(memo->toPlainText(), report);
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), report);
+        std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
+        QStringList offered;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) offered << a->text().remove('&').section('\t', 0, 0);
+        QVERIFY2(offered.contains("Copy") && offered.contains("Select All"), qPrintable(offered.join('|')));
+        for (const char* edit : {"Undo", "Redo", "Cut", "Paste", "Delete"})
+            QVERIFY2(!offered.contains(edit), qPrintable(offered.join('|')));
         const std::string saved = out / "report.txt";
         form->resultPage->reportPath = [&](QWidget*) { return Q(saved); };
         form->resultPage->saveReportButton()->click();
-        QCOMPARE(Q(ReadFile(saved)), form->resultPage->reportText()->toPlainText());
+        QCOMPARE(Q(ReadFile(saved)), report);
         form->resultPage->reportPath = [&](QWidget*) { return Q(out / "missing/report.txt"); };
         form->resultPage->saveReportButton()->click();
         QCOMPARE(boxes, std::vector<QString>{"Unable to write to " + Q(out / "missing/report.txt") + "."});

@@ -202,6 +202,7 @@ TEST(Trash, MeasuresAndEmptiesWhatTrashCliTrashed) {
     ASSERT_EQ(test::Shell("trash-list", &listed), 0);
     auto measured = MeasureTrash(&kNoMounts);
     EXPECT_EQ(measured.items, 3u);
+    EXPECT_EQ(measured.unreadErr, 0);
     EXPECT_EQ(measured.items, static_cast<uint64_t>(std::count(listed.begin(), listed.end(), '\n'))) << listed;
     EXPECT_EQ(measured.bytes, MeasureTrashBytes(&kNoMounts));
     EXPECT_EQ(MeasureRecycleBin(&kNoMounts), "3 KBytes");
@@ -254,16 +255,21 @@ TEST(Trash, EmptiesReadOnlyFoldersAndOrphans) {
     EXPECT_FALSE(test::Exists(HomeTrash() + "/info/ro.trashinfo"));
 }
 
-// files/ swapped for a link: nothing behind it is touched, and the .trashinfo
-// files stay with the entries they describe.
+// files/ swapped for a link: nothing behind it is touched, the measure says it
+// could not read it, and the .trashinfo files stay with the entries they describe.
 TEST(Trash, FilesFolderThatIsALinkIsNotFollowed) {
     TARNWELL_SKIP_WITHOUT_LINKS();
     ForgetHomeTrash();
     TempDir dir;
     test::WriteFile(dir / "elsewhere/a", "precious");
     test::WriteFile(HomeTrash() + "/info/a.trashinfo", "[Trash Info]\nPath=/a\nDeletionDate=2020-01-01T00:00:00\n");
+    EXPECT_EQ(TrashMeasureProblem(MeasureTrash(&kNoMounts)), "");  // no files/ yet: an empty trash
     test::MakeLink(dir / "elsewhere", HomeTrash() + "/files");
-    EXPECT_EQ(MeasureTrashBytes(&kNoMounts), 0u);
+    // Not read, and said so: a measure of 0 would pass for an empty trash.
+    const TrashContents measured = MeasureTrash(&kNoMounts);
+    EXPECT_EQ(measured.bytes, 0u);
+    EXPECT_EQ(measured.unreadErr, ENOTDIR);
+    EXPECT_EQ(TrashMeasureProblem(measured), "Cannot read the Trash " + HomeTrash() + ": Not a directory");
     auto outcome = EmptyRecycleBin(&kNoMounts);
     EXPECT_EQ(outcome.failed, 1u);
     EXPECT_EQ(test::ReadFile(dir / "elsewhere/a"), "precious");

@@ -255,6 +255,7 @@ TEST_P(Undo, PutsEveryFileBackAsItWas) {
     EXPECT_TRUE(outcome.notRestored.empty()) << outcome.notRestored[0].path << ": " << outcome.notRestored[0].reason;
     EXPECT_EQ(outcome.problem, "");
     EXPECT_EQ(UndoAnswer(outcome), std::vector<std::string>{"Restored: 5"});
+    EXPECT_EQ(UndoOutcomeText(outcome), "Restored 5 files");
     for (const auto& f : files) EXPECT_EQ(Take(src_ / f), before[f]) << f;
     std::string left;
 #ifdef _WIN32
@@ -267,7 +268,9 @@ TEST_P(Undo, PutsEveryFileBackAsItWas) {
     // Nothing is left to undo, and a second undo says so without touching anything.
     ASSERT_TRUE(ReadJournal(journal));
     EXPECT_EQ(NothingToUndoText(journal), "Nothing left to undo of the last clean");
-    EXPECT_EQ(UndoAnswer(UndoLastClean()), std::vector<std::string>{"Nothing left to undo of the last clean"});
+    const UndoOutcome again = UndoLastClean();
+    EXPECT_EQ(UndoAnswer(again), std::vector<std::string>{"Nothing left to undo of the last clean"});
+    EXPECT_EQ(UndoOutcomeText(again), "Nothing left to undo of the last clean");
 }
 
 // Each file of one clean meets something else before the undo. The files that may
@@ -313,6 +316,7 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
     EXPECT_EQ(outcome.left, 2);
     if (!copiedBack) {
         EXPECT_EQ(UndoAnswer(outcome), (std::vector<std::string>{"Restored: 1", "Already back: 1", "Not restored: 4"}));
+        EXPECT_EQ(UndoOutcomeText(outcome), "Restored 1 file; 1 already back; 4 not restored");
     }
     EXPECT_EQ(test::ReadFile(src_ / "byhand.tmp"), "was byhand.tmp");
 
@@ -671,9 +675,26 @@ TEST(UndoOfOneClean, RefusedOnceAnotherIsRecorded) {
     EXPECT_TRUE(outcome.otherClean);
     EXPECT_EQ(UndoAnswer(outcome),
               std::vector<std::string>{"Not undone: another clean has been recorded since this one"});
+    EXPECT_EQ(UndoOutcomeText(outcome), "Not undone: another clean has been recorded since this one");
     EXPECT_FALSE(test::Exists(dir / "a.tmp"));
-    EXPECT_EQ(UndoLastClean({.clean = counters.journal.started}).restored, 1);
+    const UndoOutcome one = UndoLastClean({.clean = counters.journal.started});
+    EXPECT_EQ(one.restored, 1);
+    EXPECT_EQ(UndoOutcomeText(one), "Restored 1 file");
     EXPECT_TRUE(test::Exists(dir / "a.tmp"));
+}
+
+// A journal that could not be read tried nothing: its problem is the answer. One
+// read, with files restored, leaves the problem to the report's lines.
+TEST(UndoOutcomeText, ProblemStandsAloneOnlyWhenNothingWasTried) {
+    UndoOutcome unread;
+    unread.problem = "The journal of the last clean cannot be read: Permission denied";
+    EXPECT_EQ(UndoOutcomeText(unread), unread.problem);
+    UndoOutcome some = unread;
+    some.restored = 2;
+    EXPECT_EQ(UndoOutcomeText(some), "Restored 2 files");
+    UndoOutcome back;
+    back.alreadyBack = 2;
+    EXPECT_EQ(UndoOutcomeText(back), "Restored 0 files; 2 already back");
 }
 
 }  // namespace

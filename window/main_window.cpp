@@ -389,7 +389,8 @@ void MainWindow::ShowStep(int page, const std::string& caption, const NavButtons
 }
 
 void MainWindow::MeasureRecycleBin() {
-    MeasureTrashThen([this](const std::string& text) { RecycleBinMeasured(text); });
+    measureForReport_ = true;
+    StartTrashMeasure(false);
 }
 
 void MainWindow::ShowCleanOutcome(const QString& text) {
@@ -398,29 +399,36 @@ void MainWindow::ShowCleanOutcome(const QString& text) {
     statusFolder->setToolTip(text);
 }
 
-void MainWindow::MeasureRecycleBinCaption() {
-    MeasureTrashThen([this](const std::string& text) {
-        if (!text.empty()) cleanPage->ShowRecycleBinSize(text);
-    });
-}
+void MainWindow::MeasureRecycleBinCaption(bool anew) { StartTrashMeasure(anew); }
 
-void MainWindow::MeasureTrashThen(std::function<void(const std::string&)> shown) {
+void MainWindow::StartTrashMeasure(bool anew) {
     // A trash full of small files takes a while to measure: the page shows at once,
-    // the caption follows. A measure still under way is waited for and dropped.
-    measure_.Start([shown = std::move(shown), mounts = trashMounts](BackgroundJob::Channel&) -> BackgroundJob::Delivery {
-        std::string text;
+    // the caption follows. A measure under way since the page came up answers for
+    // it; one after a change is started again, the old answer dropped.
+    if (measure_.Active() && !anew) return;
+    measure_.Start([this, mounts = trashMounts](BackgroundJob::Channel&) -> BackgroundJob::Delivery {
+        uint64_t bytes = 0;
+        std::string problem;
         try {
-            text = tarnwell::MeasureRecycleBin(mounts ? &*mounts : nullptr);
-        } catch (const std::exception&) {
-            // Unmeasured: the text and the caption keep what they had.
+            const TrashContents contents = MeasureTrash(mounts ? &*mounts : nullptr);
+            bytes = contents.bytes;
+            problem = TrashMeasureProblem(contents);
+        } catch (const std::exception& e) {
+            problem = e.what();
         }
-        return [shown, text] { shown(text); };
+        return [this, bytes, problem] { RecycleBinMeasured(bytes, problem); };
     });
 }
 
-void MainWindow::RecycleBinMeasured(const std::string& text) {
-    if (text.empty()) return;
-    run.recycleBinText = text;
+void MainWindow::RecycleBinMeasured(uint64_t bytes, const std::string& problem) {
+    const bool forReport = std::exchange(measureForReport_, false);
+    // Unmeasured: recycleBinText keeps the last size that was measured.
+    if (!problem.empty()) {
+        cleanPage->ShowRecycleBinUnmeasured(problem);
+        return;
+    }
+    const std::string text = RecycleBinSizeText(bytes);
+    if (forReport) run.recycleBinText = text;
     cleanPage->ShowRecycleBinSize(text);
 }
 

@@ -100,8 +100,9 @@ public:
     void CollectSelectedPaths() override;
     bool AnyFilterTicked() const override;
     void ClearFoundFiles() override;
-    // Measures the Trash on a worker; recycleBinText and the caption of Clean
-    // Recycle Bin follow as soon as it answers.
+    // Measures the Trash on a worker, or lets the measure the Clean page started as
+    // it came up answer; recycleBinText and the caption of Clean Recycle Bin follow
+    // as soon as it answers.
     void MeasureRecycleBin() override;
     void WriteReport() override;
     void Inform(const std::string& text) override;
@@ -121,7 +122,7 @@ public:
     ProgressDisplay& Progress() override;
     std::optional<std::vector<tarnwell::platform::MountInfo>> TrashMounts() const override { return trashMounts; }
     void WaitForRecycleBinMeasure() override;
-    void MeasureRecycleBinCaption() override;
+    void MeasureRecycleBinCaption(bool anew) override;
     void ShowCleanOutcome(const QString& text) override;
     const tarnwell::Config& Options() const override { return config; }
     const tarnwell::CleanCounters& LastCleanCounters() const override;
@@ -144,9 +145,10 @@ private:
     void StartUp();
     void CloseDown();
     void StopWork();
-    void RecycleBinMeasured(const std::string& text);
-    // Measures the Trash on a worker and hands the text to `shown`.
-    void MeasureTrashThen(std::function<void(const std::string&)> shown);
+    // Measures the Trash on a worker unless one is under way and `anew` is false.
+    void StartTrashMeasure(bool anew);
+    // `problem`: why the measure failed, empty when it did not.
+    void RecycleBinMeasured(uint64_t bytes, const std::string& problem);
 
     tarnwell::Wizard wizard_{run};
     tarnwell::FilterCatalogueFile catalogueFile_;  // writable only once loaded
@@ -154,5 +156,6 @@ private:
     bool closed_ = false;
     bool framed_ = false;  // placed once with the window manager's frame
     std::vector<QString> startupErrors_;
+    bool measureForReport_ = false;  // the next measure's answer sets recycleBinText too
     BackgroundJob measure_{this};
 };

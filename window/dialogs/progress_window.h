@@ -1,6 +1,7 @@
 #pragma once
 // The small progress window of Clean Now!: made hidden at start, shown only
-// while a clean runs.
+// while a clean runs. Above the bar, how far the clean is ("1,204 of 20,010" in
+// the locale's figures); below it, Cancel.
 //
 // Its title has no buttons. Not every window manager honours a request for such
 // a title: openbox keeps close, minimise and maximise on every window it frames,
@@ -13,7 +14,9 @@
 #include "window/pages/progress_display.h"
 
 class CaptionPanel;
+class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class ProgressWindow : public QDialog, public ProgressDisplay {
 public:
@@ -22,21 +25,18 @@ public:
     // ProgressDisplay: shown centred over the page, not modally.
     void Begin(QWidget* page, std::function<void()> stop) override;
     void Step(int32_t position, int32_t maximum) override;
-    void End() override {
-        stop_ = nullptr;
-        hide();
-    }
+    void End() override;
 
     /// \internal The window's parts, for tests only.
     CaptionPanel* title() const { return title_; }
     QWidget* client() const { return client_; }
     QProgressBar* bar() const { return bar_; }
+    QLabel* count() const { return count_; }
+    QPushButton* cancelButton() const { return cancel_; }
 
-    // Escape or a window-manager close asks the clean to stop after the file in
-    // hand; the window stays until the clean it reports on has ended.
-    void reject() override {
-        if (stop_) stop_();
-    }
+    // Cancel, Escape or a window-manager close asks the clean to stop after the
+    // file in hand; the window stays until the clean it reports on has ended.
+    void reject() override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -45,5 +45,7 @@ private:
     CaptionPanel* title_;  // the whole window: the title bar and the frame
     QWidget* client_;      // the client area, 227 x 76, below the title bar
     QProgressBar* bar_;
+    QLabel* count_;
+    QPushButton* cancel_;  // off once asked: the clean is stopping
     std::function<void()> stop_;
 };

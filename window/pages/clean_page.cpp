@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 
@@ -34,8 +35,7 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
         l->setPixmap(QPixmap::fromImage(tarnwell::ui::MethodIcon(method)));
         return l;
     };
-    // The notes under the methods, in the window's font. They reach to the right
-    // edge of the first one; a note longer than that wraps into the gap below it.
+    // The notes under the methods. They reach to the right edge of the first one.
     auto label = [&](const char* text, int y) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
         l->setWordWrap(true);
@@ -129,13 +129,23 @@ CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent
 }
 
 void CleanPage::FitNotes() {
-    for (QLabel* note : {folderNote_, recycleNote_, deleteNote_})
+    QFont narrow = font();
+    narrow.setFamily(QStringLiteral("DejaVu Sans Condensed"));
+    narrow.setStretch(QFont::Condensed);
+    for (QLabel* note : {folderNote_, recycleNote_, deleteNote_}) {
+        note->setFont(narrow);
         note->resize(kNoteWidth, note->heightForWidth(kNoteWidth));
+    }
 }
 
 void CleanPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) FitNotes();
+}
+
+void CleanPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (host_ && !event->spontaneous() && !Cleaning()) host_->MeasureRecycleBinCaption(false);
 }
 
 void CleanPage::BindCleanOptions() {
@@ -286,8 +296,12 @@ bool CleanPage::AskBeforeActing() {
         const bool measured = tarnwell::ui::Guarded([&] { trash = tarnwell::MeasureTrash(mounts ? &*mounts : nullptr); });
         QApplication::restoreOverrideCursor();
         if (!measured) return false;
-        host_->Run().recycleBinText = tarnwell::RecycleBinSizeText(trash->bytes);
-        ShowRecycleBinSize(host_->Run().recycleBinText);
+        if (const std::string problem = tarnwell::TrashMeasureProblem(*trash); !problem.empty()) {
+            ShowRecycleBinUnmeasured(problem);
+        } else {
+            host_->Run().recycleBinText = tarnwell::RecycleBinSizeText(trash->bytes);
+            ShowRecycleBinSize(host_->Run().recycleBinText);
+        }
     }
     const FoundFilesModel::Tally going = host_->FilesList().TickedToDispose(config_.skip);
     const tarnwell::CleanQuestion question = tarnwell::AskBeforeCleaning(
@@ -310,7 +324,8 @@ void CleanPage::CleanFinished(tarnwell::FoundRows& rows, const tarnwell::CleanCo
     tarnwell::RunState& run = host_->Run();
     run.processedCount = counters.processedCount;
     run.processedKB = counters.processedKB;
-    if (counters.trashEmptied) host_->MeasureRecycleBinCaption();
+    // Emptied, or given this clean's files: the caption's size is stale either way.
+    host_->MeasureRecycleBinCaption(true);
     host_->Progress().End();
     SetCleaning(false);
     // A clean that broke off is not done: its rows are back in the list, the box says why.
@@ -333,4 +348,10 @@ void CleanPage::StopAndWait() {
 
 void CleanPage::ShowRecycleBinSize(const std::string& size) {
     cleanRecycleBinCheck_->setText(QStringLiteral("Clean Recycle Bin : ") + QString::fromStdString(size));
+    cleanRecycleBinCheck_->setToolTip({});
+}
+
+void CleanPage::ShowRecycleBinUnmeasured(const std::string& problem) {
+    cleanRecycleBinCheck_->setText(QStringLiteral("Clean Recycle Bin : not measured"));
+    cleanRecycleBinCheck_->setToolTip(QString::fromStdString(problem));
 }

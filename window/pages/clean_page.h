@@ -44,9 +44,10 @@ public:
     virtual ProgressDisplay& Progress() = 0;
     // Waits for a measure of the Trash under way and shows its result.
     virtual void WaitForRecycleBinMeasure() = 0;
-    // Measures the Trash again for the caption of Clean Recycle Bin alone, after
-    // a clean emptied it (the report keeps the size it had before).
-    virtual void MeasureRecycleBinCaption() = 0;
+    // Measures the Trash again on a worker for the caption of Clean Recycle Bin
+    // alone (the report keeps the size it had before a clean). `anew`: the Trash
+    // has just changed, so a measure under way is not waited for but started again.
+    virtual void MeasureRecycleBinCaption(bool anew) = 0;
     // A line on what the clean did, in the status strip.
     virtual void ShowCleanOutcome(const QString& text) = 0;
     // The file systems whose trashes are emptied besides the home trash; all when unset.
@@ -85,6 +86,8 @@ public:
     void StopAndWait();
     // The Trash's size as measured, in the caption of Clean Recycle Bin.
     void ShowRecycleBinSize(const std::string& size);
+    // A measure that failed says so in the caption, and why on hover.
+    void ShowRecycleBinUnmeasured(const std::string& problem);
     // Counts of the last finished Clean Now!.
     const tarnwell::CleanCounters& lastCounters() const { return last_; }
     // The masks of the scan whose rows the last Clean Now! took: its counters'
@@ -115,10 +118,15 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Each time the page comes up, the Trash is measured again: another program,
+    // or an undo, may have changed it since.
+    void showEvent(QShowEvent* event) override;
 
 private:
     static constexpr int kNoteWidth = 438;
-    // The notes take the lines their text needs at the page's font.
+    // The notes are in the condensed face of the page's font, where the longest
+    // fits one line at the window's font; a larger font wraps them to the lines
+    // their text needs.
     void FitNotes();
     void SetCleaning(bool cleaning);
     // Asks before a permanent delete or emptying the Trash; true to go ahead (also

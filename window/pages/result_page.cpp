@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -12,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "window/controls/caption_panel.h"
+#include "window/controls/clipped_text.h"
 #include "window/file_dialogs.h"
 #include "window/message_box.h"
 
@@ -25,6 +27,10 @@ ResultPage::ResultPage(QWidget* parent) : QWidget(parent) {
     reportText_->setGeometry(1, 23, 503, 225);
     reportText_->setFrameShape(QFrame::NoFrame);
     reportText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // What the program wrote, and what Save Report… saves: read, selected and
+    // copied, never typed into. Its menu offers no Undo beside Undo this clean.
+    reportText_->setReadOnly(true);
+    reportText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     reportText_->setTabChangesFocus(true);  // else Tab would stop in the memo for good
     reportText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Many selected places push the counts below the fold: the bar shows there is more.
@@ -36,7 +42,13 @@ ResultPage::ResultPage(QWidget* parent) : QWidget(parent) {
     undoButton_->setEnabled(false);
     saveReportButton_ =
         reportPanel_->AddBarButton("saveReport", QStringLiteral("Save Report…"), undoButton_->x() - 4, 92);
-    saveReportButton_->setToolTip(QStringLiteral("Write the report as it stands to a text file"));
+    saveReportButton_->setToolTip(QStringLiteral("Write the report to a text file"));
+    // The bar is where the eye is when Undo this clean has been pressed.
+    const int outcomeLeft = 72;
+    undoOutcome_ = new QLabel(reportPanel_);
+    undoOutcome_->setObjectName(QStringLiteral("undoOutcome"));
+    undoOutcome_->setGeometry(outcomeLeft, 0, saveReportButton_->x() - 6 - outcomeLeft, CaptionPanel::kBarHeight - 1);
+    undoOutcome_->setStyleSheet(QStringLiteral("color: rgb(255, 200, 120); background: transparent;"));
     connect(saveReportButton_, &QPushButton::clicked, this, [this] { SaveReport(); });
     connect(undoButton_, &QPushButton::clicked, this, [this] { UndoClean(); });
     reportPath = [this](QWidget* parent) {
@@ -71,10 +83,12 @@ void ResultPage::WriteReport() {
     const std::string text = ReportText(tarnwell::WriteReport(input, host_->Options()));
     reportText_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 
-    // A new clean since the last report: its files are the ones to put back.
+    // A new clean since the last report: its files are the ones to put back, and
+    // an earlier undo's answer is about another clean.
     const JournalInfo& journal = counters.journal;
     if (journal.started != undoClean_) {
         undoClean_ = journal.started;
+        ShowInCell(undoOutcome_, {});
         // Each line is written before its move: a clean that moved nothing has
         // lines but nothing to put back.
         undoLeft_ = counters.processedCount > 0 ? journal.records : 0;
@@ -108,10 +122,16 @@ void ResultPage::UndoFinished(const UndoOutcome& outcome) {
     else if (outcome.left >= 0)
         undoLeft_ = outcome.left;
     undoButton_->setEnabled(undoLeft_ > 0);
+    const QString summary = QString::fromStdString(UndoOutcomeText(outcome));
+    ShowInCell(undoOutcome_, summary);
+    host_->ShowCleanOutcome(summary);
     std::string text;
     for (const auto& line : UndoAnswer(outcome)) text += line + '\n';
     for (const auto& n : outcome.notRestored) text += n.path + ": " + n.reason + '\n';
     AppendToReport(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    // The lines just added, not the top of a long report.
+    reportText_->moveCursor(QTextCursor::End);
+    reportText_->ensureCursorVisible();
 }
 
 void ResultPage::SaveReport() {
@@ -120,7 +140,6 @@ void ResultPage::SaveReport() {
     if (chosen.isEmpty()) return;
     const std::string path = QFile::encodeName(chosen).toStdString();
     tarnwell::ui::Guarded([&] {
-        // The memo as it stands: the user may have added to it.
         if (!platform::WriteFileAtomically(path, reportText_->toPlainText().toUtf8().toStdString()))
             throw Error(Format("Unable to write to %s", path));
     });
@@ -129,7 +148,6 @@ void ResultPage::SaveReport() {
 void ResultPage::AppendToReport(const QString& text) {
     QTextCursor end(reportText_->document());
     end.movePosition(QTextCursor::End);
-    // What the user typed last may have no line end of its own.
     if (!reportText_->document()->isEmpty() && !reportText_->toPlainText().endsWith(QLatin1Char('\n')))
         end.insertText("\n");
     end.insertText(text);

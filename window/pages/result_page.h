@@ -1,7 +1,9 @@
 #pragma once
-// The Result page: the report of the run in an editable memo, and on the report's
-// caption bar Save Report… and Undo this clean, which puts the files of the last
-// clean back on a worker and adds the answer to the report.
+// The Result page: the report of the run in a memo the user reads, selects and
+// copies but does not edit, and on the report's caption bar Save Report… and Undo
+// this clean, which puts the files of the last clean back on a worker. The undo's
+// answer shows in one line on the bar and in the status strip, and whole at the
+// end of the report.
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +20,7 @@
 #include "wizard/run_state.h"
 
 class CaptionPanel;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -37,6 +40,8 @@ public:
     virtual const tarnwell::ReportInput& LastCleanStayed() const = 0;
     // While the undo runs, Next and Back ignore presses.
     virtual void SetNavigationLocked(bool locked) = 0;
+    // A line on what the undo did, in the status strip.
+    virtual void ShowCleanOutcome(const QString& text) = 0;
 };
 
 class ResultPage : public QWidget {
@@ -51,9 +56,10 @@ public:
     void WriteReport();
     // Adds `text` at the end of the memo, on lines of its own.
     void AppendToReport(const QString& text);
-    // Writes the memo's text, as it stands, to a file the user picks.
+    // Writes the report, as the program wrote it, to a file the user picks.
     void SaveReport();
-    // Puts the files of the last clean back on a worker; the answer is added to the report.
+    // Puts the files of the last clean back on a worker; the answer is shown on the
+    // bar and in the status strip, and added to the report.
     void UndoClean();
     bool Undoing() const { return undo_.Active(); }
     // Stops an undo under way after the file in hand and waits for it; the files
@@ -69,6 +75,7 @@ public:
     QPlainTextEdit* reportText() const { return reportText_; }
     QPushButton* undoButton() const { return undoButton_; }
     QPushButton* saveReportButton() const { return saveReportButton_; }
+    QLabel* undoOutcome() const { return undoOutcome_; }
 
 private:
     void UndoFinished(const tarnwell::UndoOutcome& outcome);
@@ -77,6 +84,7 @@ private:
     QPlainTextEdit* reportText_;
     QPushButton* undoButton_;  // off until a clean can be undone
     QPushButton* saveReportButton_;
+    QLabel* undoOutcome_;  // the last undo's answer in one line, between the caption and the buttons
     QString lastReportFolder_;  // where Save Report… last wrote; home until then
 
     ResultPageHost* host_ = nullptr;
