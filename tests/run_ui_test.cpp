@@ -769,7 +769,7 @@ private slots:
         QTest::keyClick(form->progressWindow, Qt::Key_Escape);
         QVERIFY(form->progressWindow->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return !page->Cleaning(); }, 20000));
-        const CleanCounters& done = page->lastCounters();
+        const CleanCounters& done = page->lastClean().counters();
         QVERIFY2(done.notReached > 0, "the clean ran to its end before Esc was seen");
         QCOMPARE(done.processedCount + done.notReached, 3000);
         QCOMPARE(form->filesPage->filesModel()->rowCount(), done.notReached);
@@ -836,7 +836,7 @@ private slots:
         QVERIFY(!progress->cancelButton()->isEnabled());
         QVERIFY(QTest::qWaitFor([&] { return !page->Cleaning(); }, 20000));
         QVERIFY(progress->isHidden());
-        QCOMPARE(page->lastCounters().notReached, 1);
+        QCOMPARE(page->lastClean().counters().notReached, 1);
         QVERIFY(form->statusFolder->toolTip().endsWith("; 1 not reached"));
     }
 

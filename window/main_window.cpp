@@ -361,11 +361,7 @@ FoundFilesModel& MainWindow::FilesList() { return *filesPage->filesModel(); }
 
 ProgressDisplay& MainWindow::Progress() { return *progressWindow; }
 
-const CleanCounters& MainWindow::LastCleanCounters() const { return cleanPage->lastCounters(); }
-
-const std::vector<std::string>& MainWindow::LastCleanMasks() const { return cleanPage->lastMasks(); }
-
-const ReportInput& MainWindow::LastCleanStayed() const { return cleanPage->lastStayed(); }
+const CleanRun& MainWindow::LastClean() const { return cleanPage->lastClean(); }
 
 void MainWindow::Inform(const std::string& text) { ShowInformation(QString::fromStdString(text)); }
 

@@ -125,9 +125,7 @@ public:
     void MeasureRecycleBinCaption(bool anew) override;
     void ShowCleanOutcome(const QString& text) override;
     const tarnwell::Config& Options() const override { return config; }
-    const tarnwell::CleanCounters& LastCleanCounters() const override;
-    const std::vector<std::string>& LastCleanMasks() const override;
-    const tarnwell::ReportInput& LastCleanStayed() const override;
+    const tarnwell::CleanRun& LastClean() const override;
 
     // The file systems whose trashes are measured and emptied besides the home
     // trash; every mounted one when unset.

@@ -241,13 +241,7 @@ void CleanPage::CleanNow() {
     run.processedKB = 0;
     host_->Progress().Begin(this, [this] { clean_.RequestStop(); });
 
-    markedBefore_.clear();
-    const tarnwell::FoundRows& before = host_->FilesList().rows();
-    for (size_t i = 0; i < before.size(); ++i) {
-        const tarnwell::FoundFileEntry& row = before[i];
-        if (!row.ticked && (row.failure != tarnwell::DisposalFailure::None || row.skipped != tarnwell::SkipReason::None))
-            markedBefore_.emplace(row.folder.get(), row.ino);
-    }
+    cleanRun_.Begin(host_->FilesList().list());
     auto rows = std::make_shared<tarnwell::FoundRows>(host_->FilesList().Lend());
     lent_ = rows;
     std::optional<std::vector<tarnwell::platform::MountInfo>> mounts = host_->TrashMounts();
@@ -303,9 +297,8 @@ bool CleanPage::AskBeforeActing() {
             ShowRecycleBinSize(host_->Run().recycleBinText);
         }
     }
-    const FoundFilesModel::Tally going = host_->FilesList().TickedToDispose(config_.skip);
-    const tarnwell::CleanQuestion question = tarnwell::AskBeforeCleaning(
-        config_.method, config_.folder, {going.files, going.bytes}, trash ? &*trash : nullptr);
+    const tarnwell::CleanQuestion question =
+        tarnwell::CleanRun::Question(host_->FilesList().list(), config_, trash ? &*trash : nullptr);
     return question.text.empty() || tarnwell::ui::AskToGoAhead(QString::fromStdString(question.text),
                                                               QString::fromStdString(question.action));
 }
@@ -313,14 +306,8 @@ bool CleanPage::AskBeforeActing() {
 void CleanPage::CleanFinished(tarnwell::FoundRows& rows, const tarnwell::CleanCounters& counters,
                               const std::optional<std::string>& failure) {
     lent_.reset();
-    stayed_ = {};
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (!markedBefore_.contains({rows[i].folder.get(), rows[i].ino})) tarnwell::ListWhatStayed(rows[i], stayed_);
-    markedBefore_.clear();
+    cleanRun_.Finish(rows, counters, host_->FilesList().masks());
     host_->FilesList().Restore(std::move(rows));
-    last_ = counters;
-    lastMasks_.clear();
-    for (const tarnwell::FilterEntry& m : host_->FilesList().masks()) lastMasks_.push_back(m.mask);
     tarnwell::RunState& run = host_->Run();
     run.processedCount = counters.processedCount;
     run.processedKB = counters.processedKB;

@@ -20,6 +20,7 @@
 #include "platform/mounts.h"
 #include "settings/settings.h"
 #include "window/background_job.h"
+#include "wizard/clean_run.h"
 #include "wizard/run_state.h"
 
 class QCheckBox;
@@ -88,13 +89,9 @@ public:
     void ShowRecycleBinSize(const std::string& size);
     // A measure that failed says so in the caption, and why on hover.
     void ShowRecycleBinUnmeasured(const std::string& problem);
-    // Counts of the last finished Clean Now!.
-    const tarnwell::CleanCounters& lastCounters() const { return last_; }
-    // The masks of the scan whose rows the last Clean Now! took: its counters'
-    // byMask is indexed like them.
-    const std::vector<std::string>& lastMasks() const { return lastMasks_; }
-    // The files the last Clean Now! left alone or failed, in the lists of a ReportInput.
-    const tarnwell::ReportInput& lastStayed() const { return stayed_; }
+    // The last finished Clean Now!: its counters, the masks its byMask is indexed
+    // by, what it left, the report's input.
+    const tarnwell::CleanRun& lastClean() const { return cleanRun_; }
 
     // The folder picker; returns an empty string when cancelled. Replaceable in tests.
     std::function<QString(QWidget*)> chooseJunkFolder;
@@ -154,11 +151,6 @@ private:
     tarnwell::Config& config_;
     CleanPageHost* host_ = nullptr;
     std::shared_ptr<tarnwell::FoundRows> lent_;  // the list's rows while the worker has them
-    tarnwell::CleanCounters last_;
-    std::vector<std::string> lastMasks_;
-    tarnwell::ReportInput stayed_;
-    // Rows marked by an earlier clean and not ticked now: this clean does not touch
-    // them, so their marks are not its own (the folder record and inode tell a row).
-    std::set<std::pair<const void*, uint64_t>> markedBefore_;
+    tarnwell::CleanRun cleanRun_;
     BackgroundJob clean_{this};
 };

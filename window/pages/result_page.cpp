@@ -60,26 +60,8 @@ ResultPage::ResultPage(QWidget* parent) : QWidget(parent) {
 void ResultPage::WriteReport() {
     if (!host_) return;
     const RunState& run = host_->Run();
-    const CleanCounters& counters = host_->LastCleanCounters();
-    ReportInput input;
-    input.selectedPaths = run.selectedPaths;
-    input.processedCount = run.processedCount;
-    input.processedKB = run.processedKB;
-    input.notProcessed = counters.notProcessed;
-    input.recycleBinText = run.recycleBinText;
-    input.skipped = counters.skipped;
-    input.trashLeft = counters.trashLeft;
-    input.masks = host_->LastCleanMasks();
-    input.byMask = counters.byMask;
-    input.notReached = counters.notReached;
-    input.foldersNotSearched = run.foldersNotSearched;
-    // Left out by the scan or the menu, and held back by the clean's own look at the list.
-    input.keptByKeepList = run.keptByKeepList + static_cast<uint32_t>(counters.keptByKeepList);
-    const ReportInput& stayed = host_->LastCleanStayed();
-    input.leftAlone = stayed.leftAlone;
-    input.leftAloneCount = stayed.leftAloneCount;
-    input.notDisposed = stayed.notDisposed;
-    input.notDisposedCount = stayed.notDisposedCount;
+    const CleanCounters& counters = host_->LastClean().counters();
+    const ReportInput input = host_->LastClean().Report(run);
     const std::string text = ReportText(tarnwell::WriteReport(input, host_->Options()));
     reportText_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 

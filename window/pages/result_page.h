@@ -17,6 +17,7 @@
 #include "clean/undo.h"
 #include "settings/settings.h"
 #include "window/background_job.h"
+#include "wizard/clean_run.h"
 #include "wizard/run_state.h"
 
 class CaptionPanel;
@@ -32,12 +33,8 @@ public:
     virtual tarnwell::RunState& Run() = 0;
     // The cleaning options as the clean used them.
     virtual const tarnwell::Config& Options() const = 0;
-    // Counts of the last finished Clean Now!, and the masks its byMask is indexed by.
-    virtual const tarnwell::CleanCounters& LastCleanCounters() const = 0;
-    virtual const std::vector<std::string>& LastCleanMasks() const = 0;
-    // The files the last Clean Now! left alone or could not dispose of (the lists
-    // of a ReportInput, its other fields unused).
-    virtual const tarnwell::ReportInput& LastCleanStayed() const = 0;
+    // The last finished Clean Now!: what it did and left, the report's input.
+    virtual const tarnwell::CleanRun& LastClean() const = 0;
     // While the undo runs, Next and Back ignore presses.
     virtual void SetNavigationLocked(bool locked) = 0;
     // A line on what the undo did, in the status strip.
