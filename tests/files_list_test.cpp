@@ -116,6 +116,28 @@ TEST(FilesList, SkipRuleLeavesItsRowsOutOfWhatACleanTakes) {
     EXPECT_EQ(list.toDispose(), (FilesTally{0, 0}));
 }
 
+// A clean judges every ticked row it reaches; the rows it did not reach (a stopped
+// clean) get the list's own mark back, and none of them counts as the clean's.
+TEST(FilesList, ACleanGivesItsOwnMarksAndTheRestKeepTheLists) {
+    const auto home = Folder("/home/u");
+    FoundFiles batch{Row(home, "ro.tmp", 10), Row(home, "held.tmp", 20), Row(home, "other.tmp", 40)};
+    for (auto& row : batch) row.owner = 1000;
+    batch[0].readOnly = true;
+    FilesList list;
+    list.JudgeAtScan(100);
+    list.Append(batch);
+    EXPECT_EQ(list.rows()[0].skipped, SkipReason::ReadOnly);
+    EXPECT_EQ(list.toDispose(), (FilesTally{2, 60}));
+    FoundRows lent = list.Lend();
+    EXPECT_EQ(lent[0].skipped, SkipReason::None);
+    lent[1].skipped = SkipReason::InUse;  // reached, held; ro.tmp and other.tmp not reached
+    list.Restore(std::move(lent));
+    EXPECT_EQ(list.rows()[0].skipped, SkipReason::ReadOnly);
+    EXPECT_EQ(list.rows()[1].skipped, SkipReason::InUse);
+    EXPECT_EQ(list.rows()[2].skipped, SkipReason::None);
+    EXPECT_EQ(list.toDispose(), (FilesTally{2, 60}));
+}
+
 // ---- The model-based test ----
 
 struct RefRow {
@@ -165,7 +187,7 @@ struct Reference {
     FilesTally Ticked(bool onlyToDispose) const {
         FilesTally t;
         for (const RefRow& r : rows)
-            if (r.ticked && !(onlyToDispose && skipRule && r.readOnly)) ++t.files, t.bytes += r.size;
+            if (r.ticked && !(onlyToDispose && skipRule && r.readOnly && !r.failed)) ++t.files, t.bytes += r.size;
         return t;
     }
 };
@@ -206,7 +228,8 @@ protected:
             if (f->path == r.folder && (!folder || Coin())) folder = f;
         FoundFileEntry e = Row(folder, r.name, r.size, r.mask);
         e.ticked = r.ticked;
-        if (r.readOnly) e.skipped = SkipReason::ReadOnly;
+        e.owner = 1000;
+        e.readOnly = r.readOnly;  // the list judges it (JudgeAtScan)
         if (r.failed) e.failure = DisposalFailure::Vanished;
         return e;
     }
@@ -317,9 +340,11 @@ protected:
                 for (size_t i = 0; i < all.size(); ++i) {
                     if (all[i].ticked && Coin(60)) continue;  // disposed of
                     RefRow r = ref.rows[i];
-                    if (r.ticked && Coin(20)) {
+                    if (r.ticked && Coin(20)) {  // failed: unticked, as the cleaner leaves it
                         r.failed = true;
+                        r.ticked = false;
                         all[i].failure = DisposalFailure::Vanished;
+                        all[i].ticked = false;
                     }
                     stayed.push_back(r);
                     back.push_back(std::move(all[i]));
@@ -416,6 +441,7 @@ TEST_F(FilesListModel, RandomSequencesMatchTheReference) {
         ref = Reference{};
         lastScan.clear();
         list.SetSkipRule(true);
+        list.JudgeAtScan(0);
         for (int i = 0; i < 400; ++i) {
             Step();
             Check();

@@ -1031,6 +1031,7 @@ private slots:
         TempDir tree;
         const std::string deep = tree / "a-folder-with-a-long-name/and-another-long-one/and-one-more-still";
         Files(deep, {{"x.tmp", 1}});
+        OwnedByAUser(tree.path());
         auto form = NewForm();
         QVERIFY(OpenOnFilesPage(*form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(*form));

@@ -381,6 +381,14 @@ std::string FilesList::Csv() const {
 
 FoundRows FilesList::Lend() {
     if (!Still()) return {};
+    // A ticked row's mark was the list's first word; the clean gives its own to each
+    // row it reaches, and Restore gives the list's back to the rows it did not.
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        FoundFileEntry& row = rows_[i];
+        if (!row.ticked || row.failure != DisposalFailure::None) continue;
+        row.skipped = SkipReason::None;
+        row.heldBy.reset();
+    }
     lentCount_ = shownCount();
     lent_ = true;
     FoundRows out = std::move(rows_);
@@ -394,6 +402,13 @@ void FilesList::Restore(FoundRows rows) {
     rows_ = std::move(rows);
     lent_ = false;
     lentCount_ = 0;
+    if (judging_) {
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            FoundFileEntry& row = rows_[i];
+            if (row.skipped == SkipReason::None && row.failure == DisposalFailure::None)
+                row.skipped = SkipRuleAtScan(row, uidMin_);
+        }
+    }
     Recount();  // a clean removed rows and marked others: once per clean
     Arrange(chosen_);
 }

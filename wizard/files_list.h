@@ -173,9 +173,12 @@ public:
     std::string Csv() const;
 
     // Hands every row to a clean. Until Restore the list holds none (see above).
+    // Ticked rows go without the list's own marks (the clean judges each row it
+    // reaches), so that what the clean hands back marked is what it did.
     FoundRows Lend();
     // Takes back what the clean left: rows disposed of are gone, the rest keep their
-    // order, ticks and marks; the chosen order and find text are shown again.
+    // order, ticks and the clean's marks; rows it did not reach get the list's marks
+    // again. The chosen order and find text are shown again.
     void Restore(FoundRows rows);
     bool lent() const { return lent_; }
     void SetFrozen(bool frozen) { frozen_ = frozen; }
