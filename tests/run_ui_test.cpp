@@ -714,6 +714,11 @@ private slots:
         QVERIFY(!page->findBar()->isVisible());
         QCOMPARE(names(), walked);
         QCOMPARE(view->height(), 249);
+        // Esc in the list closes it too (a row menu's action leaves the focus there).
+        page->OpenFind();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Escape);
+        QVERIFY(!page->findBar()->isVisible());
     }
 
     // A junk folder that cannot take files is refused before anything is touched,

@@ -197,8 +197,11 @@ void FilesPage::BuildFindBar() {
     connect(untickShownButton_, &QPushButton::clicked, this, [this] { TickShown(false); });
     auto* open = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(open, &QShortcut::activated, this, [this] { OpenFind(); });
-    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), findBar_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(close, &QShortcut::activated, this, [this] { CloseFind(); });
+    // Esc closes it from the list too: after a menu's action the focus is there.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(close, &QShortcut::activated, this, [this] {
+        if (!findBar_->isHidden()) CloseFind();
+    });
 }
 
 void FilesPage::OpenFind() {
