@@ -71,9 +71,12 @@ TEST(FilesList, KeepOnASortedListShowsTheRowsThatStay) {
 TEST(FilesList, RescanKeepsUnticksOrderAndFindUntilStartedAfresh) {
     const auto home = Folder("/home/u");
     auto scan = [&] { return FoundFiles{Row(home, "thesis.bak", 10), Row(home, "x.tmp", 30), Row(home, "y.tmp", 20)}; };
+    const std::vector<std::string> places{"/home/u"}, masks{"*.bak", "*.tmp"};
     FilesList list;
+    EXPECT_FALSE(list.BeginScan(places, masks));
     FoundFiles batch = scan();
     list.Append(batch);
+    list.EndScan();
     list.SortBy({kSizeColumn, false});
     list.ShowOnly(".TMP");
     list.SetTicked(0, false);  // y.tmp, the smaller .tmp
@@ -81,20 +84,21 @@ TEST(FilesList, RescanKeepsUnticksOrderAndFindUntilStartedAfresh) {
     list.SetTicked(0, false);  // thesis.bak, the smallest
     list.ShowOnly("tmp");
 
-    list.Clear(true);
+    EXPECT_TRUE(list.BeginScan(places, masks));
     batch = scan();
     EXPECT_EQ(list.Append(batch), FilesList::Change::Appended);
     // While the scan appends, the walk's order shows (the header says so).
     EXPECT_EQ(list.shownOrder().column, kWalkOrder);
     EXPECT_EQ(ShownNames(list), (std::vector<std::string>{"x.tmp", "y.tmp"}));
-    list.ShowChosenOrder();
+    list.EndScan();
     EXPECT_EQ(ShownNames(list), (std::vector<std::string>{"y.tmp", "x.tmp"}));
     EXPECT_EQ(list.ticked(), (FilesTally{1, 30}));
 
-    list.Clear(false);
+    // Other masks: a new list.
+    EXPECT_FALSE(list.BeginScan(places, {"*.tmp", "*.bak"}));
     batch = scan();
     list.Append(batch);
-    list.ShowChosenOrder();
+    list.EndScan();
     EXPECT_EQ(ShownNames(list), (std::vector<std::string>{"thesis.bak", "x.tmp", "y.tmp"}));
     EXPECT_EQ(list.ticked(), (FilesTally{3, 60}));
 }

@@ -166,6 +166,20 @@ void FoundFilesModel::ShowChosenOrder() {
     endResetModel();
 }
 
+bool FoundFilesModel::BeginScan(const std::vector<std::string>& places, const std::vector<std::string>& masks) {
+    beginResetModel();
+    const bool rescan = list_.BeginScan(places, masks);
+    endResetModel();
+    return rescan;
+}
+
+void FoundFilesModel::EndScan() {
+    const bool reorder = list_.shownOrder() != list_.chosenOrder();
+    if (reorder) beginResetModel();
+    list_.EndScan();
+    if (reorder) endResetModel();
+}
+
 void FoundFilesModel::ShowOnly(const QString& text) {
     const std::string typed = text.toStdString();
     if (list_.lent() || typed == list_.findText()) return;

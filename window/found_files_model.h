@@ -56,6 +56,9 @@ public:
     size_t SetMaskTicked(int row, bool ticked);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     void ShowChosenOrder();
+    bool BeginScan(const std::vector<std::string>& places, const std::vector<std::string>& masks);
+    void EndScan();
+    bool scanEnded() const { return list_.scanEnded(); }
     void ShowOnly(const QString& text);
     Removed RemoveKept(const tarnwell::KeptPaths& keep);
     tarnwell::FoundRows Lend();

@@ -206,6 +206,20 @@ void FilesList::Clear(bool keepUnticks) {
     Arrange({});
 }
 
+bool FilesList::BeginScan(const std::vector<std::string>& places, const std::vector<std::string>& masks) {
+    const bool rescan = scanEnded_ && places == lastPlaces_ && masks == lastMasks_;
+    lastPlaces_ = places;
+    lastMasks_ = masks;
+    scanEnded_ = false;
+    Clear(rescan);
+    return rescan;
+}
+
+void FilesList::EndScan() {
+    scanEnded_ = true;
+    ShowChosenOrder();
+}
+
 void FilesList::SortBy(FilesOrder order) {
     if (lent_) return;
     if (order.column < kWalkOrder || order.column >= kFilesColumnCount) order.column = kWalkOrder;

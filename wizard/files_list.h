@@ -117,6 +117,14 @@ public:
     // afresh in the walk's order with no find text, and remembers nothing.
     void Clear(bool keepUnticks);
 
+    // Scan Now!: the same places and masks as the last scan that ended make a
+    // rescan (Clear(true)); anything else starts afresh (Clear(false)). Returns
+    // whether it is a rescan.
+    bool BeginScan(const std::vector<std::string>& places, const std::vector<std::string>& masks);
+    // The scan ended (finished, stopped or broken off): the chosen order shows.
+    void EndScan();
+    bool scanEnded() const { return scanEnded_; }
+
     // The order chosen by the user, and the order shown now (they differ while a
     // scan appends to a list that was sorted).
     FilesOrder chosenOrder() const { return chosen_; }
@@ -210,6 +218,8 @@ private:
     std::string foldedFind_;
     // Paths to arrive unticked in a rescan; each is forgotten once it has arrived.
     std::unordered_set<std::string> unticked_;
+    std::vector<std::string> lastPlaces_, lastMasks_;  // of the last scan
+    bool scanEnded_ = false;
     size_t lentCount_ = 0;
     bool lent_ = false;
     bool frozen_ = false;

@@ -354,7 +354,7 @@ void FilesPage::RemoveKept(const KeptPaths& keep) {
     run.keptByKeepList += removed.files;
     ShowCounters(static_cast<uint32_t>(run.filesFound) - static_cast<uint32_t>(removed.rows),
                  static_cast<uint64_t>(run.foundBytes) - removed.bytes);
-    if (scanEnded_) ShowScanEnd();
+    if (filesModel_->scanEnded()) ShowScanEnd();
 }
 
 void FilesPage::ExportList() {
@@ -414,15 +414,11 @@ void FilesPage::ScanNow() {
     run.foundBytes = 0;
     // The same places and masks again: a rescan, which keeps what the user unticked
     // and how the list was shown. Anything else starts afresh.
-    const bool rescan = scanEnded_ && run.selectedPaths == lastPlaces_ && masks == lastMasks_;
-    lastPlaces_ = run.selectedPaths;
-    lastMasks_ = masks;
+    const bool rescan = filesModel_->BeginScan(run.selectedPaths, masks);
     if (!rescan && !findBar_->isHidden()) CloseFind();
-    filesModel_->Clear(rescan);
     ShowSortArrow();
     filesModel_->SetMasks(std::move(filters));
     unreachable_.clear();
-    scanEnded_ = false;
     host_->Status().folder->setToolTip({});
 
     // Read afresh for each walk: the list may have changed from the command line.
@@ -504,8 +500,7 @@ void FilesPage::ScanFinished(const ScanResult& result, const std::string& failur
     host_->Run().foldersNotSearched = static_cast<uint32_t>(result.unsearched.size());
     host_->Run().keptByKeepList = result.keptOut;
     scanFailure_ = failure;
-    scanEnded_ = true;
-    filesModel_->ShowChosenOrder();
+    filesModel_->EndScan();
     ShowSortArrow();
     ShowScanEnd();
     SetWalking(false);

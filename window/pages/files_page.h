@@ -171,9 +171,6 @@ private:
     QString lastExportFolder_;  // where Export List… last wrote; home until then
     FilesPageHost* host_ = nullptr;
     std::vector<tarnwell::UnreachablePlace> unreachable_;
-    // The last walk's places and masks: the same again is a rescan.
-    std::vector<std::string> lastPlaces_, lastMasks_;
-    bool scanEnded_ = false;
     std::string scanFailure_;
     BackgroundJob walk_{this};
     BackgroundJob export_{this};
