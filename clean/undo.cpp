@@ -1,5 +1,6 @@
 #include "clean/undo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -61,7 +62,9 @@ Look LookAt(int dir, const std::string& name, const platform::FileId& id, int64_
 // opened: a clean's files come folder by folder, from one or a few trashes.
 class Restorer {
 public:
-    explicit Restorer(bool trash) : trash_(trash), folders_(FolderCache::Checks::kPlaceAndFolder) {}
+    // `sources`: the folders the journal may take files out of (Journal::sources).
+    Restorer(bool trash, const std::vector<platform::FileId>& sources)
+        : trash_(trash), sources_(sources), folders_(FolderCache::Checks::kPlaceAndFolder) {}
     Restorer(const Restorer&) = delete;
     Restorer& operator=(const Restorer&) = delete;
 
@@ -103,21 +106,37 @@ private:
     }
 
     bool trash_;
-    std::map<std::string, Source> sources_;
+    const std::vector<platform::FileId>& sources_;
+    std::map<std::string, Source> opened_;
     FolderCache folders_;
     std::shared_ptr<const FoundFolder> lastFolder_;  // the chain of the last record, reused while it fits
     std::string lastKey_;
 };
 
 Restorer::Source& Restorer::SourceOf(const std::string& folder) {
-    auto [it, added] = sources_.try_emplace(folder);
+    auto [it, added] = opened_.try_emplace(folder);
     Source& source = it->second;
     if (!added) return source;
     // The trash and junk folders are the user's own: a link on the way is theirs too.
-    // What is taken out of them is checked file by file.
-    source.fd = platform::OpenFolder(trash_ ? JoinPath(folder, "files") : folder);
+    // The folder opened must still be one the journal may take files out of; what
+    // is taken out of it is checked file by file.
+    platform::Handle opened = platform::OpenFolder(folder);
+    const auto st = opened ? platform::StatusOfOpen(opened.get()) : std::nullopt;
+    if (!st) {
+        source.err = errno;
+        return source;
+    }
+    if (std::find(sources_.begin(), sources_.end(), st->id) == sources_.end()) {
+        source.err = ESTALE;
+        return source;
+    }
+    if (!trash_) {
+        source.fd = std::move(opened);
+        return source;
+    }
+    source.fd = platform::OpenFolderAt(opened.get(), "files");
     if (!source.fd) source.err = errno;
-    if (trash_) source.infoFd = platform::OpenFolder(JoinPath(folder, "info"));
+    source.infoFd = platform::OpenFolderAt(opened.get(), "info");
     return source;
 }
 
@@ -316,7 +335,7 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
         return out;
     }
 
-    Restorer restorer(journal.method == kMoveToRecycleBin);
+    Restorer restorer(journal.method == kMoveToRecycleBin, journal.sources);
     std::string kept = JournalHead(journal.method, journal.started, journal.into);
     // A damaged line stays as it is, for a look by hand; it is never acted on.
     for (const auto& line : journal.damagedLines) kept += line + '\n';
@@ -356,7 +375,7 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
 int32_t RemoveCopiesLeftTwice() {
     Journal journal;
     if (!ReadJournal(journal) || journal.method != kMoveToFolder || !journal.unknown.empty()) return 0;
-    Restorer restorer(false);
+    Restorer restorer(false, journal.sources);
     int32_t removed = 0;
     for (size_t i = journal.settled; i < journal.records.size(); ++i)
         if (restorer.RemoveCopyLeftTwice(journal.records[i])) ++removed;
