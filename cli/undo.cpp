@@ -63,8 +63,12 @@ const char kUndoHelp[] =
     "EXIT STATUS\n"
     "    0  every file was put back, or there was nothing to put back\n"
     "    1  some files could not be put back, the last clean deleted its files, the\n"
-    "       journal could not be read, is of another version or has damaged lines\n"
-    "       (each named by its number; never acted on), or the question was answered no\n"
+    "       journal could not be read, is not the user's alone (owned by another\n"
+    "       user, writable by others, or reached through a symbolic link: then\n"
+    "       nothing of it is read), is of another version or has damaged lines\n"
+    "       (each named by its number; never acted on: a line that would take a\n"
+    "       file out of anything but the user's Trash or the clean's junk folder\n"
+    "       is one), or the question was answered no\n"
     "    2  the command line was wrong, or --yes is missing without a terminal\n"
     "    130  interrupted (Ctrl-C): the file in hand is finished, the rest stay recorded\n";
 
