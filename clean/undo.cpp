@@ -95,7 +95,11 @@ private:
     // The folder the file had: reached from the recorded place one step at a time,
     // never through a link, the last step the very folder recorded.
     ReachedFolder Reach(const JournalRecord& r);
-    bool RemoveCopy(const Found& f, const JournalRecord& r);
+    // Removes what is left under the record's name in the Trash or the junk folder
+    // when the file at its path holds the same bytes and is the file the clean
+    // took or, `broughtBack`, a copy of it an undo made (an inode of its own, the
+    // size and time the journal records).
+    bool RemoveCopy(const Found& f, const JournalRecord& r, bool broughtBack = false);
     std::string Stays(const JournalRecord& r) const { return "it stays in " + Where(r); }
     // The reasons reach users as they are: paths in them as users write paths.
     std::string Where(const JournalRecord& r) const {
@@ -190,14 +194,16 @@ Restorer::Found Restorer::Find(const JournalRecord& r) {
     return f;
 }
 
-bool Restorer::RemoveCopy(const Found& f, const JournalRecord& r) {
+bool Restorer::RemoveCopy(const Found& f, const JournalRecord& r, bool broughtBack) {
     const platform::Handle copy = platform::OpenFileAt(f.source->fd.get(), r.name.c_str());
     const platform::Handle home = platform::OpenFileAt(f.folder, std::string(BaseName(r.from)).c_str());
     if (!copy || !home) return false;
     const auto a = platform::StatusOfOpen(copy.get()), b = platform::StatusOfOpen(home.get());
-    if (!a || !b || !IsRecorded(*a, r.id, r.birthNs, r) || !IsRecorded(*b, r.file, r.fileBirthNs, r) ||
-        !platform::SameContents(copy.get(), home.get()))
-        return false;
+    if (!a || !b || !IsRecorded(*a, r.id, r.birthNs, r)) return false;
+    const bool homeKnown = broughtBack ? b->type == platform::EntryType::File && b->id != a->id &&
+                                             b->size == r.size && b->modifiedNs == r.modifiedNs
+                                       : IsRecorded(*b, r.file, r.fileBirthNs, r);
+    if (!homeKnown || !platform::SameContents(copy.get(), home.get())) return false;
     return platform::RemoveEntry(f.source->fd.get(), r.name) == 0;
 }
 
@@ -223,6 +229,9 @@ Step Restorer::Restore(const JournalRecord& r) {
         }
         return {Fate::AlreadyBack, {}};
     }
+    // Copied back by an undo killed before it removed the file it copied.
+    if (f.home == Look::Other && f.there == Look::Same && r.copied() && RemoveCopy(f, r, true))
+        return {Fate::AlreadyBack, {}};
     switch (f.there) {
         case Look::Absent:
             return {Fate::Dropped, trash_ ? "no longer in the Trash (emptied, or taken out another way)"

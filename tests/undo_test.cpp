@@ -342,6 +342,38 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
     EXPECT_EQ(test::ReadFile(Where("x.tmp")), "was gone/x.tmp");
 }
 
+// An undo killed between linking in its copy of a file (across file systems, a
+// new inode) and removing the one in the junk folder leaves the file twice. The
+// next undo knows the copy as the file brought back: the size and time the journal
+// records and the same bytes. What is left in the junk folder goes; a file with
+// other bytes under that name is still not taken for it.
+TEST_P(Undo, FinishesAFileAKilledUndoBroughtBackAsACopy) {
+    if (GetParam() != Place::JunkFolderElsewhere) GTEST_SKIP() << "only a junk folder on another file system is copied back";
+    Make(src_ / "a.tmp", "alpha", 0640, 1577934245);
+    Make(src_ / "b.tmp", "bravo", 0640, 1577934245);
+    const Snapshot before = Take(src_ / "a.tmp");
+    ASSERT_EQ(Clean({"a.tmp", "b.tmp"}).processedCount, 2);
+    // The state the kill leaves, made directly: a copy with the file's times.
+    ASSERT_EQ(test::Shell("cp -p '" + Where("a.tmp") + "' '" + src_ / "a.tmp" + "'"), 0);
+    test::WriteFile(src_ / "b.tmp", "BRAVO");
+    ASSERT_EQ(test::Shell("touch -r '" + Where("b.tmp") + "' '" + src_ / "b.tmp" + "'"), 0);
+
+    UndoOutcome outcome = UndoLastClean();
+    EXPECT_EQ(outcome.restored, 0);
+    EXPECT_EQ(outcome.alreadyBack, 1);
+    EXPECT_EQ(Reasons(outcome), (std::map<std::string, std::string>{
+                                    {src_ / "b.tmp", "a file of that name is there now; it stays in " +
+                                                         ShownWhere("b.tmp")}}));
+    // As the copy was (comparing its bytes may have read it: the access time aside).
+    Snapshot after = Take(src_ / "a.tmp");
+    after.atimeNs = before.atimeNs;
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(test::Exists(Where("a.tmp")));
+    EXPECT_EQ(test::ReadFile(Where("b.tmp")), "bravo");
+    EXPECT_EQ(test::ReadFile(src_ / "b.tmp"), "BRAVO");
+    EXPECT_EQ(outcome.left, 1);
+}
+
 // Whoever can replace a folder on the way chooses nothing: a file goes back only
 // into the very folder it came from, reached from the cleaned place without links.
 // Anything else leaves it where the clean put it, reported and still recorded.
