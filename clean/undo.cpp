@@ -48,6 +48,14 @@ bool IsRecorded(const platform::FileStatus& st, const platform::FileId& id, int6
     return st.size == r.size && st.modifiedNs == r.modifiedNs;
 }
 
+// Whether `home`, at a record's path, may be the copy an undo made of its file
+// across file systems: a file of its own with the size and time the journal
+// records (a copy keeps both).
+bool LooksBroughtBack(const platform::FileStatus& home, const JournalRecord& r) {
+    return home.type == platform::EntryType::File && home.id != r.id && home.size == r.size &&
+           home.modifiedNs == r.modifiedNs;
+}
+
 // Unknown leaves the reason in errno.
 Look LookAt(int dir, const std::string& name, const platform::FileId& id, int64_t birthNs, const JournalRecord& r,
             bool* link = nullptr) {
@@ -200,9 +208,7 @@ bool Restorer::RemoveCopy(const Found& f, const JournalRecord& r, bool broughtBa
     if (!copy || !home) return false;
     const auto a = platform::StatusOfOpen(copy.get()), b = platform::StatusOfOpen(home.get());
     if (!a || !b || !IsRecorded(*a, r.id, r.birthNs, r)) return false;
-    const bool homeKnown = broughtBack ? b->type == platform::EntryType::File && b->id != a->id &&
-                                             b->size == r.size && b->modifiedNs == r.modifiedNs
-                                       : IsRecorded(*b, r.file, r.fileBirthNs, r);
+    const bool homeKnown = broughtBack ? LooksBroughtBack(*b, r) : IsRecorded(*b, r.file, r.fileBirthNs, r);
     if (!homeKnown || !platform::SameContents(copy.get(), home.get())) return false;
     return platform::RemoveEntry(f.source->fd.get(), r.name) == 0;
 }
@@ -229,9 +235,16 @@ Step Restorer::Restore(const JournalRecord& r) {
         }
         return {Fate::AlreadyBack, {}};
     }
-    // Copied back by an undo killed before it removed the file it copied.
-    if (f.home == Look::Other && f.there == Look::Same && r.copied() && RemoveCopy(f, r, true))
-        return {Fate::AlreadyBack, {}};
+    // Copied back by an undo killed before it removed the file it copied, or before
+    // it could note that it had.
+    if (f.home == Look::Other && r.copied()) {
+        if (f.there == Look::Same && RemoveCopy(f, r, true)) return {Fate::AlreadyBack, {}};
+        const auto home =
+            f.there == Look::Absent ? platform::StatusAt(f.folder, std::string(BaseName(r.from)).c_str(),
+                                                         platform::Links::kNoFollow)
+                                    : std::nullopt;
+        if (home && LooksBroughtBack(*home, r)) return {Fate::AlreadyBack, {}};
+    }
     switch (f.there) {
         case Look::Absent:
             return {Fate::Dropped, trash_ ? "no longer in the Trash (emptied, or taken out another way)"
