@@ -10,6 +10,7 @@
 #include "clean/trash_info.h"
 #include "clean/trash_send.h"
 #include "platform/atomic_file.h"
+#include "platform/error.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
