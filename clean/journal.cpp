@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "clean/trash_info.h"
+#include "clean/trash_send.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -323,6 +324,8 @@ bool ReadJournal(Journal& out) {
     std::optional<std::vector<platform::FileId>> sources;
     std::unordered_map<std::string, bool> checked;
     out = ParseJournal(text, [&](const Journal& journal, const std::string& folder) {
+        // Where only the bin itself puts files back, undo never acts on its records.
+        if (journal.method == kMoveToRecycleBin && !TrashUndoRefusal().empty()) return true;
         if (!sources) sources = SourceFolders(journal);
         auto [it, added] = checked.try_emplace(folder, false);
         platform::FileStatus st;

@@ -521,10 +521,12 @@ TEST(Cleaner, FileChangedSinceTheScanIsLeftAlone) {
             EXPECT_EQ(counters.processedCount, 1);
             EXPECT_EQ(counters.processedBytes, 3072u);
             ASSERT_EQ(rows.size(), dryRun ? 3u : 2u);
+            // Wine takes a file's creation time from its last status change: a file
+            // written to looks replaced there.
+            const std::string why = test::UnderWine() ? "The file was replaced by something else since the scan"
+                                                      : "The file changed since the scan (its size or modification time)";
             for (size_t i = 0; i < 2; ++i)
-                EXPECT_EQ(DisposalFailureText(rows[i].failure, rows[i].failureErrno),
-                          "The file changed since the scan (its size or modification time)")
-                    << rows[i].name;
+                EXPECT_EQ(DisposalFailureText(rows[i].failure, rows[i].failureErrno), why) << rows[i].name;
             EXPECT_EQ(test::ReadFile(dir / "grown.tmp"), grown);
             EXPECT_EQ(test::ReadFile(dir / "touched.tmp"), "6bytes");
             EXPECT_EQ(test::Exists(dir / "same.tmp"), dryRun);
