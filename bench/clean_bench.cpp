@@ -70,6 +70,7 @@ FoundFiles Rows(const std::vector<std::string>& paths) {
         row.size = st.st_size;
         row.dev = st.st_dev;
         row.ino = st.st_ino;
+        row.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         rows.push_back(std::move(row));
     }
     return rows;

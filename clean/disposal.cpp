@@ -88,9 +88,10 @@ DisposalFailure FailureFromErrno(int err) {
 }
 
 DisposalResult CheckArrival(int fromDir, int toDir, const std::string& toName, const FoundFileEntry& entry) {
-    if (const auto st = platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow); st && Matches(*st, entry).ok())
-        return {};
-    if (RenameNoReplace(toDir, toName, fromDir, entry.name) == 0) return {DisposalFailure::Changed, 0};
+    const auto st = platform::StatusAt(toDir, toName.c_str(), platform::Links::kNoFollow);
+    const DisposalResult same = st ? Matches(*st, entry) : DisposalResult{DisposalFailure::Changed, 0};
+    if (same.ok()) return {};
+    if (RenameNoReplace(toDir, toName, fromDir, entry.name) == 0) return same;
     return {DisposalFailure::SwappedKeptAside, 0};
 }
 

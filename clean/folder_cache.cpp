@@ -17,7 +17,11 @@ DisposalResult Matches(const platform::FileStatus& st, const FoundFileEntry& e) 
     bool kind = st.type == (e.link ? platform::EntryType::Link : platform::EntryType::File);
     bool same = kind && st.id == platform::FileId{e.dev, e.ino};
     if (same && e.birthNs != 0 && st.birthNs != 0) same = st.birthNs == e.birthNs;
-    return same ? DisposalResult{} : DisposalResult{DisposalFailure::Changed, 0};
+    if (!same) return {DisposalFailure::Changed, 0};
+    // A row that carries no time (one made to put a file back) goes by identity alone.
+    if (e.modifiedNs != 0 && (st.size != e.size || st.modifiedNs != e.modifiedNs))
+        return {DisposalFailure::ChangedSinceScan, 0};
+    return {};
 }
 
 bool OthersMayRenameIn(int dirFd) {

@@ -93,7 +93,9 @@ DisposalResult CheckIdentity(int dirFd, const FoundFileEntry& entry);
 
 // The scan lists regular files and symbolic links (a link as itself). The entry
 // must still be that very inode of that kind; the birth time tells a reused
-// inode number from the one found, where the file system keeps it.
+// inode number from the one found, where the file system keeps it (else
+// Changed). Its size and modification time must be what the scan read (else
+// ChangedSinceScan), where the row has a time.
 DisposalResult Matches(const platform::FileStatus& st, const FoundFileEntry& e);
 // Whether users other than this one may rename entries of the open folder: with
 // write rights for its group or for others and no sticky bit, or as its owner.

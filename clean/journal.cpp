@@ -4,13 +4,17 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "clean/trash_info.h"
+#include "clean/trash_send.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "formats/text.h"
+#include "platform/mounts.h"
 #include "platform/trash_folders.h"
 #include "settings/program_files.h"
 #include "settings/settings.h"
@@ -80,14 +84,7 @@ bool CleanPath(std::string_view path) {
     }
 }
 
-// The trash folder a clean of this user may have used on another file system:
-// TOP/.Trash-UID or TOP/.Trash/UID.
-bool TopTrashOfUser(std::string_view folder) {
-    const std::string uid = std::to_string(platform::CurrentUser());
-    return folder.ends_with("/.Trash-" + uid) || folder.ends_with("/.Trash/" + uid);
-}
-
-bool ParseRecord(std::string_view line, const Journal& journal, JournalRecord& out) {
+bool ParseRecord(std::string_view line, const Journal& journal, const SourceCheck& isSource, JournalRecord& out) {
     auto w = Words(line);
     if (w.size() != 17) return false;
     if (!Number(w[0], out.size) || !Number(w[1], out.modifiedNs) || !Number(w[2], out.file.dev) ||
@@ -109,14 +106,122 @@ bool ParseRecord(std::string_view line, const Journal& journal, JournalRecord& o
                             : !(IsRootPath(out.place) ? folder.starts_with(out.place)
                                                       : folder.starts_with(out.place + "/")))
         return false;
-    // Only out of the clean's own Trash or junk folder.
-    if (out.folder == journal.into) return true;
-    return journal.method == kMoveToRecycleBin && TopTrashOfUser(out.folder);
+    return isSource(journal, out.folder);
 }
 
+// The start of a journal's line for a message, every byte that is not printable
+// ASCII escaped.
 std::string Quoted(std::string_view text) {
-    if (text.size() <= kQuoted) return std::string(text);
-    return std::string(text.substr(0, kQuoted)) + "...";
+    std::string out;
+    for (unsigned char c : text.substr(0, kQuoted)) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += char(c);
+            continue;
+        }
+        constexpr char kHex[] = "0123456789abcdef";
+        out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    }
+    return text.size() > kQuoted ? out + "..." : out;
+}
+
+// The identities of the folders a clean recorded in `journal` may have filled.
+std::vector<platform::FileId> SourceFolders(const Journal& journal) {
+    std::vector<platform::FileId> ids;
+    auto add = [&](const std::string& path, platform::Links links) {
+        platform::FileStatus st;
+        if (platform::StatusOf(path, links, st) && st.type == platform::EntryType::Folder) ids.push_back(st.id);
+    };
+    if (journal.method == kMoveToFolder && !journal.into.empty()) add(journal.into, platform::Links::kFollow);
+    if (journal.method != kMoveToRecycleBin) return ids;
+    // As the Trash code finds them: the home trash (through a link of the user's own),
+    // and the trashes at the tops of mounted file systems that are this user's.
+    const std::string home = platform::HomeTrashPath();
+    for (const std::string& folder : platform::UserTrashFolders(platform::ReadMountTable()))
+        add(folder, folder == home ? platform::Links::kFollow : platform::Links::kNoFollow);
+    return ids;
+}
+
+// Why a file or folder of the journal's way is not this user's alone; empty when it is.
+std::string NotOwnText(int fd, bool folder, const std::string& path) {
+    const std::string what = folder ? "its folder " + NativePath(path) : std::string("it");
+    switch (platform::OwnershipOf(fd, folder)) {
+        case platform::Ownership::kOwn: return {};
+        case platform::Ownership::kOtherOwner: return what + " belongs to another user";
+        case platform::Ownership::kOthersMayWrite: return what + " can be written by other users";
+        case platform::Ownership::kUnknown: break;
+    }
+    return what + " cannot be checked (" + std::strerror(errno) + ")";
+}
+
+// After a step of the journal's way failed to open: a link there is refused in
+// `refusal` (true); anything else is false with errno as the open left it.
+bool RefuseLink(int dirFd, const std::string& name, const std::string& path, bool folder, std::string& refusal) {
+    const int err = errno;
+    const auto st = platform::StatusAt(dirFd, name.c_str(), platform::Links::kNoFollow);
+    if (st && st->type == platform::EntryType::Link) {
+        refusal = folder ? "its folder " + NativePath(path) + " is a symbolic link" : "it is a symbolic link";
+        return true;
+    }
+    errno = err;
+    return false;
+}
+
+// All of the open file `fd`, up to `limit` bytes: false with errno set (EFBIG for more).
+bool ReadOpenFile(int fd, std::string& out, size_t limit) {
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        const long long n = platform::ReadAt(fd, buffer, sizeof buffer, out.size());
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (out.size() + size_t(n) > limit) {
+            errno = EFBIG;
+            return false;
+        }
+        out.append(buffer, size_t(n));
+    }
+}
+
+// Reads the journal at `path` as ReadJournal says: `refusal` set and nothing read
+// when it is not this user's alone.
+bool ReadOwnJournal(const std::string& path, std::string& text, std::string& refusal) {
+    const std::string state = platform::StateHome();
+    const size_t below = IsRootPath(state) ? state.size() : state.size() + 1;
+    if (state.empty() || !path.starts_with(state) || path.size() <= below || path[below - 1] != '/') {
+        refusal = "it lies outside the state folder " + NativePath(state);
+        return true;
+    }
+    // The state folder is the user's choice, a link included; no step below it is a link.
+    platform::Handle dir = platform::OpenFolder(state);
+    if (!dir) return false;
+    for (size_t at = below;;) {
+        const size_t end = path.find('/', at);
+        const bool last = end == std::string::npos;
+        const std::string name = path.substr(at, last ? std::string::npos : end - at);
+        const std::string stepPath = path.substr(0, last ? std::string::npos : end);
+        platform::Handle next = last ? platform::OpenFileAt(dir.get(), name.c_str())
+                                     : platform::OpenFolderAt(dir.get(), name.c_str());
+        if (!next) return RefuseLink(dir.get(), name, stepPath, !last, refusal);
+        if (!last) {
+            if ((refusal = NotOwnText(next.get(), true, stepPath)).empty()) {
+                dir = std::move(next);
+                at = end + 1;
+                continue;
+            }
+            return true;
+        }
+        const auto st = platform::StatusOfOpen(next.get());
+        if (!st) return false;
+        if (st->type != platform::EntryType::File) {
+            errno = st->type == platform::EntryType::Folder ? EISDIR : EINVAL;
+            return false;
+        }
+        // Its folder too: one another user may write lets them put anything here.
+        if (!(refusal = NotOwnText(next.get(), false, stepPath)).empty() ||
+            !(refusal = NotOwnText(dir.get(), true, ParentPath(path))).empty())
+            return true;
+        return ReadOpenFile(next.get(), text, kJournalLimit);
+    }
 }
 
 }  // namespace
@@ -155,7 +260,7 @@ std::string JournalLine(const JournalRecord& r) {
     return line;
 }
 
-Journal ParseJournal(std::string_view text) {
+Journal ParseJournal(std::string_view text, const SourceCheck& isSource) {
     Journal journal;
     if (text.empty()) return journal;
     size_t end = text.find('\n');
@@ -167,7 +272,7 @@ Journal ParseJournal(std::string_view text) {
         if (head.size() >= 2 && head[0] == kMagic && head[1] != kVersion)
             journal.unknown = "it was written by another version of Tarnwell (" + Quoted(first) + ")";
         else
-            journal.unknown = "its first line is no journal's (" + Quoted(first) + ")";
+            journal.unknown = "its first line is no journal's";
         return journal;
     }
     journal.method = MethodOfWord(head[2]);
@@ -182,7 +287,7 @@ Journal ParseJournal(std::string_view text) {
         JournalRecord record;
         if (line == kBatchDone) {
             journal.settled = journal.records.size();
-        } else if (journal.method != kDeletePermanently && ParseRecord(line, journal, record)) {
+        } else if (journal.method != kDeletePermanently && ParseRecord(line, journal, isSource, record)) {
             journal.records.push_back(std::move(record));
         } else {
             journal.damaged.push_back(number);
@@ -213,8 +318,23 @@ bool ReadJournal(Journal& out) {
     std::string path = JournalPath();
     std::string text;
     if (path.empty()) return true;
-    if (!platform::ReadWholeFile(path, text, kJournalLimit)) return errno == ENOENT;
-    out = ParseJournal(text);
+    if (!ReadOwnJournal(path, text, out.unknown)) return errno == ENOENT;
+    if (!out.unknown.empty()) return true;
+    // The folders are known once the first line is read, and looked up at the first record.
+    std::optional<std::vector<platform::FileId>> sources;
+    std::unordered_map<std::string, bool> checked;
+    out = ParseJournal(text, [&](const Journal& journal, const std::string& folder) {
+        // Where only the bin itself puts files back, undo never acts on its records.
+        if (journal.method == kMoveToRecycleBin && !TrashUndoRefusal().empty()) return true;
+        if (!sources) sources = SourceFolders(journal);
+        auto [it, added] = checked.try_emplace(folder, false);
+        platform::FileStatus st;
+        if (added)
+            it->second = platform::StatusOf(folder, platform::Links::kFollow, st) &&
+                         std::find(sources->begin(), sources->end(), st.id) != sources->end();
+        return it->second;
+    });
+    out.sources = sources ? std::move(*sources) : SourceFolders(out);
     return true;
 }
 

@@ -33,6 +33,7 @@
 // percent-encoded from their bytes (EncodeTrashPath), so no byte of a path can break
 // a line. A last line without its '\n' was cut short by a kill before its move.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +57,15 @@ struct Journal {
     std::vector<std::string> damagedLines;  // their text, kept for a later look
     // Records before this many are of batches whose sources are gone.
     size_t settled = 0;
-    // Why the first line is no journal this version reads (written by another
-    // version, or no journal at all); empty when it is one, or there is none.
+    // Why it is not used: it is not this user's alone (ReadJournal), or its first
+    // line is no journal this version reads (written by another version, or no
+    // journal at all); empty when it is used, or there is none. Quotes nothing of
+    // a file that is no journal, and at most a short, escaped piece of one that is.
     std::string unknown;
+    // The folders its records may take files out of, by identity (ReadJournal):
+    // this user's trash folders for a clean into the Trash, the clean's junk folder
+    // for a clean into one.
+    std::vector<platform::FileId> sources;
 };
 
 // StateHome()/Corvenhall/Tarnwell/last-clean.journal (the journal of an older
@@ -68,13 +75,22 @@ std::string JournalPath();
 // The first line of a journal, and the line of one record.
 std::string JournalHead(int32_t method, int64_t started, const std::string& into);
 std::string JournalLine(const JournalRecord& record);
+// Whether a record of `journal` (its first line read) may take files out of `folder`.
+struct Journal;
+using SourceCheck = std::function<bool(const Journal& journal, const std::string& folder)>;
 // What a journal's text holds. A record that does not hold together (a path not
-// absolute, with "." or ".." steps, not below its place, a folder that is not the
-// clean's Trash or junk folder) counts as damaged.
-Journal ParseJournal(std::string_view text);
+// absolute, with "." or ".." steps, not below its place, a folder `isSource`
+// refuses) counts as damaged.
+Journal ParseJournal(std::string_view text, const SourceCheck& isSource);
 
-// Reads the journal at JournalPath(). A missing one gives method -1 and true; one
-// that cannot be read gives false with errno set.
+// Reads the journal at JournalPath(), only when it is this user's alone: reached
+// from the state folder without following a link at any step, owned by this user,
+// and neither it nor a folder below the state folder writable by anyone else;
+// otherwise nothing is read and `unknown` says why. A record counts only when its
+// folder is, by identity, this user's real trash folder (the home trash, or one
+// the Trash code accepts at a mount's top) or the clean's junk folder. A missing
+// journal gives method -1 and true; one that cannot be read gives false with
+// errno set.
 bool ReadJournal(Journal& out);
 
 // "Line 4 of the journal is damaged: what it records was not put back"; empty

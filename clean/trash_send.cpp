@@ -191,7 +191,8 @@ DisposalResult Trash::Impl::MoveInto(Dir& trash, int dirFd, const FoundFileEntry
         if (err == 0) {
             auto arrived = CheckArrival(dirFd, trash.files.get(), candidate, entry);
             // Put back: nothing of it is left in the Trash. Kept aside: restorable.
-            if (arrived.failure == DisposalFailure::Changed) platform::RemoveEntry(trash.info.get(), infoName);
+            if (arrived.failure == DisposalFailure::Changed || arrived.failure == DisposalFailure::ChangedSinceScan)
+                platform::RemoveEntry(trash.info.get(), infoName);
             arrived.placed = placed;
             return arrived;
         }

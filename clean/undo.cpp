@@ -1,5 +1,6 @@
 #include "clean/undo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 #include "clean/trash_info.h"
 #include "clean/trash_send.h"
 #include "platform/atomic_file.h"
+#include "platform/error.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
@@ -47,6 +49,14 @@ bool IsRecorded(const platform::FileStatus& st, const platform::FileId& id, int6
     return st.size == r.size && st.modifiedNs == r.modifiedNs;
 }
 
+// Whether `home`, at a record's path, may be the copy an undo made of its file
+// across file systems: a file of its own with the size and time the journal
+// records (a copy keeps both).
+bool LooksBroughtBack(const platform::FileStatus& home, const JournalRecord& r) {
+    return home.type == platform::EntryType::File && home.id != r.id && home.size == r.size &&
+           home.modifiedNs == r.modifiedNs;
+}
+
 // Unknown leaves the reason in errno.
 Look LookAt(int dir, const std::string& name, const platform::FileId& id, int64_t birthNs, const JournalRecord& r,
             bool* link = nullptr) {
@@ -61,7 +71,9 @@ Look LookAt(int dir, const std::string& name, const platform::FileId& id, int64_
 // opened: a clean's files come folder by folder, from one or a few trashes.
 class Restorer {
 public:
-    explicit Restorer(bool trash) : trash_(trash), folders_(FolderCache::Checks::kPlaceAndFolder) {}
+    // `sources`: the folders the journal may take files out of (Journal::sources).
+    Restorer(bool trash, const std::vector<platform::FileId>& sources)
+        : trash_(trash), sources_(sources), folders_(FolderCache::Checks::kPlaceAndFolder) {}
     Restorer(const Restorer&) = delete;
     Restorer& operator=(const Restorer&) = delete;
 
@@ -92,7 +104,11 @@ private:
     // The folder the file had: reached from the recorded place one step at a time,
     // never through a link, the last step the very folder recorded.
     ReachedFolder Reach(const JournalRecord& r);
-    bool RemoveCopy(const Found& f, const JournalRecord& r);
+    // Removes what is left under the record's name in the Trash or the junk folder
+    // when the file at its path holds the same bytes and is the file the clean
+    // took or, `broughtBack`, a copy of it an undo made (an inode of its own, the
+    // size and time the journal records).
+    bool RemoveCopy(const Found& f, const JournalRecord& r, bool broughtBack = false);
     std::string Stays(const JournalRecord& r) const { return "it stays in " + Where(r); }
     // The reasons reach users as they are: paths in them as users write paths.
     std::string Where(const JournalRecord& r) const {
@@ -103,21 +119,37 @@ private:
     }
 
     bool trash_;
-    std::map<std::string, Source> sources_;
+    const std::vector<platform::FileId>& sources_;
+    std::map<std::string, Source> opened_;
     FolderCache folders_;
     std::shared_ptr<const FoundFolder> lastFolder_;  // the chain of the last record, reused while it fits
     std::string lastKey_;
 };
 
 Restorer::Source& Restorer::SourceOf(const std::string& folder) {
-    auto [it, added] = sources_.try_emplace(folder);
+    auto [it, added] = opened_.try_emplace(folder);
     Source& source = it->second;
     if (!added) return source;
     // The trash and junk folders are the user's own: a link on the way is theirs too.
-    // What is taken out of them is checked file by file.
-    source.fd = platform::OpenFolder(trash_ ? JoinPath(folder, "files") : folder);
+    // The folder opened must still be one the journal may take files out of; what
+    // is taken out of it is checked file by file.
+    platform::Handle opened = platform::OpenFolder(folder);
+    const auto st = opened ? platform::StatusOfOpen(opened.get()) : std::nullopt;
+    if (!st) {
+        source.err = errno;
+        return source;
+    }
+    if (std::find(sources_.begin(), sources_.end(), st->id) == sources_.end()) {
+        source.err = ESTALE;
+        return source;
+    }
+    if (!trash_) {
+        source.fd = std::move(opened);
+        return source;
+    }
+    source.fd = platform::OpenFolderAt(opened.get(), "files");
     if (!source.fd) source.err = errno;
-    if (trash_) source.infoFd = platform::OpenFolder(JoinPath(folder, "info"));
+    source.infoFd = platform::OpenFolderAt(opened.get(), "info");
     return source;
 }
 
@@ -171,14 +203,14 @@ Restorer::Found Restorer::Find(const JournalRecord& r) {
     return f;
 }
 
-bool Restorer::RemoveCopy(const Found& f, const JournalRecord& r) {
+bool Restorer::RemoveCopy(const Found& f, const JournalRecord& r, bool broughtBack) {
     const platform::Handle copy = platform::OpenFileAt(f.source->fd.get(), r.name.c_str());
     const platform::Handle home = platform::OpenFileAt(f.folder, std::string(BaseName(r.from)).c_str());
     if (!copy || !home) return false;
     const auto a = platform::StatusOfOpen(copy.get()), b = platform::StatusOfOpen(home.get());
-    if (!a || !b || !IsRecorded(*a, r.id, r.birthNs, r) || !IsRecorded(*b, r.file, r.fileBirthNs, r) ||
-        !platform::SameContents(copy.get(), home.get()))
-        return false;
+    if (!a || !b || !IsRecorded(*a, r.id, r.birthNs, r)) return false;
+    const bool homeKnown = broughtBack ? LooksBroughtBack(*b, r) : IsRecorded(*b, r.file, r.fileBirthNs, r);
+    if (!homeKnown || !platform::SameContents(copy.get(), home.get())) return false;
     return platform::RemoveEntry(f.source->fd.get(), r.name) == 0;
 }
 
@@ -203,6 +235,16 @@ Step Restorer::Restore(const JournalRecord& r) {
             DropInfo(*f.source, r);
         }
         return {Fate::AlreadyBack, {}};
+    }
+    // Copied back by an undo killed before it removed the file it copied, or before
+    // it could note that it had.
+    if (f.home == Look::Other && r.copied()) {
+        if (f.there == Look::Same && RemoveCopy(f, r, true)) return {Fate::AlreadyBack, {}};
+        const auto home =
+            f.there == Look::Absent ? platform::StatusAt(f.folder, std::string(BaseName(r.from)).c_str(),
+                                                         platform::Links::kNoFollow)
+                                    : std::nullopt;
+        if (home && LooksBroughtBack(*home, r)) return {Fate::AlreadyBack, {}};
     }
     switch (f.there) {
         case Look::Absent:
@@ -328,7 +370,7 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
         return out;
     }
 
-    Restorer restorer(journal.method == kMoveToRecycleBin);
+    Restorer restorer(journal.method == kMoveToRecycleBin, journal.sources);
     std::string kept = JournalHead(journal.method, journal.started, journal.into);
     // A damaged line stays as it is, for a look by hand; it is never acted on.
     for (const auto& line : journal.damagedLines) kept += line + '\n';
@@ -368,7 +410,7 @@ UndoOutcome UndoLastClean(const UndoOptions& options) {
 int32_t RemoveCopiesLeftTwice() {
     Journal journal;
     if (!ReadJournal(journal) || journal.method != kMoveToFolder || !journal.unknown.empty()) return 0;
-    Restorer restorer(false);
+    Restorer restorer(false, journal.sources);
     int32_t removed = 0;
     for (size_t i = journal.settled; i < journal.records.size(); ++i)
         if (restorer.RemoveCopyLeftTwice(journal.records[i])) ++removed;

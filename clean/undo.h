@@ -9,7 +9,10 @@
 // folder gone or replaced leaves the file where it is), and never over anything: a
 // name taken meanwhile leaves the file where it is. A line whose move never
 // happened (the file is at its path) needs nothing. Across
-// file systems it is copied back as the clean copied it (MoveCheckedEntry). The
+// file systems it is copied back as the clean copied it (MoveCheckedEntry); a
+// copy that an undo killed midway left at its path (the same bytes, the size and
+// modification time the journal records) counts as back, and what it was copied
+// from goes. The
 // .trashinfo of each file taken out of the Trash goes with it. A file that is not
 // where the journal says is reported, never looked for elsewhere.
 //

@@ -14,6 +14,7 @@ using tarnwell::JournalRecord;
 using tarnwell::ParseJournal;
 
 namespace {
+bool AnyFolder(const Journal&, const std::string&) { return true; }
 bool Same(const JournalRecord& a, const JournalRecord& b) {
     return JournalLine(a) == JournalLine(b) && a.from == b.from && a.folder == b.folder && a.name == b.name &&
            a.place == b.place;
@@ -22,7 +23,7 @@ bool Same(const JournalRecord& a, const JournalRecord& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    Journal journal = ParseJournal(bytes);
+    Journal journal = ParseJournal(bytes, AnyFolder);
     if (journal.method < 0) {
         if (!journal.records.empty() || !journal.damaged.empty()) std::abort();
         return 0;
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line.find('\n') != line.size() - 1) std::abort();
         text += line;
     }
-    Journal again = ParseJournal(text);
+    Journal again = ParseJournal(text, AnyFolder);
     if (again.method != journal.method || again.started != journal.started || !again.damaged.empty() ||
         again.records.size() != journal.records.size())
         std::abort();

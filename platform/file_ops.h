@@ -74,6 +74,14 @@ int SetPermissions(int fd, uint32_t permissions);
 // where the system keeps no user ids (Windows): no status names an owner there.
 uint32_t CurrentUser();
 
+// Whether an open file or folder is this user's alone, as a file trusted to say
+// what to move must be (ssh treats its keys so): owned by the user this process
+// acts as (or by root, where `rootMayOwn`: a folder root made for the user), and
+// writable by no one else.
+enum class Ownership : uint8_t { kOwn, kOtherOwner, kOthersMayWrite, kUnknown };
+// kUnknown with errno set when the status cannot be read.
+Ownership OwnershipOf(int fd, bool rootMayOwn);
+
 // Makes the folder's entries (a name added or removed) durable; best effort.
 void SyncFolder(int dirFd);
 

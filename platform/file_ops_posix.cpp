@@ -61,6 +61,13 @@ int SetPermissions(int fd, uint32_t permissions) {
 
 uint32_t CurrentUser() { return ::geteuid(); }
 
+Ownership OwnershipOf(int fd, bool rootMayOwn) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return Ownership::kUnknown;
+    if (st.st_uid != ::geteuid() && !(rootMayOwn && st.st_uid == 0)) return Ownership::kOtherOwner;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) ? Ownership::kOthersMayWrite : Ownership::kOwn;
+}
+
 bool ListNames(int dirFd, std::vector<std::string>& out) {
     // The copy shares the caller's position, which is why the listing rewinds.
     int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);

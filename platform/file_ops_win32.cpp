@@ -135,6 +135,12 @@ int SetPermissions(int fd, uint32_t permissions) {
 // names an owner, and this process is the same "nobody known".
 uint32_t CurrentUser() { return FileStatus::kUnknownOwner; }
 
+// The files asked about here lie in the user's profile, whose access list lets no
+// other user in; what is checked here is the owner, against this process's user.
+Ownership OwnershipOf(int fd, bool) {
+    return win32::OwnedByCurrentUser(H(fd)) ? Ownership::kOwn : errno ? Ownership::kUnknown : Ownership::kOtherOwner;
+}
+
 bool ListNames(int dirFd, std::vector<std::string>& out) {
     // A handle of its own, listing from the start whatever the caller's has read
     // (Wine takes no restart of a listing).

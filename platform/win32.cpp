@@ -1,5 +1,7 @@
 #include "platform/win32.h"
 
+#include <aclapi.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -120,6 +122,47 @@ std::vector<DriveLetter> DriveLetters() {
         if (type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN) out.push_back({letter, type});
     }
     return out;
+}
+
+namespace {
+
+// A token's information of class `kind` (TokenUser, TokenOwner); empty when it cannot be read.
+std::vector<char> TokenInformation(TOKEN_INFORMATION_CLASS kind) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    DWORD size = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    std::vector<char> info(size);
+    if (size == 0 || !GetTokenInformation(token, kind, info.data(), size, &size)) info.clear();
+    CloseHandle(token);
+    return info;
+}
+
+}  // namespace
+
+bool OwnedByCurrentUser(HANDLE h) {
+    // The handles of the engine carry no right to read the owner: one of its own.
+    HANDLE look = ReOpenFile(h, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (look == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD got = GetSecurityInfo(look, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                      nullptr, &descriptor);
+    CloseHandle(look);
+    if (got != ERROR_SUCCESS) {
+        errno = ErrnoOf(got);
+        return false;
+    }
+    const std::vector<char> user = TokenInformation(TokenUser), maker = TokenInformation(TokenOwner);
+    const bool own = owner && ((!user.empty() && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid)) ||
+                               (!maker.empty() && EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(maker.data())->Owner)));
+    LocalFree(descriptor);
+    errno = 0;
+    return own;
 }
 
 }  // namespace tarnwell::platform::win32

@@ -47,6 +47,12 @@ struct DriveLetter {
 };
 std::vector<DriveLetter> DriveLetters();
 
+// Whether the file or folder open as `h` is owned by the user this process runs
+// as (or by the owner its token gives what it makes, Administrators when
+// elevated). False with errno 0 when another owns it, or with errno set when
+// the owner cannot be read.
+bool OwnedByCurrentUser(HANDLE h);
+
 // 100-ns ticks since 1601 (FILETIME, LARGE_INTEGER times) as ns since 1970.
 int64_t NsSince1970(int64_t ticksSince1601);
 

@@ -496,6 +496,44 @@ TEST(Cleaner, SkipRuleReadStillChecksIdentity) {
     }
 }
 
+// A file written to since the scan (grown, or the same size with a new time) is
+// left alone as changed, by every method and by the dry run alike; the report
+// counts only what went, at the size it had.
+TEST(Cleaner, FileChangedSinceTheScanIsLeftAlone) {
+    for (int method : {kDeletePermanently, kMoveToRecycleBin, kMoveToFolder}) {
+        for (bool dryRun : {false, true}) {
+            SCOPED_TRACE("method " + std::to_string(method) + (dryRun ? ", dry run" : ""));
+            ForgetHomeTrash();
+            TempDir dir;
+            test::MakeDir(dir / "junk");
+            test::WriteFile(dir / "grown.tmp", "6bytes");
+            test::WriteFile(dir / "touched.tmp", "6bytes");
+            test::WriteFile(dir / "same.tmp", "3 KB" + std::string(3068, 's'));
+            FoundFiles rows{test::RowFor(dir / "grown.tmp"), test::RowFor(dir / "touched.tmp"),
+                            test::RowFor(dir / "same.tmp")};
+            const std::string grown = "6bytes" + std::string(size_t(5) << 20, 'g');
+            test::WriteFile(dir / "grown.tmp", grown);
+            test::SetModifiedNs(dir / "touched.tmp", test::NowNs() - test::kHourNs);
+            Config config;
+            config.method = method;
+            config.folder = dir / "junk";
+            auto counters = CleanFoundFiles(rows, config, {.trashMounts = &kNoMounts, .dryRun = dryRun});
+            EXPECT_EQ(counters.processedCount, 1);
+            EXPECT_EQ(counters.processedBytes, 3072u);
+            ASSERT_EQ(rows.size(), dryRun ? 3u : 2u);
+            // Wine takes a file's creation time from its last status change: a file
+            // written to looks replaced there.
+            const std::string why = test::UnderWine() ? "The file was replaced by something else since the scan"
+                                                      : "The file changed since the scan (its size or modification time)";
+            for (size_t i = 0; i < 2; ++i)
+                EXPECT_EQ(DisposalFailureText(rows[i].failure, rows[i].failureErrno), why) << rows[i].name;
+            EXPECT_EQ(test::ReadFile(dir / "grown.tmp"), grown);
+            EXPECT_EQ(test::ReadFile(dir / "touched.tmp"), "6bytes");
+            EXPECT_EQ(test::Exists(dir / "same.tmp"), dryRun);
+        }
+    }
+}
+
 // A file listed twice (two masks; a folder walked again under a ticked parent,
 // which gives its rows a folder record of their own) goes with its first row; the
 // second row is counted and removed, not kept as vanished or reported as failed.

@@ -1,6 +1,8 @@
 // tarnwell-cli undo, run as a user would after tarnwell-cli clean.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 
 #include "clean/journal.h"
 #include "platform/atomic_file.h"
@@ -173,6 +175,137 @@ TEST_F(CliUndo, DamagedOrForeignJournalIsNeverActedOn) {
     EXPECT_EQ(foreign.status, 1);
     EXPECT_LT(foreign.out.size(), 300u) << foreign.out;
 }
+
+// Hostile journals: one that is not this user's alone, reached through a link, or
+// whose records take a file out of anything but this user's real Trash or the
+// clean's junk folder. Nothing is moved out of the folder the journal names, the
+// exit status is 1, and nothing of the file it points at is quoted.
+struct HostileJournal {
+    const char* name;
+    bool needsRoot;  // makes files of another user
+    bool junk;       // a clean into the junk folder, else into the Trash
+    // Whether the clean's own files stay where the clean put them (nothing read).
+    bool nothingRead;
+    // Makes the journal hostile, given the fixture and the record that would steal.
+    std::function<void(const std::string& dir, const Journal& journal, JournalRecord& forged)> make;
+};
+
+void WriteJournal(const Journal& j, const std::string& into, const std::vector<JournalRecord>& records) {
+    std::string text = JournalHead(j.method, j.started, into);
+    for (const auto& r : records) text += JournalLine(r);
+    ASSERT_TRUE(platform::WriteFileAtomically(JournalPath(), text));
+}
+
+// The journal that the clean wrote, with the record that would steal added.
+void AddForged(const Journal& j, const JournalRecord& forged) {
+    std::vector<JournalRecord> records = j.records;
+    records.push_back(forged);
+    WriteJournal(j, j.into, records);
+}
+
+std::string JournalFolder() { return ParentPath(JournalPath()); }
+
+const HostileJournal kHostileJournals[] = {
+    {"owned by another user", true, false, true,
+     [](const std::string&, const Journal& j, JournalRecord& f) {
+         AddForged(j, f);
+         test::Shell("chown 65534:65534 '" + JournalPath() + "'");
+     }},
+    {"writable by its group", false, false, true,
+     [](const std::string&, const Journal& j, JournalRecord& f) {
+         AddForged(j, f);
+         test::Shell("chmod 0620 '" + JournalPath() + "'");
+     }},
+    {"in a folder others may write", false, false, true,
+     [](const std::string&, const Journal& j, JournalRecord& f) {
+         AddForged(j, f);
+         test::Shell("chmod 0703 '" + JournalFolder() + "'");
+     }},
+    {"in a folder of another user", true, false, true,
+     [](const std::string&, const Journal& j, JournalRecord& f) {
+         AddForged(j, f);
+         test::Shell("chown 65534:65534 '" + JournalFolder() + "'");
+     }},
+    {"a link to another file", false, false, true,
+     [](const std::string& dir, const Journal&, JournalRecord&) {
+         test::WriteFile(dir + "/shadow", "root:SECRET-HASH:19000:0:99999:7:::\n");
+         test::RemoveAll(JournalPath());
+         test::MakeLink(dir + "/shadow", JournalPath());
+     }},
+    {"reached through a linked folder", false, false, true,
+     [](const std::string& dir, const Journal& j, JournalRecord& f) {
+         AddForged(j, f);
+         test::Shell("mv '" + JournalFolder() + "' '" + dir + "/elsewhere'");
+         test::MakeLink(dir + "/elsewhere", JournalFolder());
+     }},
+    {"a header naming another folder", false, false, false,
+     [](const std::string& dir, const Journal& j, JournalRecord& f) {
+         f.folder = dir + "/other";
+         WriteJournal(j, f.folder, {f});
+     }},
+    {"a record under a folder named like a Trash", false, false, false,
+     [](const std::string& dir, const Journal& j, JournalRecord& f) {
+         f.folder = dir + "/mount/.Trash-" + std::to_string(platform::CurrentUser());
+         AddForged(j, f);
+     }},
+    {"a record outside the junk folder", false, true, false,
+     [](const std::string& dir, const Journal& j, JournalRecord& f) {
+         f.folder = dir + "/other";
+         AddForged(j, f);
+     }},
+};
+
+class CliUndoHostile : public CliUndo, public ::testing::WithParamInterface<HostileJournal> {};
+
+TEST_P(CliUndoHostile, MovesNothingAndQuotesNothing) {
+    const HostileJournal& c = GetParam();
+    if (test::kWindows) GTEST_SKIP() << "needs POSIX owners, modes and links";
+    if (c.needsRoot && !test::IsRoot()) GTEST_SKIP() << "makes files of another user, which needs root";
+    test::MakeDir(dir_ / "junk");
+    if (c.junk) Clean({"folder", "--folder", dir_ / "junk"});
+    else Clean({"recycle"});
+    Journal journal;
+    ASSERT_TRUE(ReadJournal(journal));
+    ASSERT_EQ(journal.records.size(), 2u);
+    // The file the forged record would take, where each case puts it.
+    JournalRecord forged = journal.records[0];
+    forged.from = dir_ / "w/stolen";
+    forged.name = "secret";
+    c.make(dir_.path(), journal, forged);
+    const std::string secret =
+        forged.folder == journal.records[0].folder ? std::string() : c.junk ? JoinPath(forged.folder, "secret")
+                                                                            : forged.folder + "/files/secret";
+    if (!secret.empty()) {
+        test::WriteFile(secret, "SECRET-CONTENT\n");
+        test::MakeDir(ParentPath(ParentPath(secret)) + "/info");
+        platform::FileStatus st;
+        ASSERT_TRUE(platform::StatusOf(secret, platform::Links::kNoFollow, st));
+        forged.id = forged.file = st.id;
+        forged.birthNs = forged.fileBirthNs = st.birthNs;
+        forged.size = st.size;
+        forged.modifiedNs = st.modifiedNs;
+        c.make(dir_.path(), journal, forged);  // again, with the target's identity
+    }
+
+    auto r = All({"undo", "--yes"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("SECRET"), std::string::npos) << r.out;
+    EXPECT_FALSE(test::Exists(dir_ / "w/stolen"));
+    if (!secret.empty()) {
+        EXPECT_EQ(test::ReadFile(secret), "SECRET-CONTENT\n");
+    }
+    if (c.nothingRead) {
+        EXPECT_FALSE(test::Exists(dir_ / "w/a.tmp")) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliUndoHostile, ::testing::ValuesIn(kHostileJournals),
+                         [](const ::testing::TestParamInfo<HostileJournal>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 // Without a journal the clean does not start: nothing moves, the reason is told,
 // the exit status is 1.

@@ -60,6 +60,8 @@ std::string A(const std::string& path) {
 #endif
 }
 
+bool AnyFolder(const Journal&, const std::string&) { return true; }
+
 TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
     std::string every;
     for (int c = 1; c < 256; ++c)
@@ -102,7 +104,10 @@ TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
     text += JournalLine(records[1]);
     text += "1 2 3 4 /cut/short";
 
-    Journal journal = ParseJournal(text);
+    const std::string topTrash = A("/srv/.Trash-") + OwnUid();
+    Journal journal = ParseJournal(text, [&](const Journal&, const std::string& folder) {
+        return folder == trash || folder == topTrash;
+    });
     EXPECT_EQ(journal.method, kMoveToRecycleBin);
     EXPECT_EQ(journal.started, 42);
     EXPECT_EQ(journal.into, trash);
@@ -130,15 +135,15 @@ TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
     for (const char* head : {"tarnwell-journal 2 trash 42 /t", "tarnwell-journal 1 trash 42\n",
                              "tarnwell-journal 3 trash 42 /t\n", "tarnwell-journal 2 shred 42 /t\n",
                              "tarnwell-journal 2 trash /t\n", "Tarnwell 2 trash 42 /t\n"}) {
-        Journal j = ParseJournal(head);
+        Journal j = ParseJournal(head, AnyFolder);
         EXPECT_EQ(j.method, -1) << head;
         EXPECT_NE(j.unknown, "") << head;
     }
-    EXPECT_EQ(ParseJournal("tarnwell-journal 1 trash 42\n" + std::string(1000, 'x')).unknown,
+    EXPECT_EQ(ParseJournal("tarnwell-journal 1 trash 42\n" + std::string(1000, 'x'), AnyFolder).unknown,
               "it was written by another version of Tarnwell (tarnwell-journal 1 trash 42)");
-    EXPECT_LT(ParseJournal(std::string(100000, 'x')).unknown.size(), 200u);
-    EXPECT_EQ(ParseJournal("").unknown, "");
-    EXPECT_EQ(ParseJournal(JournalHead(kDeletePermanently, 7, "")).method, kDeletePermanently);
+    EXPECT_LT(ParseJournal(std::string(100000, 'x'), AnyFolder).unknown.size(), 200u);
+    EXPECT_EQ(ParseJournal("", AnyFolder).unknown, "");
+    EXPECT_EQ(ParseJournal(JournalHead(kDeletePermanently, 7, ""), AnyFolder).method, kDeletePermanently);
 }
 
 // Why a clean of `rows` into the Trash did not start; empty when it ran.
@@ -244,7 +249,7 @@ TEST_F(JournalOfClean, ReadOnlyStateFolderStopsTheClean) {
         check.Equal(rows.size(), size_t(1), "the row stays");
         return check.Status();
     });
-    test::Shell("chmod 755 '" + state + "'");
+    test::Shell("chmod 755 '" + state + "' && chown -R 0:0 '" + state + "'");  // the journal is root's again
     EXPECT_EQ(rc, 0);
     Journal journal;
     ASSERT_TRUE(ReadJournal(journal));

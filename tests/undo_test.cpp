@@ -287,26 +287,23 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
     test::RemoveAll(Info("removed.tmp"));
     test::RemoveAll(Where("swapped.tmp"));
     test::WriteFile(Where("swapped.tmp"), "another file");
-    // Moved back by hand: across file systems that makes a copy, which is another file.
+    // Moved back by hand: across file systems that makes a copy, with the file's
+    // size and time, as an undo's own copy has.
 #ifdef _WIN32
     std::filesystem::rename(test::FsPath(Where("byhand.tmp")), test::FsPath(src_ / "byhand.tmp"));
 #else
     ASSERT_EQ(test::Shell("mv '" + Where("byhand.tmp") + "' '" + src_ / "byhand.tmp" + "'"), 0);
 #endif
-    const bool copiedBack = GetParam() == Place::JunkFolderElsewhere;
 
     UndoOutcome outcome = UndoLastClean();
     EXPECT_EQ(outcome.restored, 1);
-    EXPECT_EQ(outcome.alreadyBack, copiedBack ? 0 : 1);
+    EXPECT_EQ(outcome.alreadyBack, 1);
     auto stays = [&](const char* name) {
         return InTrash() ? std::string("it stays in the Trash") : "it stays in " + ShownWhere(name);
     };
     const std::string holder = InTrash() ? "the Trash" : ShownWhere("swapped.tmp");
     auto reasons = Reasons(outcome);
-    EXPECT_EQ(reasons.size(), copiedBack ? 5u : 4u);
-    if (copiedBack) {
-        EXPECT_EQ(reasons[src_ / "byhand.tmp"], "no longer in the junk folder as " + ShownWhere("byhand.tmp"));
-    }
+    EXPECT_EQ(reasons.size(), 4u);
     EXPECT_EQ(reasons[src_ / "taken.tmp"],
               "a file of that name is there now; " + stays("taken.tmp"));
     EXPECT_EQ(reasons[src_ / "gone/x.tmp"], "its folder is gone; " + stays("x.tmp"));
@@ -314,10 +311,8 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
                                                        : "no longer in the junk folder as " + ShownWhere("removed.tmp"));
     EXPECT_EQ(reasons[src_ / "swapped.tmp"], holder + " holds another file under its name now; it is left alone");
     EXPECT_EQ(outcome.left, 2);
-    if (!copiedBack) {
-        EXPECT_EQ(UndoAnswer(outcome), (std::vector<std::string>{"Restored: 1", "Already back: 1", "Not restored: 4"}));
-        EXPECT_EQ(UndoOutcomeText(outcome), "Restored 1 file; 1 already back; 4 not restored");
-    }
+    EXPECT_EQ(UndoAnswer(outcome), (std::vector<std::string>{"Restored: 1", "Already back: 1", "Not restored: 4"}));
+    EXPECT_EQ(UndoOutcomeText(outcome), "Restored 1 file; 1 already back; 4 not restored");
     EXPECT_EQ(test::ReadFile(src_ / "byhand.tmp"), "was byhand.tmp");
 
     EXPECT_EQ(test::ReadFile(src_ / "plain.tmp"), "was plain.tmp");
@@ -344,6 +339,42 @@ TEST_P(Undo, ReportsWhatHappenedMeanwhile) {
     EXPECT_EQ(test::ReadFile(src_ / "taken.tmp"), "was taken.tmp");
     EXPECT_FALSE(test::Exists(src_ / "gone/x.tmp"));
     EXPECT_EQ(test::ReadFile(Where("x.tmp")), "was gone/x.tmp");
+}
+
+// An undo killed between linking in its copy of a file (across file systems, a
+// new inode) and removing the one in the junk folder leaves the file twice. The
+// next undo knows the copy as the file brought back: the size and time the journal
+// records and the same bytes. What is left in the junk folder goes; a file with
+// other bytes under that name is still not taken for it. A kill after the removal,
+// before the journal was written back, leaves the copy alone: back already too.
+TEST_P(Undo, FinishesAFileAKilledUndoBroughtBackAsACopy) {
+    if (GetParam() != Place::JunkFolderElsewhere) GTEST_SKIP() << "only a junk folder on another file system is copied back";
+    Make(src_ / "a.tmp", "alpha", 0640, 1577934245);
+    Make(src_ / "b.tmp", "bravo", 0640, 1577934245);
+    Make(src_ / "c.tmp", "charlie", 0640, 1577934245);
+    const Snapshot before = Take(src_ / "a.tmp");
+    ASSERT_EQ(Clean({"a.tmp", "b.tmp", "c.tmp"}).processedCount, 3);
+    // The state the kill leaves, made directly: a copy with the file's times.
+    ASSERT_EQ(test::Shell("cp -p '" + Where("a.tmp") + "' '" + src_ / "a.tmp" + "'"), 0);
+    test::WriteFile(src_ / "b.tmp", "BRAVO");
+    ASSERT_EQ(test::Shell("touch -r '" + Where("b.tmp") + "' '" + src_ / "b.tmp" + "'"), 0);
+    ASSERT_EQ(test::Shell("mv '" + Where("c.tmp") + "' '" + src_ / "c.tmp" + "'"), 0);
+
+    UndoOutcome outcome = UndoLastClean();
+    EXPECT_EQ(outcome.restored, 0);
+    EXPECT_EQ(outcome.alreadyBack, 2);
+    EXPECT_EQ(Reasons(outcome), (std::map<std::string, std::string>{
+                                    {src_ / "b.tmp", "a file of that name is there now; it stays in " +
+                                                         ShownWhere("b.tmp")}}));
+    // As the copy was (comparing its bytes may have read it: the access time aside).
+    Snapshot after = Take(src_ / "a.tmp");
+    after.atimeNs = before.atimeNs;
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(test::Exists(Where("a.tmp")));
+    EXPECT_EQ(test::ReadFile(Where("b.tmp")), "bravo");
+    EXPECT_EQ(test::ReadFile(src_ / "b.tmp"), "BRAVO");
+    EXPECT_EQ(test::ReadFile(src_ / "c.tmp"), "charlie");
+    EXPECT_EQ(outcome.left, 1);
 }
 
 // Whoever can replace a folder on the way chooses nothing: a file goes back only

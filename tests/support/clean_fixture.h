@@ -46,6 +46,7 @@ inline FoundFileEntry RowFor(const std::string& folder, const std::string& name)
     row.ino = st.id.ino;
     row.link = st.type == platform::EntryType::Link;
     row.birthNs = st.birthNs;
+    row.modifiedNs = st.modifiedNs;
     return row;
 }
 
