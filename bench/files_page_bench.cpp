@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     const qint64 scanMs = clock.elapsed();
     ping.stop();
 
-    const FoundRows& rows = page->filesModel()->rows();
+    const tarnwell::FoundRows& rows = page->filesModel()->rows();
     const long heap1 = HeapInUse(), rss1 = RssKiB();
     double nameBytes = 0;
     for (size_t i = 0; i < rows.size(); ++i) nameBytes += static_cast<double>(rows[i].name.size());
