@@ -88,15 +88,14 @@ std::string FoldAscii(std::string_view text) {
     return out;
 }
 
-bool PathHolds(const FoundFileEntry& row, std::string_view foldedText) {
+bool PathHolds(const FoundFileEntry& row, std::string_view foldedText, std::string& scratch) {
     if (foldedText.empty()) return true;
-    // Most rows hold the text in their name or not at all: the whole path only when
-    // the name alone does not tell.
-    if (HoldsFolded(row.name, foldedText)) return true;
-    std::string path = row.folderPath();
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += row.name;
-    return HoldsFolded(path, foldedText);
+    // One buffer for every row: a million paths are looked through without an
+    // allocation each.
+    scratch.assign(row.folderPath());
+    if (!scratch.empty() && scratch.back() != '/') scratch += '/';
+    scratch += row.name;
+    return HoldsFolded(scratch, foldedText);
 }
 
 int CompareRows(const FoundFileEntry& a, const FoundFileEntry& b, int column) {
@@ -161,8 +160,9 @@ size_t FilesList::ShownOfAppend(const FoundFiles& batch) const {
     if (!Still() || rows_.size() >= kMostRows) return 0;
     const size_t count = std::min(batch.size(), kMostRows - rows_.size());
     if (foldedFind_.empty()) return count;
+    std::string scratch;
     return static_cast<size_t>(std::count_if(batch.begin(), batch.begin() + static_cast<ptrdiff_t>(count),
-                                             [&](const FoundFileEntry& row) { return PathHolds(row, foldedFind_); }));
+                                             [&](const FoundFileEntry& row) { return PathHolds(row, foldedFind_, scratch); }));
 }
 
 FilesList::Change FilesList::Append(FoundFiles& batch) {
@@ -173,12 +173,13 @@ FilesList::Change FilesList::Append(FoundFiles& batch) {
             change = Change::Reshown;
         }
         const size_t count = std::min(batch.size(), kMostRows - rows_.size());
+        std::string scratch;
         for (size_t i = 0; i < count; ++i) {
             FoundFileEntry& row = batch[i];
             const bool ticked = row.ticked && (unticked_.empty() || unticked_.erase(row.fullPath()) == 0);
             row.ticked = false;
             if (judging_ && row.skipped == SkipReason::None) row.skipped = SkipRuleAtScan(row, uidMin_);
-            if (ordered_ && PathHolds(row, foldedFind_)) shown_.push_back(static_cast<uint32_t>(rows_.size()));
+            if (ordered_ && PathHolds(row, foldedFind_, scratch)) shown_.push_back(static_cast<uint32_t>(rows_.size()));
             rows_.push_back(std::move(row));
             CountIn(rows_[rows_.size() - 1]);
             Flip(rows_[rows_.size() - 1], ticked);
@@ -245,8 +246,9 @@ void FilesList::Arrange(FilesOrder order) {
     std::vector<uint32_t> shown;
     if (ordered_) {
         shown.reserve(rows_.size());
+        std::string scratch;
         for (size_t i = 0; i < rows_.size(); ++i)
-            if (PathHolds(rows_[i], foldedFind_)) shown.push_back(static_cast<uint32_t>(i));
+            if (PathHolds(rows_[i], foldedFind_, scratch)) shown.push_back(static_cast<uint32_t>(i));
         if (order.column != kWalkOrder) {
             std::stable_sort(shown.begin(), shown.end(), [&](uint32_t a, uint32_t b) {
                 const int k = CompareRows(rows_[a], rows_[b], order.column);

@@ -82,8 +82,9 @@ struct FilesOrder {
 // Sort keys: name and folder compared with ASCII letters folded, then as bytes;
 // sizes by value. <0, 0, >0 as a before, equal to, after b.
 int CompareRows(const FoundFileEntry& a, const FoundFileEntry& b, int column);
-// Whether the row's full path holds `foldedText` (ASCII letters lower-cased).
-bool PathHolds(const FoundFileEntry& row, std::string_view foldedText);
+// Whether the row's full path holds `foldedText` (ASCII letters lower-cased);
+// `scratch` is a buffer the caller keeps from row to row.
+bool PathHolds(const FoundFileEntry& row, std::string_view foldedText, std::string& scratch);
 // `text` with ASCII letters lower-cased: the form PathHolds takes.
 std::string FoldAscii(std::string_view text);
 
