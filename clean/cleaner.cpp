@@ -56,7 +56,7 @@ Protection ProtectionOf(int dirFd, const std::string& name, uint32_t uidMin) {
 Protection ProtectionOf(const platform::FileStatus& st, int dirFd, const std::string& name, uint32_t uidMin) {
     // Unknown where the system keeps user ids: a status read that fell short. Where
     // it keeps none (Windows), the system attribute alone says "the system's".
-    const bool ownersKept = platform::CurrentUser() != platform::FileStatus::kUnknownOwner;
+    static const bool ownersKept = platform::CurrentUser() != platform::FileStatus::kUnknownOwner;
     if (st.owner == platform::FileStatus::kUnknownOwner && ownersKept) return {SkipReason::None, EIO};
     if (st.readOnly) return {SkipReason::ReadOnly};
     if (st.system || st.owner < uidMin) return {SkipReason::System};
