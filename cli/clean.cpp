@@ -59,7 +59,8 @@ const char kCleanHelp[] =
     "    Files and folders on the keep list ('tarnwell-cli keep --help') are never\n"
     "    found, entered or disposed of; the report then ends with 'Kept by the keep\n"
     "    list: N' (kept files a mask matched and kept folders met). A stored keep\n"
-    "    list that cannot be read stops the clean before its walk.\n\n"
+    "    list that cannot be read, or has a line that is not a path, stops the\n"
+    "    clean before its walk: nothing is done.\n\n"
     "    On a terminal the count, size and method (and what the Trash holds, when it\n"
     "    is to be emptied) are shown and confirmation is asked for once. Without a\n"
     "    terminal nothing is done unless --yes is given.\n\n"
@@ -124,7 +125,7 @@ const char kCleanHelp[] =
     "       below it could not be searched (each named on stderr), the Trash was not\n"
     "       fully emptied, the journal for 'undo' could not be written (the clean\n"
     "       then does not start, or stops there), the stored keep list could not be\n"
-    "       read (nothing is done), the question was answered no, or with\n"
+    "       read whole (nothing is done), the question was answered no, or with\n"
     "       --save-settings the settings could not be stored (the clean is done)\n"
     "    2  the command line was wrong, the saved method is unknown and --method is\n"
     "       not given, or --yes is missing without a terminal\n"
@@ -324,7 +325,8 @@ int RunClean(const std::vector<std::string>& args) {
     const auto keep = KeepListFrom(parsed, keepListFailed);
     if (keepListFailed) {
         // Whatever the user kept would be found and cleaned now.
-        Complain("nothing was cleaned: the keep list could not be read (give --no-keep-list to clean without it)");
+        Complain("nothing was cleaned: the keep list could not be read whole (mend it, or give --no-keep-list to "
+                 "clean without it)");
         return 1;
     }
 

@@ -218,13 +218,22 @@ std::string AbsolutePath(const std::string& path) {
     return folder.empty() ? NormalAbsolutePath(given) : JoinPath(folder, name);
 }
 
+void TellKeepListLoad(const KeepListFile& file) {
+    if (file.rejected.empty()) {
+        if (!file.notice.empty()) Complain(file.notice);
+        return;
+    }
+    for (const RejectedKeepLine& line : file.rejected)
+        Complain(NativePath(file.path) + ": " + RejectedKeepLineText(line) + "; the line is ignored");
+}
+
 std::shared_ptr<const KeptPaths> KeepListFrom(const ParsedArgs& args, bool& failed) {
     failed = false;
     std::vector<std::string> paths;
     if (!args.Has(kNoKeepListOption.name)) {
         KeepListFile file = LoadKeepList();
-        if (!file.notice.empty()) Complain(file.notice);
-        failed = file.failed;
+        TellKeepListLoad(file);
+        failed = !file.Whole();
         paths = std::move(file.paths);
     }
     for (const std::string& p : args.Values(kKeepOption.name)) paths.push_back(AbsolutePath(p));
