@@ -100,8 +100,8 @@ bool IsKnownMethod(int32_t method) {
     return method == kDeletePermanently || method == kMoveToRecycleBin || method == kMoveToFolder;
 }
 
-std::string UnknownMethodText(int32_t method) {
-    return "Unknown cleaning method " + std::to_string(method) + ": choose one on the Clean page";
+std::string UnknownMethodText(int32_t method, std::string_view where) {
+    return "Unknown cleaning method " + std::to_string(method) + ": choose one " + std::string(where);
 }
 
 std::string DisposalFailureText(DisposalFailure failure, int err) {
@@ -110,6 +110,9 @@ std::string DisposalFailureText(DisposalFailure failure, int err) {
         case DisposalFailure::None: return {};
         case DisposalFailure::Vanished: text = "The file is no longer there"; break;
         case DisposalFailure::Changed: text = "The file was replaced by something else since the scan"; break;
+        case DisposalFailure::ChangedSinceScan:
+            text = "The file changed since the scan (its size or modification time)";
+            break;
         case DisposalFailure::NoRights: text = "Permission denied"; break;
         case DisposalFailure::Busy: text = "The file is in use or on a read-only file system"; break;
         case DisposalFailure::TargetExists: text = "A file of that name is already in the junk folder"; break;

@@ -45,7 +45,7 @@ DisposalResult RemoveSourceOrTakeBack(int dir, const FoundFileEntry& entry, int 
     DisposalResult same = st ? Matches(*st, entry) : Failed(errno);
     if (same.ok() && copiedAs &&
         (st->modifiedNs != copiedAs->modifiedNs || st->size != copiedAs->size || st->changedNs != copiedAs->changedNs))
-        same = {DisposalFailure::Changed, 0};
+        same = {DisposalFailure::ChangedSinceScan, 0};
     if (same.ok()) {
         std::unique_ptr<platform::PrivateRemover> remover;
         if (OthersMayRenameIn(dir)) remover = std::make_unique<platform::PrivateRemover>(dir);

@@ -24,6 +24,9 @@ enum class DisposalFailure : uint8_t {
     // The same at a removal: what was set aside to be removed was not the file
     // found, and stays in its folder under a name beginning ".tarnwell-".
     SwappedRenamed,
+    // Its size or last modification is not what the scan read: written to since,
+    // so not what the user chose.
+    ChangedSinceScan,
 };
 
 // Why the skip rule left a ticked file alone.

@@ -30,6 +30,8 @@ namespace {
 
 constexpr KnownOption kDryRunOption{"--dry-run", false, 'n'};
 constexpr KnownOption kSaveSettingsOption{"--save-settings", false};
+// Where a junk folder that cannot take files is replaced.
+constexpr std::string_view kChooseFolder = "with --folder";
 
 const char kCleanHelp[] =
     "Usage: tarnwell-cli clean [OPTION]... PATH...\n\n"
@@ -129,7 +131,9 @@ const char kCleanHelp[] =
     "       --save-settings the settings could not be stored (the clean is done)\n"
     "    2  the command line was wrong, the saved method is unknown and --method is\n"
     "       not given, or --yes is missing without a terminal\n"
-    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n"
+    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone;\n"
+    "       the report of what was done is printed\n"
+    "    143  the same, stopped by a TERM signal\n"
     "    A dry run ends as the clean would as far as it can tell: 1 when a file would\n"
     "    fail or a place could not be walked.\n";
 
@@ -305,7 +309,7 @@ int RunClean(const std::vector<std::string>& args) {
             }
         }
         config.minage = OlderThanFrom(parsed, config.minage);
-        if (!IsKnownMethod(config.method)) throw UsageError(UnknownMethodText(config.method) + ", or give --method");
+        if (!IsKnownMethod(config.method)) throw UsageError(UnknownMethodText(config.method, "with --method"));
         if (config.method == kMoveToFolder && config.folder.empty())
             throw UsageError("--method folder needs a junk folder: give --folder DIR");
     } catch (const UsageError& e) {
@@ -315,7 +319,7 @@ int RunClean(const std::vector<std::string>& args) {
     // Refused before the walk, which may take long, rather than at the question.
     if (!dryRun)
         if (int status = CanGoAhead(parsed, "clean")) return status;
-    if (const std::string problem = JunkFolderProblem(config); !problem.empty()) {
+    if (const std::string problem = JunkFolderProblem(config, kChooseFolder); !problem.empty()) {
         Complain(Printable(problem));
         return 1;
     }
@@ -347,7 +351,7 @@ int RunClean(const std::vector<std::string>& args) {
     }
     if (!gRunning) {
         Complain("interrupted during the scan; nothing was disposed of");
-        return 130;
+        return InterruptedStatus();
     }
     for (const auto& u : scanned.unreachable) Complain("cannot open " + NativePath(u.path) + ": " + std::strerror(u.error));
     for (const auto& u : scanned.unsearched) Complain(UnsearchedText(u));
@@ -380,7 +384,7 @@ int RunClean(const std::vector<std::string>& args) {
         if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
     }
     if (!files.empty() && !dryRun) {
-        if (const std::string problem = PrepareJunkFolder(config); !problem.empty()) {
+        if (const std::string problem = PrepareJunkFolder(config, kChooseFolder); !problem.empty()) {
             Complain(Printable(problem));
             return 1;
         }
@@ -498,7 +502,7 @@ int RunClean(const std::vector<std::string>& args) {
     }
     const bool notSaved = !dryRun && parsed.Has(kSaveSettingsOption.name) && !SaveRunSettings(loadedConfig, config);
     if (std::fflush(stdout) != 0) return 1;
-    if (interrupted) return 130;
+    if (interrupted) return InterruptedStatus();
     return counters.notProcessed > 0 || !scanned.unreachable.empty() || !scanned.unsearched.empty() ||
                    counters.trashLeft > 0 || counters.journal.err != 0 || notSaved
                ? 1

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -272,7 +273,17 @@ int Confirm(const ParsedArgs& args, const std::string& command, const std::funct
 
 std::atomic<bool> gRunning{true};
 
-StopOnInterrupt::StopOnInterrupt() : catcher_([] { gRunning.store(false); }) {}
+namespace {
+std::atomic<int> gStopSignal{0};  // the signal that cleared gRunning
+}  // namespace
+
+StopOnInterrupt::StopOnInterrupt()
+    : catcher_([](int signal) {
+          gStopSignal.store(signal);
+          gRunning.store(false);
+      }) {}
+
+int InterruptedStatus() { return 128 + (gStopSignal.load() != 0 ? gStopSignal.load() : SIGINT); }
 
 void Complain(std::string_view message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, Printable(message).c_str());

@@ -112,6 +112,9 @@ int Confirm(const ParsedArgs& args, const std::string& command, const std::funct
 // after the file in hand, so nothing is left half-moved. Outside one (at a
 // question) the signals act as usual.
 extern std::atomic<bool> gRunning;
+// The exit status of a command stopped that way, as a shell reports a program the
+// signal ended: 130 for Ctrl-C (SIGINT), 143 for a TERM.
+int InterruptedStatus();
 
 class StopOnInterrupt {
 public:

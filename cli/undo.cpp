@@ -66,7 +66,8 @@ const char kUndoHelp[] =
     "       journal could not be read, is of another version or has damaged lines\n"
     "       (each named by its number; never acted on), or the question was answered no\n"
     "    2  the command line was wrong, or --yes is missing without a terminal\n"
-    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest stay recorded\n";
+    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest stay recorded\n"
+    "    143  the same, stopped by a TERM signal\n";
 
 }  // namespace
 
@@ -145,7 +146,7 @@ int RunUndo(const std::vector<std::string>& args) {
     else
         for (const auto& line : UndoAnswer(outcome)) telling.Say(line);
     if (std::fflush(stdout) != 0) return 1;
-    if (interrupted) return 130;
+    if (interrupted) return InterruptedStatus();
     return outcome.otherClean || !outcome.notRestored.empty() || !outcome.problem.empty() ? 1 : 0;
 }
 

@@ -388,7 +388,7 @@ TEST(Cleaner, UnknownMethodIsRefused) {
     EXPECT_TRUE(rows[0].ticked);
     EXPECT_TRUE(test::Exists(dir / "a.tmp"));
     EXPECT_TRUE(test::Exists(HomeTrash() + "/files/old.tmp"));
-    EXPECT_EQ(UnknownMethodText(7), "Unknown cleaning method 7: choose one on the Clean page");
+    EXPECT_EQ(UnknownMethodText(7, "on the Clean page"), "Unknown cleaning method 7: choose one on the Clean page");
     ForgetHomeTrash();
 }
 

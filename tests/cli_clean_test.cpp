@@ -517,14 +517,64 @@ TEST_F(CliClean, OlderThanDefaultsToTheSavedLimit) {
     ForgetStore();
 }
 
-// A saved method that is none of the three: refused, nothing touched.
-TEST_F(CliClean, UnknownSavedMethodIsRefused) {
-    SaveStore("\"method\"=dword:00000007\r\n");
-    auto r = Cli("clean --mask '*.tmp' --yes '" + dir_ / "w" + "'");
+// Stopped by Ctrl-C or a TERM while it deletes: the file in hand is finished, the
+// report tells what was done, and the exit status is the shell's for that signal.
+TEST_F(CliClean, SignalStopsTheCleanWithItsReport) {
+#ifdef _WIN32
+    GTEST_SKIP() << "signals are sent with kill(1)";
+#endif
+    constexpr int kFiles = 8000;
+    for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
+        SCOPED_TRACE(signal);
+        for (int i = 0; i < kFiles; ++i) test::WriteFile(dir_ / "many/f" + std::to_string(i) + ".tmp");
+        // Sent once the first file is gone: in the middle of the deletions.
+        const std::string many = "'" + dir_ / "many" + "'";
+        std::string out;
+        const int rc = test::Shell("LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --no-skip --method delete --yes " +
+                                       many + " >'" + dir_ / "out" + "' 2>&1 & pid=$!; while [ $(ls -f " + many +
+                                       " | wc -l) -ge " + std::to_string(kFiles + 2) + " ]; do sleep 0.001; done; kill -" +
+                                       signal + " $pid; wait $pid",
+                                   &out);
+        out = test::ReadFile(dir_ / "out");
+        EXPECT_EQ(rc, status) << out;
+        EXPECT_NE(out.find("interrupted; the files not reached were left as they are"), std::string::npos) << out;
+        const size_t at = out.find("Junk files processed total: ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const int done = std::atoi(out.c_str() + at + 28);
+        EXPECT_GT(done, 0) << out;
+        EXPECT_LT(done, kFiles) << out;
+        size_t left = 0;
+        for (int i = 0; i < kFiles; ++i) left += test::Exists(dir_ / "many/f" + std::to_string(i) + ".tmp") ? 1 : 0;
+        EXPECT_EQ(left, static_cast<size_t>(kFiles - done)) << "the report counts what was done";
+    }
+}
+
+// A saved method that is none of the three, or a junk folder that cannot take
+// files: refused, nothing touched, and the way out is an option of this command,
+// never a page of the window.
+TEST_F(CliClean, RefusalsPointToOptionsNotToTheWindow) {
+    test::WriteFile(dir_ / "plain");
+    const struct {
+        const char* store;
+        std::string options;
+        int status;
+        std::string told;
+    } cases[] = {
+        {"\"method\"=dword:00000007\r\n", "", 2, "Unknown cleaning method 7: choose one with --method"},
+        {"", "--method folder --folder '" + dir_ / "missing" + "'", 1,
+         "The junk folder " + NativePath(dir_ / "missing") + " does not exist: choose another with --folder"},
+        {"", "--method folder --folder '" + dir_ / "plain" + "'", 1,
+         "The junk folder " + NativePath(dir_ / "plain") + " is not a folder: choose another with --folder"},
+    };
+    for (const auto& c : cases) {
+        SaveStore(c.store);
+        auto r = Cli("clean --mask '*.tmp' --yes " + c.options + " '" + dir_ / "w" + "'");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("page"), std::string::npos) << r.out;
+        EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    }
     ForgetStore();
-    EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_NE(r.out.find("Unknown cleaning method 7: choose one on the Clean page"), std::string::npos) << r.out;
-    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
 }
 
 // The seven values the window stores, each there with its type.

@@ -687,13 +687,17 @@ TEST_P(AcrossFileSystems, KilledMidBatchLosesNothing) {
     EXPECT_EQ(after.Status(), 0);
 }
 
-// A file written in place between its copy and the removal of its source, its
-// size kept and its modification time set back, stays where it is with what was
-// written, and its copy is taken back: the change time, which no one can set,
-// tells. Untouched, the same file moves.
+// A file written to between its copy and the removal of its source stays where it
+// is with what was written, its copy is taken back, and it is said to have
+// changed, not to have been replaced. Written in place with its size kept and its
+// modification time set back, the change time, which no one can set, tells.
+// Untouched, the same file moves.
 TEST_P(AcrossFileSystems, SourceWrittenAfterItsCopyStays) {
-    for (bool written : {true, false}) {
-        SCOPED_TRACE(written ? "written" : "untouched");
+    // In a folder others may write to, the source is renamed to a private name and checked there.
+    for (const std::string how : {"in place", "appended", "appended, shared folder", ""}) {
+        SCOPED_TRACE(how.empty() ? "untouched" : how);
+        chmod(dir.path().c_str(), how == "appended, shared folder" ? 0777 : 0700);
+        const bool written = !how.empty();
         auto file = dir / "a.log";
         test::WriteFile(file, "as found");
         struct stat found{};
@@ -703,7 +707,7 @@ TEST_P(AcrossFileSystems, SourceWrittenAfterItsCopyStays) {
         JunkFolderMover mover(folders, junk.path(), [&](size_t, const DisposalResult& r) { told.push_back(r); });
         mover.Move(RowFor(file), 0);
         ASSERT_TRUE(told.empty()) << "the copy waits in its batch";
-        if (written) {
+        if (how == "in place") {
             // Past one tick of the coarse clock, where the system keeps its times by that.
             timespec tick{};
             clock_getres(CLOCK_REALTIME_COARSE, &tick);
@@ -712,17 +716,23 @@ TEST_P(AcrossFileSystems, SourceWrittenAfterItsCopyStays) {
             ASSERT_EQ(pwrite(fd, "AS FOUND", 8, 0), 8);
             close(fd);
             test::SetModifiedNs(file, int64_t{found.st_mtim.tv_sec} * 1000000000 + found.st_mtim.tv_nsec);
+        } else if (how.starts_with("appended")) {
+            int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_EQ(write(fd, " and more", 9), 9);
+            close(fd);
         }
         mover.Finish();
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0].failure, written ? DisposalFailure::Changed : DisposalFailure::None);
+        EXPECT_EQ(told[0].ok(), !written);
+        if (written) {
+            const std::string text = DisposalFailureText(told[0].failure, told[0].err);
+            EXPECT_NE(text.find("changed since the scan"), std::string::npos) << text;
+            EXPECT_EQ(text.find("replaced"), std::string::npos) << text;
+        }
         EXPECT_EQ(test::Exists(file), written);
         EXPECT_EQ(test::Exists(junk / "a.log"), !written);
-        if (written) {
-            EXPECT_EQ(test::ReadFile(file), "AS FOUND");
-        } else {
-            EXPECT_EQ(test::ReadFile(junk / "a.log"), "as found");
-        }
+        const std::string left = how == "in place" ? "AS FOUND" : how.starts_with("appended") ? "as found and more" : "as found";
+        EXPECT_EQ(test::ReadFile(written ? file : junk / "a.log"), left);
     }
 }
 
