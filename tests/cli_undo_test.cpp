@@ -1,6 +1,7 @@
 // tarnwell-cli undo, run as a user would after tarnwell-cli clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 #include "clean/journal.h"
 #include "platform/atomic_file.h"
@@ -213,6 +214,40 @@ TEST_F(CliUndo, AsksOnATerminal) {
     EXPECT_EQ(yes.status, 0) << yes.out;
     EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
     EXPECT_FALSE(test::Exists(dir_ / "junk/a.tmp"));
+}
+
+// The journal's writer gives each line to the system in one write, which a kill
+// cuts only between pages and a full disk or a crash only between blocks: a last
+// line it left cut short ends the file at a multiple of 512 bytes, and is quietly
+// no record. A line cut anywhere else was cut by hand: named, and the exit status is 1.
+TEST_F(CliUndo, LastLineCutByHandIsNamed) {
+    test::MakeDir(dir_ / "junk");
+    for (const bool byHand : {true, false}) {
+        SCOPED_TRACE(byHand ? "by hand" : "at a block's end");
+        test::WriteFile(dir_ / "w/a.tmp", std::string(2048, 'a'));
+        test::WriteFile(dir_ / "w/sub/b.tmp", std::string(1024, 'b'));
+        Clean({"folder", "--folder", dir_ / "junk"});
+        std::string text = test::ReadFile(JournalPath());
+        const size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
+        const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+        // What is cut is a whole record, so the first file alone is put back.
+        text.pop_back();
+        if (byHand) {
+            if (text.size() % 512 == 0) text.pop_back();
+        } else {
+            text.resize(lastLine);
+            text += std::string(511 - (text.size() + 511) % 512, 'x');
+        }
+        ASSERT_TRUE(platform::WriteFileAtomically(JournalPath(), text));
+        auto r = Out({"undo", "--yes"});
+        EXPECT_EQ(r.status, byHand ? 1 : 0) << r.out;
+        EXPECT_EQ(r.out, "Restored: 1\n" + (byHand ? "Line " + std::to_string(lines) +
+                                                           " of the journal of the last clean is damaged: what it "
+                                                           "records was not acted on\n"
+                                                     : std::string()));
+        test::RemoveAll(dir_ / "junk");
+        test::MakeDir(dir_ / "junk");
+    }
 }
 
 }  // namespace
