@@ -64,8 +64,10 @@ const char kCleanHelp[] =
     "    list that cannot be read, or has a line that is not a path, stops the\n"
     "    clean before its walk: nothing is done.\n\n"
     "    On a terminal the count, size and method (and what the Trash holds, when it\n"
-    "    is to be emptied) are shown and confirmation is asked for once. Without a\n"
-    "    terminal nothing is done unless --yes is given.\n\n"
+    "    is to be emptied) are shown and confirmation is asked for once. The count is\n"
+    "    of the files the clean will act on, decided first as it decides (files in\n"
+    "    use, the skip rule); with none, and no Trash to empty, nothing is asked.\n"
+    "    Without a terminal nothing is done unless --yes is given.\n\n"
     "    With --dry-run the walk is made and each file found is checked as the clean\n"
     "    would check it just before disposing of it (in use, the skip rule, still the\n"
     "    file found and reachable the same way), and what would happen is printed,\n"
@@ -255,6 +257,34 @@ struct FileLines {
     }
 };
 
+// What the clean will act on, decided as it decides (in use, the skip rule, the
+// keep list, each file still the one found) without touching anything.
+ToDispose WhatTheCleanWillTake(const FoundFiles& files, const Config& config, bool includeInUse,
+                               const std::shared_ptr<const KeptPaths>& keep) {
+    FoundFiles rows = files;
+    Config checked = config;
+    checked.recycle = false;
+    const CleanCounters would =
+        CleanFoundFiles(rows, checked, {.includeInUse = includeInUse, .dryRun = true, .keep = keep});
+    return {static_cast<uint64_t>(would.processedCount), would.processedBytes};
+}
+
+// The question before a clean: what cannot be undone in its own words ("Delete 2
+// files (3 KB) permanently? ..."), a move, which undo takes back, as "2 files,
+// 3 KB: move to the Trash. Go ahead?".
+std::string CleanQuestionText(const Config& config, ToDispose going, const TrashContents* trash, bool ignoringKeepList) {
+    std::string question = AskBeforeCleaning(config.method, PrintablePath(config.folder), going, trash).text;
+    if (!question.empty()) return ignoringKeepList ? question + " The keep list is ignored." : question;
+    question = std::to_string(going.files) + (going.files == 1 ? " file" : " files") + ", " +
+               std::to_string(going.bytes / 1024) + " KB: " + MethodWords(config.method);
+    if (config.method == kMoveToFolder) question.append(" ").append(PrintablePath(config.folder));
+    if (trash)
+        question += ", after emptying the Trash: " + std::to_string(trash->items) +
+                    (trash->items == 1 ? " item, " : " items, ") + RecycleBinSizeText(trash->bytes);
+    if (ignoringKeepList) question += ", ignoring the keep list";
+    return question + ". Go ahead?";
+}
+
 }  // namespace
 
 int RunClean(const std::vector<std::string>& args) {
@@ -363,25 +393,14 @@ int RunClean(const std::vector<std::string>& args) {
         inTrash = MeasureTrash();
         recycleBinText = RecycleBinSizeText(inTrash.bytes);
     }
-    if (!dryRun && (!files.empty() || config.recycle)) {
-        // What cannot be undone is asked in its own words; a move, which undo takes back, as before.
-        const bool ignoringKeepList = parsed.Has(kNoKeepListOption.name);
-        std::string question = AskBeforeCleaning(config.method, PrintablePath(config.folder),
-                                                 CountToDispose(files, config.skip), config.recycle ? &inTrash : nullptr)
-                                   .text;
-        if (!question.empty()) {
-            if (ignoringKeepList) question += " The keep list is ignored.";
-        } else {
-            question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
-                       std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
-            if (config.method == kMoveToFolder) question.append(" ").append(PrintablePath(config.folder));
-            if (config.recycle)
-                question += ", after emptying the Trash: " + std::to_string(inTrash.items) +
-                            (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
-            if (ignoringKeepList) question += ", ignoring the keep list";
-            question += ". Go ahead?";
+    // Asked only on a terminal: --yes goes ahead, and no terminal without it never gets here.
+    if (!dryRun && (!files.empty() || config.recycle) && !parsed.Has(kYesOption.name)) {
+        const ToDispose going = WhatTheCleanWillTake(files, config, parsed.Has("--include-in-use"), keep);
+        if (going.files > 0 || config.recycle) {
+            const std::string question =
+                CleanQuestionText(config, going, config.recycle ? &inTrash : nullptr, parsed.Has(kNoKeepListOption.name));
+            if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
         }
-        if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
     }
     if (!files.empty() && !dryRun) {
         if (const std::string problem = PrepareJunkFolder(config, kChooseFolder); !problem.empty()) {

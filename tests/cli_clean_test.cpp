@@ -412,13 +412,45 @@ TEST_F(CliClean, AsksWithWhatTheTrashHolds) {
     test::WriteFile(HomeTrash() + "/files/two/inner", "y");
     test::MakeDir(HomeTrash() + "/info");
     std::string out;
-    test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --method delete " +
+    test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --no-skip --method delete " +
                     "--empty-recycle-bin '" + dir_ / "w" + "'\" /dev/null",
                 &out);
     EXPECT_NE(out.find("Delete 2 files (3 KB) permanently and empty the Trash: 2 items, 2 KB? This cannot be undone."),
               std::string::npos)
         << out;
     EXPECT_TRUE(test::Exists(HomeTrash() + "/files/one"));
+}
+
+// The question counts only what the clean will act on: what the skip rule leaves
+// alone is decided before it is asked, as the clean decides it; with nothing to
+// act on nothing is asked.
+TEST_F(CliClean, QuestionCountsWhatTheCleanWillTake) {
+    if (kWindows || test::Shell("command -v script >/dev/null") != 0) GTEST_SKIP() << kNoTerminal;
+    // Owned by a user, not the system (root's files are the system's).
+    if (test::IsRoot()) test::Shell("chown -R 60000 '" + dir_ / "w" + "'");
+    test::Shell("chmod u-w '" + dir_ / "w/sub/b.tmp" + "'");
+    auto ask = [&](const std::string& options) {
+        std::string out;
+        int rc = test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --skip " +
+                                 options + " '" + dir_ / "w" + "'\" /dev/null",
+                             &out);
+        return Outcome{rc, out};
+    };
+    auto r = ask("--method delete");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Delete 1 file (2 KB) permanently? This cannot be undone. [y/N]"), std::string::npos) << r.out;
+    r = ask("--method recycle");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("1 file, 2 KB: move to the Trash. Go ahead? [y/N]"), std::string::npos) << r.out;
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    // Both left alone: nothing to ask, and nothing done.
+    test::Shell("chmod u-w '" + dir_ / "w/a.tmp" + "'");
+    r = ask("--method recycle");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Go ahead?"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("skipped: " + Shown(dir_ / "w/a.tmp") + ": read-only"), std::string::npos) << r.out;
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    EXPECT_TRUE(test::Exists(dir_ / "w/sub/b.tmp"));
 }
 
 // The Trash is emptied only on this command line's word: neither the defaults of

@@ -262,7 +262,7 @@ TEST_F(CliKeep, QuestionSaysTheListIsIgnored) {
                               "[y/N]"}}) {
         std::string out;
         const int rc = test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() +
-                                       "' clean --mask '*.tmp' --method " + method + " --no-keep-list " +
+                                       "' clean --mask '*.tmp' --no-skip --method " + method + " --no-keep-list " +
                                        Quoted(dir_.path()) + "\" /dev/null",
                                    &out);
         EXPECT_EQ(rc, 1) << out;
