@@ -324,17 +324,19 @@ TEST_F(CliClean, EachMethodDisposesAndReports) {
 }
 
 TEST_F(CliClean, FailuresAreListedCountedAndExitOne) {
-    test::WriteFile(dir_ / "junk/b.tmp", "already there");
+    // Immutable, and not spared by the skip rule: the move is refused, even to root.
+    const std::string b = dir_ / "w/sub/b.tmp";
+    if (kWindows || test::Shell("chattr +i '" + b + "' 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs chattr(1) on a file system with the immutable flag";
     auto r = Cli(Run("--method folder --folder '" + dir_ / "junk" + "' --yes"));
+    test::Shell("chattr -i '" + b + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("not disposed of: " + Shown(dir_ / "w/sub/b.tmp") + ": A file of that name is already in the junk folder"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("not disposed of: " + Shown(b) + ": Permission denied"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Junk files processed total: 1\nJunk files size total: 2 KB\nJunk files not processed: 1\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(test::ReadFile(dir_ / "junk/b.tmp"), "already there");
-    EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), std::string(1024, 'b'));
+    EXPECT_FALSE(test::Exists(dir_ / "junk/b.tmp"));
+    EXPECT_EQ(test::ReadFile(b), std::string(1024, 'b'));
 }
 
 // A junk folder that cannot take files stops the clean before anything is touched

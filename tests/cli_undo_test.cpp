@@ -250,5 +250,38 @@ TEST_F(CliUndo, LastLineCutByHandIsNamed) {
     }
 }
 
+// Into the junk folder, a file whose name is taken there takes the next free name,
+// as file managers do ("x (2).tmp"), never over another; undo puts each back
+// under its own name. On this file system and on another, where the copies of one
+// batch must not take the same free name.
+TEST_F(CliUndo, TakenNamesInTheJunkFolderGetTheNextFree) {
+    for (const std::string base : {std::string(), std::string("/dev/shm")}) {
+        SCOPED_TRACE(base.empty() ? "same file system" : "another file system");
+        if (!base.empty() && (test::kWindows || !test::Exists(base))) continue;
+        const TempDir junk = base.empty() ? TempDir() : TempDir(base);
+        test::WriteFile(junk / "x.tmp", "was there");
+        test::WriteFile(junk / "x (3).tmp", "was there too");
+        for (const char* folder : {"one", "two", "three"}) test::WriteFile(dir_ / ("w/" + std::string(folder) + "/x.tmp"), folder);
+        test::WriteFile(dir_ / "w/v1.2.tmp", "v1.2");
+        test::WriteFile(junk / "v1.2.tmp", "v1.2 was there");
+        auto r = All({"clean", "--mask", "*.tmp", "--no-skip", "--method", "folder", "--folder", junk.path(), "--yes",
+                      "-v", dir_ / "w"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(" -> " + NativePath(junk / "v1.2 (2).tmp") + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(test::ReadFile(junk / "x.tmp"), "was there");
+        EXPECT_EQ(test::ReadFile(junk / "x (3).tmp"), "was there too");
+        std::vector<std::string> moved;
+        for (const char* name : {"x (2).tmp", "x (4).tmp", "x (5).tmp"}) moved.push_back(test::ReadFile(junk / name));
+        std::sort(moved.begin(), moved.end());
+        EXPECT_EQ(moved, (std::vector<std::string>{"one", "three", "two"}));
+
+        r = All({"undo", "--yes"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        for (const char* folder : {"one", "two", "three"}) EXPECT_EQ(test::ReadFile(dir_ / ("w/" + std::string(folder) + "/x.tmp")), folder);
+        EXPECT_EQ(test::ReadFile(dir_ / "w/v1.2.tmp"), "v1.2");
+        EXPECT_EQ(test::ListNames(junk.path()), "v1.2.tmp\nx (3).tmp\nx.tmp\n");
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell

@@ -251,6 +251,9 @@ TEST(Disposal, FoundLinkIsDisposedOfAsTheLink) {
 
 #endif
 
+// A name taken in the junk folder: the next free one, as file managers number
+// them, never the taken one; a long name is cut short before its number, on a
+// character's boundary, so that the numbered one is a name too.
 TEST(MoveToJunkFolder, NeverReplacesAndNeverCreatesTheFolder) {
     TempDir dir;
     test::WriteFile(dir / "one/a.tmp", "first");
@@ -260,9 +263,19 @@ TEST(MoveToJunkFolder, NeverReplacesAndNeverCreatesTheFolder) {
     // The junk folder as the user typed it, trailing '/' included: one '/' in the join.
     EXPECT_TRUE(MoveToJunkFolder(folders, RowFor(dir / "one/a.tmp"), dir / "junk/").ok());
     auto second = MoveToJunkFolder(folders, RowFor(dir / "two/a.tmp"), dir / "junk");
-    EXPECT_EQ(second.failure, DisposalFailure::TargetExists);
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.placed.name, "a (2).tmp");
     EXPECT_EQ(test::ReadFile(dir / "junk/a.tmp"), "first");
-    EXPECT_EQ(test::ReadFile(dir / "two/a.tmp"), "second");
+    EXPECT_EQ(test::ReadFile(dir / "junk/a (2).tmp"), "second");
+    test::WriteFile(dir / "two/a.tmp", "second");
+
+    const std::string longName = std::string(244, 'l') + "\xc3\xa9\xc3\xa9.tmp";  // 252 bytes
+    for (const char* content : {"taken", "moved"}) test::WriteFile(JoinPath(dir / content, longName), content);
+    ASSERT_TRUE(MoveToJunkFolder(folders, RowFor(JoinPath(dir / "taken", longName)), dir / "junk").ok());
+    auto numbered = MoveToJunkFolder(folders, RowFor(JoinPath(dir / "moved", longName)), dir / "junk");
+    ASSERT_TRUE(numbered.ok()) << DisposalFailureText(numbered.failure, numbered.err);
+    EXPECT_EQ(numbered.placed.name, std::string(244, 'l') + "\xc3\xa9 (2).tmp");
+    EXPECT_EQ(test::ReadFile(JoinPath(dir / "junk", numbered.placed.name)), "moved");
 
     auto missing = MoveToJunkFolder(folders, RowFor(dir / "two/a.tmp"), dir / "nowhere");
     EXPECT_EQ(missing.failure, DisposalFailure::NoJunkFolder);
@@ -614,7 +627,7 @@ void ExpectNothingLost(const Batch& b, const std::string& junk, test::ChildCheck
 }
 
 // Many files to another file system: in batches, each file once and whole where
-// it went; a name already taken fails alone; a link crosses as itself; a second
+// it went; a name already taken takes the next free one; a link crosses as itself; a second
 // row of a file in the batch in hand is counted with it.
 TEST_P(AcrossFileSystems, ManyFilesMoveInBatches) {
     Batch b(dir.path(), 700);
@@ -626,17 +639,15 @@ TEST_P(AcrossFileSystems, ManyFilesMoveInBatches) {
     auto counters = CleanFoundFiles(b.rows, JunkConfig(junk.path()),
                                     {.progress = [&](int32_t pos, int32_t) { positions.push_back(pos); },
                                      .trashMounts = &kNoTrashMounts});
-    EXPECT_EQ(counters.processedCount, 701);
-    EXPECT_EQ(counters.notProcessed, 1);
-    ASSERT_EQ(b.rows.size(), 1u);
-    EXPECT_EQ(b.rows[0].name, "f5.tmp");
-    EXPECT_EQ(b.rows[0].failure, DisposalFailure::TargetExists);
+    EXPECT_EQ(counters.processedCount, 702);
+    EXPECT_EQ(counters.notProcessed, 0);
+    EXPECT_TRUE(b.rows.empty());
     ASSERT_EQ(positions.size(), 703u);
     for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], static_cast<int32_t>(i));
     EXPECT_EQ(LinkTarget(junk / "l.tmp"), "target");
     EXPECT_FALSE(test::Exists(dir / "s0/l.tmp"));
     EXPECT_EQ(test::ReadFile(junk / "f5.tmp"), "taken");
-    unlink((junk / "f5.tmp").c_str());
+    ASSERT_EQ(rename((junk / "f5 (2).tmp").c_str(), (junk / "f5.tmp").c_str()), 0);
     test::ChildChecks check;
     ExpectNothingLost(b, junk.path(), check, {"l.tmp"});
     EXPECT_EQ(check.Status(), 0);
