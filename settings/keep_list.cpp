@@ -75,10 +75,15 @@ constexpr size_t kLinesShown = 20;
 std::string RejectedLinesNotice(const KeepListFile& file) {
     std::string text = "The keep list " + NativePath(file.path) +
                        " has lines that are not paths; they are ignored and the other paths are kept:";
-    for (size_t i = 0; i < file.rejected.size() && i < kLinesShown; ++i)
-        text += "\n" + RejectedKeepLineText(file.rejected[i]);
-    if (file.rejected.size() > kLinesShown)
-        text += "\n... and " + std::to_string(file.rejected.size() - kLinesShown) + " more";
+    for (size_t i = 0; i < file.rejected.size() && i < kLinesShown; ++i) {
+        text += '\n';
+        text += RejectedKeepLineText(file.rejected[i]);
+    }
+    if (file.rejected.size() > kLinesShown) {
+        text += "\n... and ";
+        text += std::to_string(file.rejected.size() - kLinesShown);
+        text += " more";
+    }
     return text;
 }
 

@@ -156,7 +156,7 @@ TEST_F(CliKeep, PreviewAndCleanHonourTheListAndTheOptions) {
 // it. Whatever ran first, a clean after it leaves the kept file alone.
 TEST_F(CliKeep, BadListIsNeverDropped) {
     const std::string kept = dir_ / "a.tmp";
-    const std::string good = Shown(kept) + "\n";
+    const std::string good = kept + "\n";  // a line of the list
     struct Case {
         const char* name;
         std::string text;     // the list's bytes; empty for a folder in its place
@@ -220,10 +220,10 @@ TEST_F(CliKeep, BadListIsNeverDropped) {
             }
             const bool linesRead = !c.text.empty() && !c.unreadable;
             if (command[1] == "list" && linesRead) {
-                EXPECT_NE(r.out.find(good), std::string::npos) << r.out;
+                EXPECT_NE(r.out.find(Shown(kept) + "\n"), std::string::npos) << r.out;
             }
             if (command[0] == "preview" && linesRead) {
-                EXPECT_EQ(r.out.find(kept), std::string::npos) << what << ": kept what it could read: " << r.out;
+                EXPECT_EQ(r.out.find(Shown(kept)), std::string::npos) << what << ": kept what it could read: " << r.out;
             }
 
             r = run(c, commands[2]);
