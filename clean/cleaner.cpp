@@ -111,8 +111,8 @@ bool IsKnownMethod(int32_t method) {
     return method == kDeletePermanently || method == kMoveToRecycleBin || method == kMoveToFolder;
 }
 
-std::string UnknownMethodText(int32_t method) {
-    return "Unknown cleaning method " + std::to_string(method) + ": choose one on the Clean page";
+std::string UnknownMethodText(int32_t method, std::string_view where) {
+    return "Unknown cleaning method " + std::to_string(method) + ": choose one " + std::string(where);
 }
 
 std::string DisposalFailureText(DisposalFailure failure, int err) {

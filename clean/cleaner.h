@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clean/disposal_outcome.h"
@@ -42,8 +43,8 @@ struct CleanCounters {
 
 // Delete, Trash or junk folder.
 bool IsKnownMethod(int32_t method);
-// "Unknown cleaning method 7: choose one on the Clean page"
-std::string UnknownMethodText(int32_t method);
+// "Unknown cleaning method 7: choose one " and `where`, as "on the Clean page".
+std::string UnknownMethodText(int32_t method, std::string_view where);
 
 // Called with the bar's position and maximum: first (0, ticked count), then as
 // each file's disposal ends (moves to another file system end a batch at a time).

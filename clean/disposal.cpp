@@ -45,7 +45,7 @@ DisposalResult RemoveSourceOrTakeBack(int dir, const FoundFileEntry& entry, int 
     DisposalResult same = st ? Matches(*st, entry) : Failed(errno);
     if (same.ok() && copiedAs &&
         (st->modifiedNs != copiedAs->modifiedNs || st->size != copiedAs->size || st->changedNs != copiedAs->changedNs))
-        same = {DisposalFailure::Changed, 0};
+        same = {DisposalFailure::ChangedSinceScan, 0};
     if (same.ok()) {
         std::unique_ptr<platform::PrivateRemover> remover;
         if (OthersMayRenameIn(dir)) remover = std::make_unique<platform::PrivateRemover>(dir);
@@ -166,7 +166,45 @@ namespace {
 // files, and the descriptors and the space held until then stay modest.
 constexpr size_t kBatchFiles = 256;
 constexpr uint64_t kBatchBytes = uint64_t{64} << 20;
+// The longest name file systems take, in bytes; the most "(N)" tried for one name.
+constexpr size_t kNameMax = 255;
+constexpr uint32_t kMostNumbers = 1000000;
+
+// "name (2).ext" as file managers number a name taken: before the last dot, unless
+// it leads the name (".profile (2)"); the stem cut short, on a character's
+// boundary, where the whole would be too long.
+std::string NumberedName(std::string_view name, uint32_t number) {
+    const std::string mark = " (" + std::to_string(number) + ")";
+    const size_t dot = name.rfind('.');
+    std::string_view stem = name, ext;
+    if (dot != std::string_view::npos && dot > 0 && name.size() - dot + mark.size() < kNameMax) {
+        stem = name.substr(0, dot);
+        ext = name.substr(dot);
+    }
+    if (stem.size() + mark.size() + ext.size() > kNameMax) {
+        stem = stem.substr(0, kNameMax - mark.size() - ext.size());
+        while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.remove_suffix(1);
+        if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.remove_suffix(1);
+    }
+    return std::string(stem) + mark + std::string(ext);
+}
 }  // namespace
+
+std::string JunkFolderMover::FreeName(const std::string& name) {
+    auto taken = [&](const std::string& n) {
+        return batchNames_.count(n) > 0 || platform::StatusAt(junk_.get(), n.c_str(), platform::Links::kNoFollow);
+    };
+    if (!taken(name)) return name;
+    uint32_t& next = nextNumber_[name];
+    for (next = std::max(next, 2u); next < kMostNumbers; ++next) {
+        std::string numbered = NumberedName(name, next);
+        if (!taken(numbered)) {
+            ++next;
+            return numbered;
+        }
+    }
+    return name;
+}
 
 JunkFolderMover::JunkFolderMover(FolderCache& folders, std::string junkFolder, Done done, BeforeMove before,
                                  std::function<void()> batchEnded)
@@ -207,7 +245,8 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
     if (!same.ok()) return done_(row, same);
     Placement placed = std::move(same.placed);
     placed.folder = junkPath_;
-    placed.name = entry.name;
+    placed.name = FreeName(entry.name);
+    const std::string& toName = placed.name;
     // The journal's line goes first, naming what will be at the target.
     auto tell = [&](const platform::FileId& at, int64_t atBirthNs) {
         placed.id = at;
@@ -218,7 +257,7 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
     // A file of another device waits in the batch; the rest moves at once (a
     // rename, a link, or a copy from another mount of the same device).
     if (entry.link || entry.dev == junkDev_) {
-        DisposalResult moved = MoveCheckedEntry(dir, entry, junk_.get(), entry.name, tell);
+        DisposalResult moved = MoveCheckedEntry(dir, entry, junk_.get(), toName, tell);
         if (moved.ok()) {
             placed.id = moved.placed.id;
             placed.birthNs = moved.placed.birthNs;
@@ -235,10 +274,10 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
         if (same = Matches(st, entry); !same.ok()) return done_(row, same);
         // Written to since the first name was copied: copied anew below.
         const bool asCopied = st.size == first->second.source.size && st.modifiedNs == first->second.source.modifiedNs;
-        int err = asCopied ? platform::LinkAgainAt(junk_.get(), first->second.name, first->second.copy, entry.name) : ESTALE;
+        int err = asCopied ? platform::LinkAgainAt(junk_.get(), first->second.name, first->second.copy, toName) : ESTALE;
         if (err == 0) {
             platform::SyncFolder(junk_.get());
-            DisposalResult moved = RemoveSourceOrTakeBack(dir, entry, junk_.get(), entry.name, &st);
+            DisposalResult moved = RemoveSourceOrTakeBack(dir, entry, junk_.get(), toName, &st);
             if (moved.ok()) {
                 placed.id = moved.placed.id;
                 placed.birthNs = moved.placed.birthNs;
@@ -248,16 +287,16 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
         }
         if (err != ESTALE && err != ENOENT) return done_(row, Failed(err));
     }
-    if (platform::StatusAt(junk_.get(), entry.name.c_str(), platform::Links::kNoFollow))
+    if (batchNames_.count(toName) > 0 || platform::StatusAt(junk_.get(), toName.c_str(), platform::Links::kNoFollow))
         return done_(row, {DisposalFailure::TargetExists, EEXIST});
     platform::Handle src = platform::OpenFileAt(dir, entry.name.c_str());
     if (!src) return done_(row, Failed(errno));
     same = CheckOpenFile(src.get(), entry, st);
     if (!same.ok()) return done_(row, same);
-    int err = batch_->Add(src.get(), entry.name);
+    int err = batch_->Add(src.get(), toName);
     if ((err == EMFILE || err == ENFILE) && batch_->size() > 0) {
         Finish();  // gives the batch's descriptors back
-        err = batch_->Add(src.get(), entry.name);
+        err = batch_->Add(src.get(), toName);
     }
     if (err != 0) return done_(row, Failed(err));
     placed.size = st.size;
@@ -268,6 +307,7 @@ void JunkFolderMover::Move(const FoundFileEntry& entry, size_t row) {
         batch_->DropLast();
         return done_(row, Failed(err));
     }
+    batchNames_.insert(toName);
     waiting_.push_back(Waiting{entry, row, st, std::move(placed)});
     waitingIds_.insert(platform::FileId{entry.dev, entry.ino});
     if (batch_->size() >= kBatchFiles || batch_->bytes() >= kBatchBytes) Finish();
@@ -279,6 +319,7 @@ void JunkFolderMover::Finish() {
     std::vector<Waiting> batch;
     batch.swap(waiting_);
     waitingIds_.clear();
+    batchNames_.clear();
     for (size_t i = 0; i < batch.size(); ++i) {
         Waiting& w = batch[i];
         DisposalResult result;
@@ -286,17 +327,18 @@ void JunkFolderMover::Finish() {
             result = Failed(linked[i]);
         } else if (const ReachedFolder dir = folders_.Open(w.entry.folder); !dir.ok()) {
             // The source's folder is no longer the one walked: the source stays.
-            TakeBack(junk_.get(), w.entry.name);
+            TakeBack(junk_.get(), w.placed.name);
             result = dir.failure;
         } else {
-            result = RemoveSourceOrTakeBack(dir.fd, w.entry, junk_.get(), w.entry.name, &w.copiedAs);
+            result = RemoveSourceOrTakeBack(dir.fd, w.entry, junk_.get(), w.placed.name, &w.copiedAs);
         }
         if (result.ok()) {
             w.placed.id = result.placed.id;
             w.placed.birthNs = result.placed.birthNs;
             result.placed = std::move(w.placed);
             if (w.copiedAs.links > 1)
-                copied_.emplace(platform::FileId{w.entry.dev, w.entry.ino}, Copied{w.entry.name, result.placed.id, w.copiedAs});
+                copied_.emplace(platform::FileId{w.entry.dev, w.entry.ino},
+                                Copied{result.placed.name, result.placed.id, w.copiedAs});
         }
         done_(w.row, result);
     }

@@ -85,8 +85,13 @@ private:
         FoundFileEntry entry;
         size_t row;
         platform::FileStatus copiedAs;  // the source's status when it was copied
-        Placement placed;
+        Placement placed;               // placed.name: its name in the junk folder
     };
+
+    // `name`, or when it is taken in the junk folder (or by a copy of the batch in
+    // hand) the first free "name (2).ext", "name (3).ext"...; `name` itself when
+    // none is free, so that the move fails as one onto a taken name.
+    std::string FreeName(const std::string& name);
 
     FolderCache& folders_;
     std::string junkFolder_;
@@ -107,6 +112,9 @@ private:
         platform::FileStatus source;     // the source's status when it was copied
     };
     std::unordered_map<platform::FileId, Copied, platform::FileIdHash> copied_;
+    std::unordered_set<std::string> batchNames_;  // the names the batch in hand will link in
+    // By name: the number FreeName tries first, past those it gave out already.
+    std::unordered_map<std::string, uint32_t> nextNumber_;
 };
 
 using platform::RenameNoReplace;

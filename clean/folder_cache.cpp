@@ -34,14 +34,17 @@ DisposalResult RemoveChecked(int dir, platform::PrivateRemover* remover, const F
                              const platform::FileStatus* copiedAs) {
     if (!remover) return Failed(platform::RemoveEntry(dir, entry.name));
     std::string keptAs;
+    DisposalResult refused{DisposalFailure::Changed, 0};  // why what was set aside went back
     const int err = remover->Remove(
         entry.name,
         [&](const platform::FileStatus& st) {
-            return Matches(st, entry).ok() &&
-                   (!copiedAs || (st.size == copiedAs->size && st.modifiedNs == copiedAs->modifiedNs));
+            refused = Matches(st, entry);
+            if (refused.ok() && copiedAs && (st.size != copiedAs->size || st.modifiedNs != copiedAs->modifiedNs))
+                refused = {DisposalFailure::ChangedSinceScan, 0};
+            return refused.ok();
         },
         keptAs);
-    if (err == ESTALE) return {DisposalFailure::Changed, 0};
+    if (err == ESTALE) return refused.ok() ? DisposalResult{DisposalFailure::Changed, 0} : refused;
     if (err == EEXIST) return {DisposalFailure::SwappedRenamed, 0};
     return Failed(err);
 }

@@ -30,6 +30,10 @@ constexpr std::string_view kBatchDone = "batch-done";
 constexpr size_t kJournalLimit = size_t(1) << 30;
 // Bytes of a line quoted in a message.
 constexpr size_t kQuoted = 80;
+// Each line goes to the system in one write: a kill stops a write only between
+// pages, a full disk or a crash only between blocks, so a last line they cut short
+// ends the file at a multiple of this (the smallest block of any file system).
+constexpr size_t kCutBoundary = 512;
 
 const char* MethodWord(int32_t method) {
     switch (method) {
@@ -282,7 +286,14 @@ Journal ParseJournal(std::string_view text, const SourceCheck& isSource) {
     for (size_t at = end + 1; at < text.size(); at = end + 1) {
         ++number;
         end = text.find('\n', at);
-        if (end == std::string_view::npos) break;  // cut short by a kill, before its move
+        if (end == std::string_view::npos) {
+            // Cut short before its move by a kill, a full disk or a crash; else by hand.
+            if (text.size() % kCutBoundary != 0) {
+                journal.damaged.push_back(number);
+                journal.damagedLines.emplace_back(text.substr(at));
+            }
+            break;
+        }
         const std::string_view line = text.substr(at, end - at);
         JournalRecord record;
         if (line == kBatchDone) {

@@ -31,7 +31,9 @@
 // copy) the last counts. "batch-done" follows each batch of copies to another file
 // system once their sources are gone. Paths are
 // percent-encoded from their bytes (EncodeTrashPath), so no byte of a path can break
-// a line. A last line without its '\n' was cut short by a kill before its move.
+// a line. A last line without its '\n' that ends the file at a multiple of 512
+// bytes was cut short by a kill, a full disk or a crash before its move, and is
+// no record; cut short anywhere else, it was cut by hand and counts as damaged.
 #include <cstdint>
 #include <functional>
 #include <string>

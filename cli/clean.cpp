@@ -30,6 +30,8 @@ namespace {
 
 constexpr KnownOption kDryRunOption{"--dry-run", false, 'n'};
 constexpr KnownOption kSaveSettingsOption{"--save-settings", false};
+// Where a junk folder that cannot take files is replaced.
+constexpr std::string_view kChooseFolder = "with --folder";
 
 const char kCleanHelp[] =
     "Usage: tarnwell-cli clean [OPTION]... PATH...\n\n"
@@ -51,7 +53,9 @@ const char kCleanHelp[] =
     "    setting. The Trash folders and the junk folder are never walked.\n"
     "    A file that changed since the walk (replaced, turned into a link, gone, or\n"
     "    of another size or modification time: written to) is left alone, in a dry\n"
-    "    run too. Nothing is ever overwritten. Files that could not be disposed\n"
+    "    run too. Nothing is ever overwritten: a file whose name is taken in the\n"
+    "    junk folder goes in as 'name (2).ext' (the first free number), and 'undo'\n"
+    "    puts it back under its own name. Files that could not be disposed\n"
     "    of and files left alone by the skip rule are listed on stderr with the\n"
     "    reason. A file that a running program holds open or mapped is left alone\n"
     "    too, whatever the skip rule says, and listed with the program's name and\n"
@@ -60,10 +64,13 @@ const char kCleanHelp[] =
     "    Files and folders on the keep list ('tarnwell-cli keep --help') are never\n"
     "    found, entered or disposed of; the report then ends with 'Kept by the keep\n"
     "    list: N' (kept files a mask matched and kept folders met). A stored keep\n"
-    "    list that cannot be read stops the clean before its walk.\n\n"
+    "    list that cannot be read, or has a line that is not a path, stops the\n"
+    "    clean before its walk: nothing is done.\n\n"
     "    On a terminal the count, size and method (and what the Trash holds, when it\n"
-    "    is to be emptied) are shown and confirmation is asked for once. Without a\n"
-    "    terminal nothing is done unless --yes is given.\n\n"
+    "    is to be emptied) are shown and confirmation is asked for once. The count is\n"
+    "    of the files the clean will act on, decided first as it decides (files in\n"
+    "    use, the skip rule); with none, and no Trash to empty, nothing is asked.\n"
+    "    Without a terminal nothing is done unless --yes is given.\n\n"
     "    With --dry-run the walk is made and each file found is checked as the clean\n"
     "    would check it just before disposing of it (in use, the skip rule, still the\n"
     "    file found and reachable the same way), and what would happen is printed,\n"
@@ -125,11 +132,13 @@ const char kCleanHelp[] =
     "       below it could not be searched (each named on stderr), the Trash was not\n"
     "       fully emptied, the journal for 'undo' could not be written (the clean\n"
     "       then does not start, or stops there), the stored keep list could not be\n"
-    "       read (nothing is done), the question was answered no, or with\n"
+    "       read whole (nothing is done), the question was answered no, or with\n"
     "       --save-settings the settings could not be stored (the clean is done)\n"
     "    2  the command line was wrong, the saved method is unknown and --method is\n"
     "       not given, or --yes is missing without a terminal\n"
-    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone\n"
+    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest left alone;\n"
+    "       the report of what was done is printed\n"
+    "    143  the same, stopped by a TERM signal\n"
     "    A dry run ends as the clean would as far as it can tell: 1 when a file would\n"
     "    fail or a place could not be walked.\n";
 
@@ -251,6 +260,34 @@ struct FileLines {
     }
 };
 
+// What the clean will act on, decided as it decides (in use, the skip rule, the
+// keep list, each file still the one found) without touching anything.
+ToDispose WhatTheCleanWillTake(const FoundFiles& files, const Config& config, bool includeInUse,
+                               const std::shared_ptr<const KeptPaths>& keep) {
+    FoundFiles rows = files;
+    Config checked = config;
+    checked.recycle = false;
+    const CleanCounters would =
+        CleanFoundFiles(rows, checked, {.includeInUse = includeInUse, .dryRun = true, .keep = keep});
+    return {static_cast<uint64_t>(would.processedCount), would.processedBytes};
+}
+
+// The question before a clean: what cannot be undone in its own words ("Delete 2
+// files (3 KB) permanently? ..."), a move, which undo takes back, as "2 files,
+// 3 KB: move to the Trash. Go ahead?".
+std::string CleanQuestionText(const Config& config, ToDispose going, const TrashContents* trash, bool ignoringKeepList) {
+    std::string question = AskBeforeCleaning(config.method, PrintablePath(config.folder), going, trash).text;
+    if (!question.empty()) return ignoringKeepList ? question + " The keep list is ignored." : question;
+    question = std::to_string(going.files) + (going.files == 1 ? " file" : " files") + ", " +
+               std::to_string(going.bytes / 1024) + " KB: " + MethodWords(config.method);
+    if (config.method == kMoveToFolder) question.append(" ").append(PrintablePath(config.folder));
+    if (trash)
+        question += ", after emptying the Trash: " + std::to_string(trash->items) +
+                    (trash->items == 1 ? " item, " : " items, ") + RecycleBinSizeText(trash->bytes);
+    if (ignoringKeepList) question += ", ignoring the keep list";
+    return question + ". Go ahead?";
+}
+
 }  // namespace
 
 int RunClean(const std::vector<std::string>& args) {
@@ -305,7 +342,7 @@ int RunClean(const std::vector<std::string>& args) {
             }
         }
         config.minage = OlderThanFrom(parsed, config.minage);
-        if (!IsKnownMethod(config.method)) throw UsageError(UnknownMethodText(config.method) + ", or give --method");
+        if (!IsKnownMethod(config.method)) throw UsageError(UnknownMethodText(config.method, "with --method"));
         if (config.method == kMoveToFolder && config.folder.empty())
             throw UsageError("--method folder needs a junk folder: give --folder DIR");
     } catch (const UsageError& e) {
@@ -315,7 +352,7 @@ int RunClean(const std::vector<std::string>& args) {
     // Refused before the walk, which may take long, rather than at the question.
     if (!dryRun)
         if (int status = CanGoAhead(parsed, "clean")) return status;
-    if (const std::string problem = JunkFolderProblem(config); !problem.empty()) {
+    if (const std::string problem = JunkFolderProblem(config, kChooseFolder); !problem.empty()) {
         Complain(Printable(problem));
         return 1;
     }
@@ -325,7 +362,8 @@ int RunClean(const std::vector<std::string>& args) {
     const auto keep = KeepListFrom(parsed, keepListFailed);
     if (keepListFailed) {
         // Whatever the user kept would be found and cleaned now.
-        Complain("nothing was cleaned: the keep list could not be read (give --no-keep-list to clean without it)");
+        Complain("nothing was cleaned: the keep list could not be read whole (mend it, or give --no-keep-list to "
+                 "clean without it)");
         return 1;
     }
 
@@ -346,7 +384,7 @@ int RunClean(const std::vector<std::string>& args) {
     }
     if (!gRunning) {
         Complain("interrupted during the scan; nothing was disposed of");
-        return 130;
+        return InterruptedStatus();
     }
     for (const auto& u : scanned.unreachable) Complain("cannot open " + NativePath(u.path) + ": " + std::strerror(u.error));
     for (const auto& u : scanned.unsearched) Complain(UnsearchedText(u));
@@ -358,28 +396,17 @@ int RunClean(const std::vector<std::string>& args) {
         inTrash = MeasureTrash();
         recycleBinText = RecycleBinSizeText(inTrash.bytes);
     }
-    if (!dryRun && (!files.empty() || config.recycle)) {
-        // What cannot be undone is asked in its own words; a move, which undo takes back, as before.
-        const bool ignoringKeepList = parsed.Has(kNoKeepListOption.name);
-        std::string question = AskBeforeCleaning(config.method, PrintablePath(config.folder),
-                                                 CountToDispose(files, config.skip), config.recycle ? &inTrash : nullptr)
-                                   .text;
-        if (!question.empty()) {
-            if (ignoringKeepList) question += " The keep list is ignored.";
-        } else {
-            question = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + ", " +
-                       std::to_string(scanned.foundBytes / 1024) + " KB: " + MethodWords(config.method);
-            if (config.method == kMoveToFolder) question.append(" ").append(PrintablePath(config.folder));
-            if (config.recycle)
-                question += ", after emptying the Trash: " + std::to_string(inTrash.items) +
-                            (inTrash.items == 1 ? " item, " : " items, ") + recycleBinText;
-            if (ignoringKeepList) question += ", ignoring the keep list";
-            question += ". Go ahead?";
+    // Asked only on a terminal: --yes goes ahead, and no terminal without it never gets here.
+    if (!dryRun && (!files.empty() || config.recycle) && !parsed.Has(kYesOption.name)) {
+        const ToDispose going = WhatTheCleanWillTake(files, config, parsed.Has("--include-in-use"), keep);
+        if (going.files > 0 || config.recycle) {
+            const std::string question =
+                CleanQuestionText(config, going, config.recycle ? &inTrash : nullptr, parsed.Has(kNoKeepListOption.name));
+            if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
         }
-        if (int rc = Confirm(parsed, "clean", [&] { return question; })) return rc;
     }
     if (!files.empty() && !dryRun) {
-        if (const std::string problem = PrepareJunkFolder(config); !problem.empty()) {
+        if (const std::string problem = PrepareJunkFolder(config, kChooseFolder); !problem.empty()) {
             Complain(Printable(problem));
             return 1;
         }
@@ -497,7 +524,7 @@ int RunClean(const std::vector<std::string>& args) {
     }
     const bool notSaved = !dryRun && parsed.Has(kSaveSettingsOption.name) && !SaveRunSettings(loadedConfig, config);
     if (std::fflush(stdout) != 0) return 1;
-    if (interrupted) return 130;
+    if (interrupted) return InterruptedStatus();
     return counters.notProcessed > 0 || !scanned.unreachable.empty() || !scanned.unsearched.empty() ||
                    counters.trashLeft > 0 || counters.journal.err != 0 || notSaved
                ? 1

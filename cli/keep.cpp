@@ -53,19 +53,23 @@ const char kKeepHelp[] =
     "    bytes, except that '%', control characters (a line break among them), DEL,\n"
     "    bytes that are not valid UTF-8 and spaces at the end of a path are written\n"
     "    as '%' and two hex digits (%25, %0A, %FF, %20), so any byte of a path\n"
-    "    comes back as it was. A change is written at once, atomically. A file\n"
-    "    that is not a keep list (a line that is not an absolute path, binary data)\n"
-    "    is renamed to keep-list.bad with a notice; a run then keeps nothing, and\n"
-    "    'clean' stops before its walk (give --no-keep-list to clean without the\n"
-    "    list). The window reads the list afresh at each Scan Now!.\n\n"
+    "    comes back as it was. A change is written at once, atomically.\n\n"
+    "    A line that is not a path of the list (not absolute, a NUL byte, over\n"
+    "    32768 bytes) is named on stderr with its number and reason, and ignored:\n"
+    "    'list' and 'preview' go on with the other lines, 'clean' does nothing\n"
+    "    (give --no-keep-list to clean without the list), and 'add' and 'remove'\n"
+    "    leave the file as it is, since rewriting it would drop the lines they\n"
+    "    could not read: mend or delete those lines with a text editor. A list that\n"
+    "    cannot be read at all is treated alike, keeping nothing. The list is never\n"
+    "    renamed nor set aside. The window reads it afresh at each Scan Now!.\n\n"
     "OPTIONS\n"
     "    --force     With 'add': keep a PATH that does not exist (yet).\n"
     "    -0          With 'list': end each path with a NUL byte, bytes as they are.\n"
     "    -h, --help  Show this text.\n\n"
     "EXIT STATUS\n"
     "    0  done\n"
-    "    1  the list could not be read or written, 'add' was given a PATH that does\n"
-    "       not exist, or 'remove' a PATH that is not on the list\n"
+    "    1  the list could not be read whole or written, 'add' was given a PATH that\n"
+    "       does not exist, or 'remove' a PATH that is not on the list\n"
     "    2  the command line was wrong\n\n"
     "EXAMPLES\n"
     "    Never clean the log a backup tool needs, nor a folder of an application:\n\n"
@@ -100,7 +104,7 @@ int RunKeep(const std::vector<std::string>& args) {
 
     if (action == "list") {
         KeepListFile file = LoadKeepList();
-        if (!file.notice.empty()) Complain(file.notice);
+        TellKeepListLoad(file);
         const bool nul = parsed.Has(kNulOption.name);
         for (const std::string& stored : file.paths) {
             const std::string p = NativePath(stored);
@@ -111,7 +115,7 @@ int RunKeep(const std::vector<std::string>& args) {
                 std::fwrite(line.data(), 1, line.size(), stdout);
             }
         }
-        return std::fflush(stdout) == 0 && !file.failed ? 0 : 1;
+        return std::fflush(stdout) == 0 && file.Whole() ? 0 : 1;
     }
 
     std::vector<std::string> paths;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -218,13 +219,22 @@ std::string AbsolutePath(const std::string& path) {
     return folder.empty() ? NormalAbsolutePath(given) : JoinPath(folder, name);
 }
 
+void TellKeepListLoad(const KeepListFile& file) {
+    if (file.rejected.empty()) {
+        if (!file.notice.empty()) Complain(file.notice);
+        return;
+    }
+    for (const RejectedKeepLine& line : file.rejected)
+        Complain(NativePath(file.path) + ": " + RejectedKeepLineText(line) + "; the line is ignored");
+}
+
 std::shared_ptr<const KeptPaths> KeepListFrom(const ParsedArgs& args, bool& failed) {
     failed = false;
     std::vector<std::string> paths;
     if (!args.Has(kNoKeepListOption.name)) {
         KeepListFile file = LoadKeepList();
-        if (!file.notice.empty()) Complain(file.notice);
-        failed = file.failed;
+        TellKeepListLoad(file);
+        failed = !file.Whole();
         paths = std::move(file.paths);
     }
     for (const std::string& p : args.Values(kKeepOption.name)) paths.push_back(AbsolutePath(p));
@@ -263,7 +273,17 @@ int Confirm(const ParsedArgs& args, const std::string& command, const std::funct
 
 std::atomic<bool> gRunning{true};
 
-StopOnInterrupt::StopOnInterrupt() : catcher_([] { gRunning.store(false); }) {}
+namespace {
+std::atomic<int> gStopSignal{0};  // the signal that cleared gRunning
+}  // namespace
+
+StopOnInterrupt::StopOnInterrupt()
+    : catcher_([](int signal) {
+          gStopSignal.store(signal);
+          gRunning.store(false);
+      }) {}
+
+int InterruptedStatus() { return 128 + (gStopSignal.load() != 0 ? gStopSignal.load() : SIGINT); }
 
 void Complain(std::string_view message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, Printable(message).c_str());

@@ -16,6 +16,7 @@
 namespace tarnwell {
 struct UnreachablePlace;
 class KeptPaths;
+struct KeepListFile;
 }
 
 namespace tarnwell::cli {
@@ -86,8 +87,13 @@ std::vector<std::string> PlacesFrom(const ParsedArgs& args);
 // the last name itself as it is (a kept link is the link).
 std::string AbsolutePath(const std::string& path);
 
+// What the load of the keep list must tell, on stderr: each line it did not take
+// ("PATH: line 2: not an absolute path; the line is ignored"), or why it could not
+// be read.
+void TellKeepListLoad(const KeepListFile& file);
 // The keep list of a walk: the stored one (unless --no-keep-list) and each --keep
-// PATH. A stored list that cannot be read is told on stderr and leaves `failed` set.
+// PATH. A stored list that could not be read whole (some lines not taken, or none)
+// is told on stderr and leaves `failed` set; the lines it could take are kept.
 std::shared_ptr<const KeptPaths> KeepListFrom(const ParsedArgs& args, bool& failed);
 
 // Prints "tarnwell-cli: <message>" and a pointer to the command's help on stderr; returns 2.
@@ -106,6 +112,9 @@ int Confirm(const ParsedArgs& args, const std::string& command, const std::funct
 // after the file in hand, so nothing is left half-moved. Outside one (at a
 // question) the signals act as usual.
 extern std::atomic<bool> gRunning;
+// The exit status of a command stopped that way, as a shell reports a program the
+// signal ended: 130 for Ctrl-C (SIGINT), 143 for a TERM.
+int InterruptedStatus();
 
 class StopOnInterrupt {
 public:

@@ -72,7 +72,8 @@ const char kUndoHelp[] =
     "       file out of anything but the user's Trash or the clean's junk folder\n"
     "       is one), or the question was answered no\n"
     "    2  the command line was wrong, or --yes is missing without a terminal\n"
-    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest stay recorded\n";
+    "    130  interrupted (Ctrl-C): the file in hand is finished, the rest stay recorded\n"
+    "    143  the same, stopped by a TERM signal\n";
 
 }  // namespace
 
@@ -151,7 +152,7 @@ int RunUndo(const std::vector<std::string>& args) {
     else
         for (const auto& line : UndoAnswer(outcome)) telling.Say(line);
     if (std::fflush(stdout) != 0) return 1;
-    if (interrupted) return 130;
+    if (interrupted) return InterruptedStatus();
     return outcome.otherClean || !outcome.notRestored.empty() || !outcome.problem.empty() ? 1 : 0;
 }
 

@@ -18,12 +18,13 @@ bool IsTerminal(Stream stream);
 // The width in columns of the terminal the stream goes to; 0 when unknown.
 size_t TerminalWidth(Stream stream);
 
-// While one lives, Ctrl-C and a TERM call `onSignal` instead of ending the
-// process; what was there before comes back when it goes. `onSignal` runs in a
-// signal handler: it may only store into a lock-free atomic.
+// While one lives, Ctrl-C and a TERM call `onSignal` with SIGINT or SIGTERM
+// instead of ending the process (on Windows Ctrl-C and Ctrl-Break are SIGINT,
+// closing the console SIGTERM); what was there before comes back when it goes.
+// `onSignal` runs in a signal handler: it may only store into lock-free atomics.
 class InterruptCatcher {
 public:
-    explicit InterruptCatcher(void (*onSignal)());
+    explicit InterruptCatcher(void (*onSignal)(int signal));
     ~InterruptCatcher();
     InterruptCatcher(const InterruptCatcher&) = delete;
     InterruptCatcher& operator=(const InterruptCatcher&) = delete;

@@ -17,10 +17,10 @@ int Descriptor(Stream stream) {
     return -1;
 }
 
-std::atomic<void (*)()> gOnSignal{nullptr};
+std::atomic<void (*)(int)> gOnSignal{nullptr};
 
-extern "C" void CallOnSignal(int) {
-    if (auto call = gOnSignal.load()) call();
+extern "C" void CallOnSignal(int signal) {
+    if (auto call = gOnSignal.load()) call(signal);
 }
 }  // namespace
 
@@ -35,7 +35,7 @@ struct InterruptCatcher::Saved {
     struct sigaction interrupt {}, terminate {};
 };
 
-InterruptCatcher::InterruptCatcher(void (*onSignal)()) : saved_(std::make_unique<Saved>()) {
+InterruptCatcher::InterruptCatcher(void (*onSignal)(int)) : saved_(std::make_unique<Saved>()) {
     gOnSignal.store(onSignal);
     struct sigaction sa {};
     sa.sa_handler = CallOnSignal;

@@ -4,6 +4,7 @@
 #include "platform/terminal.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -24,20 +25,20 @@ HANDLE HandleOf(Stream stream) {
     return INVALID_HANDLE_VALUE;
 }
 
-std::atomic<void (*)()> gOnSignal{nullptr};
+std::atomic<void (*)(int)> gOnSignal{nullptr};
 
 BOOL WINAPI CallOnSignal(DWORD event) {
+    int signal = 0;
     switch (event) {
         case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-        case CTRL_CLOSE_EVENT:
-            if (auto call = gOnSignal.load()) {
-                call();
-                return TRUE;
-            }
-            return FALSE;
+        case CTRL_BREAK_EVENT: signal = SIGINT; break;
+        case CTRL_CLOSE_EVENT: signal = SIGTERM; break;
         default: return FALSE;
     }
+    auto call = gOnSignal.load();
+    if (!call) return FALSE;
+    call(signal);
+    return TRUE;
 }
 }  // namespace
 
@@ -53,10 +54,10 @@ size_t TerminalWidth(Stream stream) {
 }
 
 struct InterruptCatcher::Saved {
-    void (*previous)() = nullptr;
+    void (*previous)(int) = nullptr;
 };
 
-InterruptCatcher::InterruptCatcher(void (*onSignal)()) : saved_(std::make_unique<Saved>()) {
+InterruptCatcher::InterruptCatcher(void (*onSignal)(int)) : saved_(std::make_unique<Saved>()) {
     saved_->previous = gOnSignal.exchange(onSignal);
     SetConsoleCtrlHandler(CallOnSignal, TRUE);
 }

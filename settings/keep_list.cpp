@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "settings/program_files.h"
 #include "formats/text.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "platform/set_aside.h"
 
 namespace tarnwell {
 
@@ -40,26 +38,65 @@ std::string KeepListText(const std::vector<std::string>& paths) {
     return text;
 }
 
-bool ParseKeepList(std::string_view text, std::vector<std::string>& paths, std::string& why) {
+std::string KeptPathProblem(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return "holds a NUL byte";
+    if (path.size() > kKeptPathLimit) return "longer than " + std::to_string(kKeptPathLimit) + " bytes";
+    if (!IsAbsolutePath(path)) return "not an absolute path";
+    return {};
+}
+
+std::vector<RejectedKeepLine> ParseKeepList(std::string_view text, std::vector<std::string>& paths) {
     paths.clear();
-    if (text.find('\0') != std::string_view::npos) {
-        why = "it holds binary data";
-        return false;
-    }
+    std::vector<RejectedKeepLine> rejected;
     size_t number = 0;
     for (std::string_view line : platform::SplitLines(text)) {
         ++number;
         line = platform::Trim(line);
         if (line.empty() || line[0] == '#') continue;
         std::string path = platform::PercentDecode(line);
-        if (!IsAbsolutePath(path) || path.find('\0') != std::string::npos) {
-            why = "line " + std::to_string(number) + " is not an absolute path";
-            paths.clear();
-            return false;
+        if (std::string why = KeptPathProblem(path); !why.empty()) {
+            rejected.push_back({number, std::move(why)});
+            continue;
         }
         paths.push_back(std::move(path));
     }
-    return true;
+    return rejected;
+}
+
+std::string RejectedKeepLineText(const RejectedKeepLine& line) {
+    return "line " + std::to_string(line.number) + ": " + line.reason;
+}
+
+namespace {
+
+// The rejected lines named in a notice; the command line names them all.
+constexpr size_t kLinesShown = 20;
+
+std::string RejectedLinesNotice(const KeepListFile& file) {
+    std::string text = "The keep list " + NativePath(file.path) +
+                       " has lines that are not paths; they are ignored and the other paths are kept:";
+    for (size_t i = 0; i < file.rejected.size() && i < kLinesShown; ++i) {
+        text += '\n';
+        text += RejectedKeepLineText(file.rejected[i]);
+    }
+    if (file.rejected.size() > kLinesShown) {
+        text += "\n... and ";
+        text += std::to_string(file.rejected.size() - kLinesShown);
+        text += " more";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string KeepListRefusal(const KeepListFile& file) {
+    if (file.writable) return {};
+    if (file.path.empty()) return file.notice;
+    const std::string head = "The keep list " + NativePath(file.path) + " was not changed: ";
+    if (file.failed) return head + "it cannot be read (" + file.readFailure + "); make it a file you can read, or remove it, then try again";
+    std::string text = head + "it has lines that are not paths (" + RejectedKeepLineText(file.rejected.front());
+    if (file.rejected.size() > 1) text += ", and " + std::to_string(file.rejected.size() - 1) + " more";
+    return text + "); mend or delete those lines with a text editor, then try again";
 }
 
 KeepListFile LoadKeepList() {
@@ -71,40 +108,33 @@ KeepListFile LoadKeepList() {
                       "); the keep list is empty and changes to it are not kept";
         return file;
     }
-    std::string bytes, why;
+    std::string bytes;
     if (!platform::ReadWholeFile(file.path, bytes, kFileLimit)) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR) return file;
-        if (err == EFBIG) {
-            why = "it is larger than 16 MiB";
-        } else {
-            // Not ours to replace: it may be fine and only out of reach for now.
-            file.failed = true;
-            file.writable = false;
-            file.notice = "The keep list " + NativePath(file.path) + " cannot be read (" + platform::ReadFailureText(err) +
-                          "); nothing is kept and the file is left as it is";
-            return file;
-        }
-    } else if (ParseKeepList(bytes, file.paths, why)) {
+        // Left as it is: it may be fine and only out of reach for now.
+        file.failed = true;
+        file.writable = false;
+        file.readFailure = err == EFBIG ? "larger than 16 MiB" : platform::ReadFailureText(err);
+        file.notice = "The keep list " + NativePath(file.path) + " cannot be read (" + file.readFailure +
+                      "); nothing is kept and the file is left as it is";
         return file;
     }
-    file.failed = true;
-    const std::string bad = platform::SetAsideAsBad(file.path);
-    if (bad.empty()) {
+    file.rejected = ParseKeepList(bytes, file.paths);
+    if (!file.rejected.empty()) {
         file.writable = false;
-        file.notice = "The keep list " + NativePath(file.path) + " cannot be parsed (" + why + ") and cannot be moved aside (" +
-                      std::strerror(errno) + "); nothing is kept and the file is left as it is";
-    } else {
-        file.notice = "The keep list " + NativePath(file.path) + " cannot be parsed (" + why + "); it was kept as " + NativePath(bad) +
-                      " and nothing is kept";
+        file.notice = RejectedLinesNotice(file);
     }
     return file;
 }
 
 void SaveKeepList(KeepListFile& file, const std::vector<std::string>& paths) {
+    if (!file.writable) throw Error(KeepListRefusal(file));
+    for (const std::string& p : paths)
+        if (const std::string why = KeptPathProblem(p); !why.empty())
+            throw Error("Unable to keep " + NativePath(p) + ": " + why);
     const std::string folder = file.path.substr(0, file.path.rfind('/'));
-    if (!file.writable || file.path.empty() || !platform::MakeFolders(folder) ||
-        !platform::WriteFileAtomically(file.path, KeepListText(paths)))
+    if (file.path.empty() || !platform::MakeFolders(folder) || !platform::WriteFileAtomically(file.path, KeepListText(paths)))
         throw Error(Format("Unable to write to %s", file.path.empty() ? std::string("the keep list") : NativePath(file.path)));
     file.paths = paths;
     file.failed = false;
@@ -123,7 +153,7 @@ namespace {
 template <typename Change>
 std::string ChangeKeepList(Change&& change) {
     KeepListFile file = LoadKeepList();
-    if (!file.writable) throw Error(file.notice.empty() ? Format("Unable to write to %s", NativePath(file.path)) : file.notice);
+    if (!file.writable) throw Error(KeepListRefusal(file));
     std::vector<std::string> paths = file.paths;
     change(paths);
     std::sort(paths.begin(), paths.end());

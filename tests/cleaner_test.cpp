@@ -388,7 +388,7 @@ TEST(Cleaner, UnknownMethodIsRefused) {
     EXPECT_TRUE(rows[0].ticked);
     EXPECT_TRUE(test::Exists(dir / "a.tmp"));
     EXPECT_TRUE(test::Exists(HomeTrash() + "/files/old.tmp"));
-    EXPECT_EQ(UnknownMethodText(7), "Unknown cleaning method 7: choose one on the Clean page");
+    EXPECT_EQ(UnknownMethodText(7, "on the Clean page"), "Unknown cleaning method 7: choose one on the Clean page");
     ForgetHomeTrash();
 }
 
@@ -563,18 +563,17 @@ TEST(Cleaner, FileListedTwiceIsDisposedOfOnce) {
             auto counters = CleanFoundFiles(
                 rows, config,
                 {.progress = [&](int32_t pos, int32_t) { positions.push_back(pos); }, .trashMounts = &kNoMounts});
-            EXPECT_EQ(counters.notProcessed, method == kMoveToFolder ? 1 : 0);
-            EXPECT_EQ(counters.processedCount, method == kMoveToFolder ? 2 : 3);
-            EXPECT_EQ(counters.processedKB, method == kMoveToFolder ? 4u : 6u);
+            EXPECT_EQ(counters.notProcessed, 0);
+            EXPECT_EQ(counters.processedCount, 3);
+            EXPECT_EQ(counters.processedKB, 6u);
             EXPECT_EQ(positions.back(), 3);
             EXPECT_FALSE(test::Exists(dir / "a/~old.tmp"));
-            // The junk folder already holds that name from a/: b's link stays, as a failure.
-            ASSERT_EQ(rows.size(), method == kMoveToFolder ? 1u : 0u);
-            if (!rows.empty()) {
-                EXPECT_EQ(rows[0].folderPath(), dir / "b");
-                EXPECT_EQ(rows[0].failure, DisposalFailure::TargetExists);
+            // The junk folder already holds that name from a/: b's link takes the next free one.
+            EXPECT_TRUE(rows.empty());
+            EXPECT_FALSE(test::Exists(dir / "b/~old.tmp"));
+            if (method == kMoveToFolder) {
+                EXPECT_TRUE(test::Exists(dir / "junk/~old (2).tmp"));
             }
-            EXPECT_EQ(test::Exists(dir / "b/~old.tmp"), method == kMoveToFolder);
             ForgetHomeTrash();
         }
     }

@@ -324,17 +324,19 @@ TEST_F(CliClean, EachMethodDisposesAndReports) {
 }
 
 TEST_F(CliClean, FailuresAreListedCountedAndExitOne) {
-    test::WriteFile(dir_ / "junk/b.tmp", "already there");
+    // Immutable, and not spared by the skip rule: the move is refused, even to root.
+    const std::string b = dir_ / "w/sub/b.tmp";
+    if (kWindows || test::Shell("chattr +i '" + b + "' 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs chattr(1) on a file system with the immutable flag";
     auto r = Cli(Run("--method folder --folder '" + dir_ / "junk" + "' --yes"));
+    test::Shell("chattr -i '" + b + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("not disposed of: " + Shown(dir_ / "w/sub/b.tmp") + ": A file of that name is already in the junk folder"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("not disposed of: " + Shown(b) + ": Permission denied"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Junk files processed total: 1\nJunk files size total: 2 KB\nJunk files not processed: 1\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(test::ReadFile(dir_ / "junk/b.tmp"), "already there");
-    EXPECT_EQ(test::ReadFile(dir_ / "w/sub/b.tmp"), std::string(1024, 'b'));
+    EXPECT_FALSE(test::Exists(dir_ / "junk/b.tmp"));
+    EXPECT_EQ(test::ReadFile(b), std::string(1024, 'b'));
 }
 
 // A junk folder that cannot take files stops the clean before anything is touched
@@ -412,13 +414,45 @@ TEST_F(CliClean, AsksWithWhatTheTrashHolds) {
     test::WriteFile(HomeTrash() + "/files/two/inner", "y");
     test::MakeDir(HomeTrash() + "/info");
     std::string out;
-    test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --method delete " +
+    test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --no-skip --method delete " +
                     "--empty-recycle-bin '" + dir_ / "w" + "'\" /dev/null",
                 &out);
     EXPECT_NE(out.find("Delete 2 files (3 KB) permanently and empty the Trash: 2 items, 2 KB? This cannot be undone."),
               std::string::npos)
         << out;
     EXPECT_TRUE(test::Exists(HomeTrash() + "/files/one"));
+}
+
+// The question counts only what the clean will act on: what the skip rule leaves
+// alone is decided before it is asked, as the clean decides it; with nothing to
+// act on nothing is asked.
+TEST_F(CliClean, QuestionCountsWhatTheCleanWillTake) {
+    if (kWindows || test::Shell("command -v script >/dev/null") != 0) GTEST_SKIP() << kNoTerminal;
+    // Owned by a user, not the system (root's files are the system's).
+    if (test::IsRoot()) test::Shell("chown -R 60000 '" + dir_ / "w" + "'");
+    test::Shell("chmod u-w '" + dir_ / "w/sub/b.tmp" + "'");
+    auto ask = [&](const std::string& options) {
+        std::string out;
+        int rc = test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --skip " +
+                                 options + " '" + dir_ / "w" + "'\" /dev/null",
+                             &out);
+        return Outcome{rc, out};
+    };
+    auto r = ask("--method delete");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Delete 1 file (2 KB) permanently? This cannot be undone. [y/N]"), std::string::npos) << r.out;
+    r = ask("--method recycle");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("1 file, 2 KB: move to the Trash. Go ahead? [y/N]"), std::string::npos) << r.out;
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    // Both left alone: nothing to ask, and nothing done.
+    test::Shell("chmod u-w '" + dir_ / "w/a.tmp" + "'");
+    r = ask("--method recycle");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Go ahead?"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("skipped: " + Shown(dir_ / "w/a.tmp") + ": read-only"), std::string::npos) << r.out;
+    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    EXPECT_TRUE(test::Exists(dir_ / "w/sub/b.tmp"));
 }
 
 // The Trash is emptied only on this command line's word: neither the defaults of
@@ -517,14 +551,64 @@ TEST_F(CliClean, OlderThanDefaultsToTheSavedLimit) {
     ForgetStore();
 }
 
-// A saved method that is none of the three: refused, nothing touched.
-TEST_F(CliClean, UnknownSavedMethodIsRefused) {
-    SaveStore("\"method\"=dword:00000007\r\n");
-    auto r = Cli("clean --mask '*.tmp' --yes '" + dir_ / "w" + "'");
+// Stopped by Ctrl-C or a TERM while it deletes: the file in hand is finished, the
+// report tells what was done, and the exit status is the shell's for that signal.
+TEST_F(CliClean, SignalStopsTheCleanWithItsReport) {
+#ifdef _WIN32
+    GTEST_SKIP() << "signals are sent with kill(1)";
+#endif
+    constexpr int kFiles = 8000;
+    for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
+        SCOPED_TRACE(signal);
+        for (int i = 0; i < kFiles; ++i) test::WriteFile(dir_ / "many/f" + std::to_string(i) + ".tmp");
+        // Sent once the first file is gone: in the middle of the deletions.
+        const std::string many = "'" + dir_ / "many" + "'";
+        std::string out;
+        const int rc = test::Shell("LC_ALL=C '" + CliPath() + "' clean --mask '*.tmp' --no-skip --method delete --yes " +
+                                       many + " >'" + dir_ / "out" + "' 2>&1 & pid=$!; while [ $(ls -f " + many +
+                                       " | wc -l) -ge " + std::to_string(kFiles + 2) + " ]; do sleep 0.001; done; kill -" +
+                                       signal + " $pid; wait $pid",
+                                   &out);
+        out = test::ReadFile(dir_ / "out");
+        EXPECT_EQ(rc, status) << out;
+        EXPECT_NE(out.find("interrupted; the files not reached were left as they are"), std::string::npos) << out;
+        const size_t at = out.find("Junk files processed total: ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const int done = std::atoi(out.c_str() + at + 28);
+        EXPECT_GT(done, 0) << out;
+        EXPECT_LT(done, kFiles) << out;
+        size_t left = 0;
+        for (int i = 0; i < kFiles; ++i) left += test::Exists(dir_ / "many/f" + std::to_string(i) + ".tmp") ? 1 : 0;
+        EXPECT_EQ(left, static_cast<size_t>(kFiles - done)) << "the report counts what was done";
+    }
+}
+
+// A saved method that is none of the three, or a junk folder that cannot take
+// files: refused, nothing touched, and the way out is an option of this command,
+// never a page of the window.
+TEST_F(CliClean, RefusalsPointToOptionsNotToTheWindow) {
+    test::WriteFile(dir_ / "plain");
+    const struct {
+        const char* store;
+        std::string options;
+        int status;
+        std::string told;
+    } cases[] = {
+        {"\"method\"=dword:00000007\r\n", "", 2, "Unknown cleaning method 7: choose one with --method"},
+        {"", "--method folder --folder '" + dir_ / "missing" + "'", 1,
+         "The junk folder " + NativePath(dir_ / "missing") + " does not exist: choose another with --folder"},
+        {"", "--method folder --folder '" + dir_ / "plain" + "'", 1,
+         "The junk folder " + NativePath(dir_ / "plain") + " is not a folder: choose another with --folder"},
+    };
+    for (const auto& c : cases) {
+        SaveStore(c.store);
+        auto r = Cli("clean --mask '*.tmp' --yes " + c.options + " '" + dir_ / "w" + "'");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("page"), std::string::npos) << r.out;
+        EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
+    }
     ForgetStore();
-    EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_NE(r.out.find("Unknown cleaning method 7: choose one on the Clean page"), std::string::npos) << r.out;
-    EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
 }
 
 // The seven values the window stores, each there with its type.

@@ -1,10 +1,12 @@
 // tarnwell-cli keep, and the keep list as preview and clean honour it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/clean_fixture.h"
 #include "support/fixture.h"
 
 namespace tarnwell {
@@ -148,21 +150,104 @@ TEST_F(CliKeep, PreviewAndCleanHonourTheListAndTheOptions) {
     EXPECT_NE(r.out.find("Junk files permanently deleted\nKept by the keep list: 2\n"), std::string::npos) << r.out;
 }
 
-// A stored list that cannot be read: set aside with a notice; clean does nothing
-// rather than clean what the user kept, unless told to go without the list.
-TEST_F(CliKeep, BrokenListStopsTheClean) {
-    WriteFile(StorePath(), dir_ / "a.tmp" + "\nrelative/path\n");
-    Outcome r = Cli({"clean", "--mask", "*.tmp", "--method", "delete", "--no-skip", "--yes", dir_.path()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("line 2 is not an absolute path"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("nothing was cleaned"), std::string::npos) << r.out;
-    EXPECT_TRUE(Exists(dir_ / "a.tmp"));
-    EXPECT_TRUE(Exists(StorePath() + ".bad"));
-    WriteFile(StorePath(), "not a path\n");
-    r = Cli({"clean", "--mask", "*.tmp", "--method", "delete", "--no-skip", "--yes", "--no-keep-list", dir_.path()});
+// A stored list the reader cannot take whole is never set aside nor rewritten:
+// keep list and preview go on with the lines they could read and name each line
+// they ignored; clean does nothing; keep add changes nothing and says how to mend
+// it. Whatever ran first, a clean after it leaves the kept file alone.
+TEST_F(CliKeep, BadListIsNeverDropped) {
+    const std::string kept = dir_ / "a.tmp";
+    const std::string good = kept + "\n";  // a line of the list
+    struct Case {
+        const char* name;
+        std::string text;     // the list's bytes; empty for a folder in its place
+        std::string told;     // said by each command
+        bool unreadable;      // chmod 0: the file cannot be read at all
+    };
+    const std::vector<Case> cases = {
+        {"relative path", good + "relative/path\n", "line 2: not an absolute path", false},
+        {"NUL byte", "# mine\n" + good + std::string("/x\0y\n", 5), "line 3: holds a NUL byte", false},
+        {"line too long", good + "/" + std::string(40000, 'n') + "\n", "line 2: longer than 32768 bytes", false},
+        {"unreadable file", good, "cannot be read", true},
+        {"folder in its place", "", "cannot be read", false},
+    };
+    // Runs as the user the case needs: root reads every file, so it drops to nobody.
+    const TempDir config;
+    const char* configHome = std::getenv(test::kConfigHomeVariable);
+    const std::string oldConfigHome = configHome ? configHome : "";
+    test::SetEnv(test::kConfigHomeVariable, config.path());
+    const std::string store = StorePath();
+    auto run = [&](const Case& c, const std::vector<std::string>& args) {
+        if (!(c.unreadable && test::IsRoot())) return Cli(args);
+        std::string line = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME='" + dir_ / "home" +
+                           "' XDG_DATA_HOME='" + dir_ / "home/data" + "' XDG_STATE_HOME='" + dir_ / "home/state" +
+                           "' LC_ALL=C " + Quoted(CliPath());
+        for (const std::string& a : args) line += " " + Quoted(a);
+        Outcome r{};
+        r.status = test::Shell(line + " </dev/null 2>&1", &r.out);
+        return r;
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"keep", "list"},
+        {"preview", "--mask", "*.tmp", "--paths-only", dir_.path()},
+        {"clean", "--mask", "*.tmp", "--method", "delete", "--no-skip", "--yes", dir_.path()},
+        {"keep", "add", dir_ / "b.tmp"},
+    };
+    for (const Case& c : cases) {
+        if (c.unreadable && test::kWindows) continue;  // no mode bits keep the owner out there
+        for (const auto& command : commands) {
+            const std::string what = std::string(c.name) + ", " + command[0] + " " + command[1];
+            test::RemoveAll(store);
+            test::RemoveAll(store + ".bad");
+            if (c.text.empty()) test::MakeDir(store);
+            else WriteFile(store, c.text);
+            WriteFile(dir_ / "b.tmp");
+            if (c.unreadable) {
+                if (test::IsRoot()) {
+                    test::Shell("chmod -R a+rwX " + Quoted(dir_.path()) + " " + Quoted(config.path()));
+                    test::LetOthersThrough(dir_.path());
+                    test::LetOthersThrough(config.path());
+                }
+                test::Shell("chmod 0 " + Quoted(store));
+            }
+            Outcome r = run(c, command);
+            EXPECT_EQ(r.status, 1) << what << ": " << r.out;
+            EXPECT_NE(r.out.find(c.told), std::string::npos) << what << ": " << r.out;
+            if (command[0] == "clean") {
+                EXPECT_NE(r.out.find("nothing was cleaned"), std::string::npos) << r.out;
+            }
+            if (command[1] == "add") {
+                EXPECT_NE(r.out.find("not changed"), std::string::npos) << r.out;
+            }
+            const bool linesRead = !c.text.empty() && !c.unreadable;
+            if (command[1] == "list" && linesRead) {
+                EXPECT_NE(r.out.find(Shown(kept) + "\n"), std::string::npos) << r.out;
+            }
+            if (command[0] == "preview" && linesRead) {
+                EXPECT_EQ(r.out.find(Shown(kept)), std::string::npos) << what << ": kept what it could read: " << r.out;
+            }
+
+            r = run(c, commands[2]);
+            EXPECT_EQ(r.status, 1) << what << ", then clean: " << r.out;
+            EXPECT_TRUE(Exists(kept)) << what << ", then clean";
+            EXPECT_TRUE(Exists(dir_ / "b.tmp")) << what << ", then clean";
+            EXPECT_FALSE(Exists(store + ".bad")) << what;
+            if (c.unreadable) test::Shell("chmod 0600 " + Quoted(store));
+            if (!c.text.empty()) {
+                EXPECT_EQ(test::ReadFile(store), c.text) << what;
+            }
+        }
+    }
+    // Told to go without the list, clean does.
+    test::RemoveAll(store);
+    WriteFile(store, "not a path\n");
+    Outcome r = Cli({"clean", "--mask", "*.tmp", "--method", "delete", "--no-skip", "--yes", "--no-keep-list",
+                     dir_.path()});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_FALSE(Exists(dir_ / "a.tmp"));
-    EXPECT_TRUE(Exists(StorePath())) << "--no-keep-list does not read the list, nor set it aside";
+    EXPECT_FALSE(Exists(kept));
+    EXPECT_EQ(test::ReadFile(store), "not a path\n") << "--no-keep-list does not read the list";
+    test::RemoveAll(store);
+    if (configHome) test::SetEnv(test::kConfigHomeVariable, oldConfigHome);
+    else test::UnsetEnv(test::kConfigHomeVariable);
 }
 
 // On a terminal, a clean without the stored list says so in its question.
@@ -177,7 +262,7 @@ TEST_F(CliKeep, QuestionSaysTheListIsIgnored) {
                               "[y/N]"}}) {
         std::string out;
         const int rc = test::Shell("printf 'n\\n' | script -qec \"LC_ALL=C '" + CliPath() +
-                                       "' clean --mask '*.tmp' --method " + method + " --no-keep-list " +
+                                       "' clean --mask '*.tmp' --no-skip --method " + method + " --no-keep-list " +
                                        Quoted(dir_.path()) + "\" /dev/null",
                                    &out);
         EXPECT_EQ(rc, 1) << out;

@@ -1,6 +1,7 @@
 // tarnwell-cli undo, run as a user would after tarnwell-cli clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -346,6 +347,75 @@ TEST_F(CliUndo, AsksOnATerminal) {
     EXPECT_EQ(yes.status, 0) << yes.out;
     EXPECT_TRUE(test::Exists(dir_ / "w/a.tmp"));
     EXPECT_FALSE(test::Exists(dir_ / "junk/a.tmp"));
+}
+
+// The journal's writer gives each line to the system in one write, which a kill
+// cuts only between pages and a full disk or a crash only between blocks: a last
+// line it left cut short ends the file at a multiple of 512 bytes, and is quietly
+// no record. A line cut anywhere else was cut by hand: named, and the exit status is 1.
+TEST_F(CliUndo, LastLineCutByHandIsNamed) {
+    if (test::UnderWine()) GTEST_SKIP() << "Wine sees every folder a clean emptied as made anew: nothing goes back";
+    test::MakeDir(dir_ / "junk");
+    for (const bool byHand : {true, false}) {
+        SCOPED_TRACE(byHand ? "by hand" : "at a block's end");
+        test::WriteFile(dir_ / "w/a.tmp", std::string(2048, 'a'));
+        test::WriteFile(dir_ / "w/sub/b.tmp", std::string(1024, 'b'));
+        Clean({"folder", "--folder", dir_ / "junk"});
+        std::string text = test::ReadFile(JournalPath());
+        const size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
+        const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+        // What is cut is a whole record, so the first file alone is put back.
+        text.pop_back();
+        if (byHand) {
+            if (text.size() % 512 == 0) text.pop_back();
+        } else {
+            text.resize(lastLine);
+            text += std::string(511 - (text.size() + 511) % 512, 'x');
+        }
+        ASSERT_TRUE(platform::WriteFileAtomically(JournalPath(), text));
+        auto r = Out({"undo", "--yes"});
+        EXPECT_EQ(r.status, byHand ? 1 : 0) << r.out;
+        EXPECT_EQ(r.out, "Restored: 1\n" + (byHand ? "Line " + std::to_string(lines) +
+                                                           " of the journal of the last clean is damaged: what it "
+                                                           "records was not acted on\n"
+                                                     : std::string()));
+        test::RemoveAll(dir_ / "junk");
+        test::MakeDir(dir_ / "junk");
+    }
+}
+
+// Into the junk folder, a file whose name is taken there takes the next free name,
+// as file managers do ("x (2).tmp"), never over another; undo puts each back
+// under its own name. On this file system and on another, where the copies of one
+// batch must not take the same free name.
+TEST_F(CliUndo, TakenNamesInTheJunkFolderGetTheNextFree) {
+    if (test::UnderWine()) GTEST_SKIP() << "Wine sees every folder a clean emptied as made anew: nothing goes back";
+    for (const std::string& base : {std::string(), std::string("/dev/shm")}) {
+        SCOPED_TRACE(base.empty() ? "same file system" : "another file system");
+        if (!base.empty() && (test::kWindows || !test::Exists(base))) continue;
+        const TempDir junk = base.empty() ? TempDir() : TempDir(base);
+        test::WriteFile(junk / "x.tmp", "was there");
+        test::WriteFile(junk / "x (3).tmp", "was there too");
+        for (const char* folder : {"one", "two", "three"}) test::WriteFile(dir_ / ("w/" + std::string(folder) + "/x.tmp"), folder);
+        test::WriteFile(dir_ / "w/v1.2.tmp", "v1.2");
+        test::WriteFile(junk / "v1.2.tmp", "v1.2 was there");
+        auto r = All({"clean", "--mask", "*.tmp", "--no-skip", "--method", "folder", "--folder", junk.path(), "--yes",
+                      "-v", dir_ / "w"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(" -> " + NativePath(junk / "v1.2 (2).tmp") + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(test::ReadFile(junk / "x.tmp"), "was there");
+        EXPECT_EQ(test::ReadFile(junk / "x (3).tmp"), "was there too");
+        std::vector<std::string> moved;
+        for (const char* name : {"x (2).tmp", "x (4).tmp", "x (5).tmp"}) moved.push_back(test::ReadFile(junk / name));
+        std::sort(moved.begin(), moved.end());
+        EXPECT_EQ(moved, (std::vector<std::string>{"one", "three", "two"}));
+
+        r = All({"undo", "--yes"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        for (const char* folder : {"one", "two", "three"}) EXPECT_EQ(test::ReadFile(dir_ / ("w/" + std::string(folder) + "/x.tmp")), folder);
+        EXPECT_EQ(test::ReadFile(dir_ / "w/v1.2.tmp"), "v1.2");
+        EXPECT_EQ(test::ListNames(junk.path()), "v1.2.tmp\nx (3).tmp\nx.tmp\n");
+    }
 }
 
 }  // namespace

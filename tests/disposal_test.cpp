@@ -251,6 +251,9 @@ TEST(Disposal, FoundLinkIsDisposedOfAsTheLink) {
 
 #endif
 
+// A name taken in the junk folder: the next free one, as file managers number
+// them, never the taken one; a long name is cut short before its number, on a
+// character's boundary, so that the numbered one is a name too.
 TEST(MoveToJunkFolder, NeverReplacesAndNeverCreatesTheFolder) {
     TempDir dir;
     test::WriteFile(dir / "one/a.tmp", "first");
@@ -260,9 +263,19 @@ TEST(MoveToJunkFolder, NeverReplacesAndNeverCreatesTheFolder) {
     // The junk folder as the user typed it, trailing '/' included: one '/' in the join.
     EXPECT_TRUE(MoveToJunkFolder(folders, RowFor(dir / "one/a.tmp"), dir / "junk/").ok());
     auto second = MoveToJunkFolder(folders, RowFor(dir / "two/a.tmp"), dir / "junk");
-    EXPECT_EQ(second.failure, DisposalFailure::TargetExists);
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.placed.name, "a (2).tmp");
     EXPECT_EQ(test::ReadFile(dir / "junk/a.tmp"), "first");
-    EXPECT_EQ(test::ReadFile(dir / "two/a.tmp"), "second");
+    EXPECT_EQ(test::ReadFile(dir / "junk/a (2).tmp"), "second");
+    test::WriteFile(dir / "two/a.tmp", "second");
+
+    const std::string longName = std::string(244, 'l') + "\xc3\xa9\xc3\xa9.tmp";  // 252 bytes
+    for (const char* content : {"taken", "moved"}) test::WriteFile(JoinPath(dir / content, longName), content);
+    ASSERT_TRUE(MoveToJunkFolder(folders, RowFor(JoinPath(dir / "taken", longName)), dir / "junk").ok());
+    auto numbered = MoveToJunkFolder(folders, RowFor(JoinPath(dir / "moved", longName)), dir / "junk");
+    ASSERT_TRUE(numbered.ok()) << DisposalFailureText(numbered.failure, numbered.err);
+    EXPECT_EQ(numbered.placed.name, std::string(244, 'l') + "\xc3\xa9 (2).tmp");
+    EXPECT_EQ(test::ReadFile(JoinPath(dir / "junk", numbered.placed.name)), "moved");
 
     auto missing = MoveToJunkFolder(folders, RowFor(dir / "two/a.tmp"), dir / "nowhere");
     EXPECT_EQ(missing.failure, DisposalFailure::NoJunkFolder);
@@ -614,7 +627,7 @@ void ExpectNothingLost(const Batch& b, const std::string& junk, test::ChildCheck
 }
 
 // Many files to another file system: in batches, each file once and whole where
-// it went; a name already taken fails alone; a link crosses as itself; a second
+// it went; a name already taken takes the next free one; a link crosses as itself; a second
 // row of a file in the batch in hand is counted with it.
 TEST_P(AcrossFileSystems, ManyFilesMoveInBatches) {
     Batch b(dir.path(), 700);
@@ -626,17 +639,15 @@ TEST_P(AcrossFileSystems, ManyFilesMoveInBatches) {
     auto counters = CleanFoundFiles(b.rows, JunkConfig(junk.path()),
                                     {.progress = [&](int32_t pos, int32_t) { positions.push_back(pos); },
                                      .trashMounts = &kNoTrashMounts});
-    EXPECT_EQ(counters.processedCount, 701);
-    EXPECT_EQ(counters.notProcessed, 1);
-    ASSERT_EQ(b.rows.size(), 1u);
-    EXPECT_EQ(b.rows[0].name, "f5.tmp");
-    EXPECT_EQ(b.rows[0].failure, DisposalFailure::TargetExists);
+    EXPECT_EQ(counters.processedCount, 702);
+    EXPECT_EQ(counters.notProcessed, 0);
+    EXPECT_TRUE(b.rows.empty());
     ASSERT_EQ(positions.size(), 703u);
     for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], static_cast<int32_t>(i));
     EXPECT_EQ(LinkTarget(junk / "l.tmp"), "target");
     EXPECT_FALSE(test::Exists(dir / "s0/l.tmp"));
     EXPECT_EQ(test::ReadFile(junk / "f5.tmp"), "taken");
-    unlink((junk / "f5.tmp").c_str());
+    ASSERT_EQ(rename((junk / "f5 (2).tmp").c_str(), (junk / "f5.tmp").c_str()), 0);
     test::ChildChecks check;
     ExpectNothingLost(b, junk.path(), check, {"l.tmp"});
     EXPECT_EQ(check.Status(), 0);
@@ -687,13 +698,17 @@ TEST_P(AcrossFileSystems, KilledMidBatchLosesNothing) {
     EXPECT_EQ(after.Status(), 0);
 }
 
-// A file written in place between its copy and the removal of its source, its
-// size kept and its modification time set back, stays where it is with what was
-// written, and its copy is taken back: the change time, which no one can set,
-// tells. Untouched, the same file moves.
+// A file written to between its copy and the removal of its source stays where it
+// is with what was written, its copy is taken back, and it is said to have
+// changed, not to have been replaced. Written in place with its size kept and its
+// modification time set back, the change time, which no one can set, tells.
+// Untouched, the same file moves.
 TEST_P(AcrossFileSystems, SourceWrittenAfterItsCopyStays) {
-    for (bool written : {true, false}) {
-        SCOPED_TRACE(written ? "written" : "untouched");
+    // In a folder others may write to, the source is renamed to a private name and checked there.
+    for (const std::string& how : {"in place", "appended", "appended, shared folder", ""}) {
+        SCOPED_TRACE(how.empty() ? "untouched" : how);
+        chmod(dir.path().c_str(), how == "appended, shared folder" ? 0777 : 0700);
+        const bool written = !how.empty();
         auto file = dir / "a.log";
         test::WriteFile(file, "as found");
         struct stat found{};
@@ -703,7 +718,7 @@ TEST_P(AcrossFileSystems, SourceWrittenAfterItsCopyStays) {
         JunkFolderMover mover(folders, junk.path(), [&](size_t, const DisposalResult& r) { told.push_back(r); });
         mover.Move(RowFor(file), 0);
         ASSERT_TRUE(told.empty()) << "the copy waits in its batch";
-        if (written) {
+        if (how == "in place") {
             // Past one tick of the coarse clock, where the system keeps its times by that.
             timespec tick{};
             clock_getres(CLOCK_REALTIME_COARSE, &tick);
@@ -712,17 +727,23 @@ TEST_P(AcrossFileSystems, SourceWrittenAfterItsCopyStays) {
             ASSERT_EQ(pwrite(fd, "AS FOUND", 8, 0), 8);
             close(fd);
             test::SetModifiedNs(file, int64_t{found.st_mtim.tv_sec} * 1000000000 + found.st_mtim.tv_nsec);
+        } else if (how.starts_with("appended")) {
+            int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_EQ(write(fd, " and more", 9), 9);
+            close(fd);
         }
         mover.Finish();
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0].failure, written ? DisposalFailure::Changed : DisposalFailure::None);
+        EXPECT_EQ(told[0].ok(), !written);
+        if (written) {
+            const std::string text = DisposalFailureText(told[0].failure, told[0].err);
+            EXPECT_NE(text.find("changed since the scan"), std::string::npos) << text;
+            EXPECT_EQ(text.find("replaced"), std::string::npos) << text;
+        }
         EXPECT_EQ(test::Exists(file), written);
         EXPECT_EQ(test::Exists(junk / "a.log"), !written);
-        if (written) {
-            EXPECT_EQ(test::ReadFile(file), "AS FOUND");
-        } else {
-            EXPECT_EQ(test::ReadFile(junk / "a.log"), "as found");
-        }
+        const std::string left = how == "in place" ? "AS FOUND" : how.starts_with("appended") ? "as found and more" : "as found";
+        EXPECT_EQ(test::ReadFile(written ? file : junk / "a.log"), left);
     }
 }
 

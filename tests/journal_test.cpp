@@ -42,6 +42,12 @@ JournalRecord Record(std::string place, std::string from, std::string folder, st
     return r;
 }
 
+// The start of a line that a kill cut short as it does: where a page of `text` ends.
+std::string CutByAKill(const std::string& text, std::string line) {
+    line.resize(4096 - text.size() % 4096, ' ');
+    return line;
+}
+
 // A top-directory Trash is only trusted under the user's own id.
 std::string OwnUid() {
 #ifdef _WIN32
@@ -102,7 +108,7 @@ TEST(Journal, LinesKeepEveryByteAndLeaveOutWhatIsNoRecord) {
     const std::string broken[] = {"1 2 3 4 /a /b c\n", "x" + JournalLine(records[1]), "\n"};
     for (const auto& line : broken) text += line;
     text += JournalLine(records[1]);
-    text += "1 2 3 4 /cut/short";
+    text += CutByAKill(text, "1 2 3 4 /cut/short");
 
     const std::string topTrash = A("/srv/.Trash-") + OwnUid();
     Journal journal = ParseJournal(text, [&](const Journal&, const std::string& folder) {
@@ -285,6 +291,19 @@ TEST_F(JournalOfClean, FullStateFolderStopsTheClean) {
     if (rc == test::kCannotMount) GTEST_SKIP() << "needs root to mount a tmpfs in a private namespace";
     EXPECT_EQ(rc, 0);
 #endif
+}
+
+}  // namespace
+}  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+// A last line cut short elsewhere than where a page or block ends was cut by hand.
+TEST(Journal, LastLineCutByHandIsDamaged) {
+    const Journal cut = ParseJournal(JournalHead(kMoveToFolder, 7, A("/j")) + "batch-done\n1 2 3", AnyFolder);
+    EXPECT_EQ(cut.damaged, std::vector<size_t>{3});
+    EXPECT_EQ(cut.damagedLines, std::vector<std::string>{"1 2 3"});
 }
 
 }  // namespace

@@ -365,32 +365,56 @@ TEST_F(KeepStore, HandEditedListIsRead) {
     EXPECT_EQ(file.paths, (Paths{A("/a/b.log"), A("/c/100%/dA"), A("/e")}));
 }
 
-TEST_F(KeepStore, ListThatIsNotOneIsSetAsideAndKeepsNothing) {
+// Lines that are not paths are named and skipped, the others kept; the file is
+// never set aside, and never rewritten while such a line is in it.
+TEST_F(KeepStore, LinesThatAreNotPathsAreNamedAndTheRestKept) {
     const struct {
         const char* name;
         std::string text;
-        const char* why;
+        Paths kept;
+        std::vector<std::pair<size_t, std::string>> rejected;
     } cases[] = {
-        {"relative line", A("/a") + "\nlogs/b.log\n", "line 2 is not an absolute path"},
-        {"encoded NUL", A("/a%00b\n"), "line 1 is not an absolute path"},
-        {"binary", A("/a") + std::string("\0/b\n", 4), "binary data"},
+        {"relative line", A("/a") + "\nlogs/b.log\n", {A("/a")}, {{2, "not an absolute path"}}},
+        {"encoded NUL", "#\n" + A("/a%00b\n") + A("/c"), {A("/c")}, {{2, "holds a NUL byte"}}},
+        {"raw NUL", A("/a") + std::string("\n/b\0c\n\0\n", 8), {A("/a")},
+         {{2, "holds a NUL byte"}, {3, "holds a NUL byte"}}},
+        {"too long", A("/") + std::string(kKeptPathLimit, 'x') + "\n" + A("/") + std::string(kKeptPathLimit - 4, 'y'),
+         {A("/") + std::string(kKeptPathLimit - 4, 'y')}, {{1, "longer than 32768 bytes"}}},
     };
     for (const auto& c : cases) {
         WriteFile(StorePath(), c.text);
         KeepListFile file = LoadKeepList();
-        EXPECT_TRUE(file.failed) << c.name;
-        EXPECT_TRUE(file.paths.empty()) << c.name;
-        EXPECT_NE(file.notice.find(c.why), std::string::npos) << c.name << ": " << file.notice;
-        EXPECT_NE(file.notice.find("nothing is kept"), std::string::npos) << file.notice;
-        EXPECT_FALSE(Exists(StorePath())) << c.name;
-        EXPECT_EQ(test::ReadFile(StorePath() + ".bad"), c.text) << c.name;
+        EXPECT_FALSE(file.failed) << c.name;
+        EXPECT_FALSE(file.Whole()) << c.name;
+        EXPECT_FALSE(file.writable) << c.name;
+        EXPECT_EQ(file.paths, c.kept) << c.name;
+        ASSERT_EQ(file.rejected.size(), c.rejected.size()) << c.name;
+        for (size_t i = 0; i < c.rejected.size(); ++i) {
+            EXPECT_EQ(file.rejected[i].number, c.rejected[i].first) << c.name;
+            EXPECT_EQ(file.rejected[i].reason, c.rejected[i].second) << c.name;
+            EXPECT_NE(file.notice.find(RejectedKeepLineText(file.rejected[i])), std::string::npos) << file.notice;
+        }
         std::string notice;
-        EXPECT_TRUE(LoadKeptPaths(notice)->empty());
-        // Saved again, it is a list as before; the old one stays beside it.
-        SaveKeepList(file, {A("/kept")});
-        EXPECT_EQ(LoadKeepList().paths, Paths{A("/kept")});
-        std::remove((StorePath() + ".bad").c_str());
+        EXPECT_EQ(LoadKeptPaths(notice)->IsKept(c.kept.front()), true) << c.name;
+        EXPECT_EQ(notice, file.notice);
+        // Not rewritten: the lines not taken would be lost.
+        try {
+            AddToKeepList({A("/new")});
+            ADD_FAILURE() << c.name << ": added to a list not read whole";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("was not changed"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("line " + std::to_string(c.rejected[0].first)), std::string::npos)
+                << e.what();
+        }
+        EXPECT_THROW(SaveKeepList(file, {A("/kept")}), Error) << c.name;
+        EXPECT_EQ(test::ReadFile(StorePath()), c.text) << c.name;
+        EXPECT_FALSE(Exists(StorePath() + ".bad")) << c.name;
     }
+    // What the reader would not take back is never written.
+    std::remove(StorePath().c_str());
+    KeepListFile file = LoadKeepList();
+    EXPECT_THROW(SaveKeepList(file, {A("/") + std::string(kKeptPathLimit, 'x')}), Error);
+    EXPECT_FALSE(Exists(StorePath()));
 }
 
 TEST_F(KeepStore, UnreadableListIsLeftAsItIs) {
@@ -399,6 +423,7 @@ TEST_F(KeepStore, UnreadableListIsLeftAsItIs) {
     EXPECT_TRUE(file.failed);
     EXPECT_FALSE(file.writable);
     EXPECT_NE(file.notice.find("cannot be read"), std::string::npos) << file.notice;
+    EXPECT_NE(KeepListRefusal(file).find("was not changed: it cannot be read"), std::string::npos);
     EXPECT_THROW(AddToKeepList({A("/a")}), Error);
     EXPECT_TRUE(Exists(StorePath()));
 }

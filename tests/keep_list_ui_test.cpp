@@ -163,19 +163,31 @@ private slots:
         QVERIFY(boxes.isEmpty());
     }
 
-    // A list that cannot be read: the error box before the walk, which keeps nothing.
-    void brokenListIsToldAndKeepsNothing() {
+    // A list with a line that is not a path: the error box names it, the walk keeps
+    // the other lines; the Keep List dialog is not opened, as saving would drop that
+    // line; the file stays as it is.
+    void badLineIsToldAndTheRestKept() {
         TempDir tree;
         WriteFile(tree / "x.tmp");
-        WriteFile(KeepListPath(), "x.tmp\n");
+        WriteFile(tree / "y.tmp");
+        const std::string text = tree / "y.tmp" + "\nx.tmp\n";
+        WriteFile(KeepListPath(), text);
         Form form;
         QVERIFY(OpenOnFilesPage(form, {tree.path()}, {"*.tmp"}));
         QVERIFY(Scan(form));
-        QCOMPARE(form.filesPage->filesModel()->rowCount(), 1);
+        QCOMPARE(Listed(form.filesPage->filesModel()), QStringList({Q(tree / "x.tmp")}));
         QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes[0].contains("line 1 is not an absolute path"), qPrintable(boxes[0]));
-        QVERIFY(tarnwell::test::Exists(KeepListPath() + ".bad"));
-        QFile::remove(Q(KeepListPath() + ".bad"));
+        QVERIFY2(boxes[0].contains("line 2: not an absolute path"), qPrintable(boxes[0]));
+        boxes.clear();
+        bool shown = false;
+        form.filtersPage->runKeepListDialog = [&](KeepListDialog&) { return shown = true; };
+        form.filtersPage->EditKeepList();
+        QVERIFY(!shown);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains("was not changed"), qPrintable(boxes[0]));
+        QCOMPARE(tarnwell::test::ReadFile(KeepListPath()), text);
+        QVERIFY(!tarnwell::test::Exists(KeepListPath() + ".bad"));
+        QFile::remove(Q(KeepListPath()));
     }
 };
 

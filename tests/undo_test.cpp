@@ -545,9 +545,14 @@ TEST(UndoAfterKill, PutsBackWhatTheCleanDid) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // The next record as the kill cut it: between two pages.
     FILE* journal = std::fopen(JournalPath().c_str(), "a");
     ASSERT_NE(journal, nullptr);
-    std::fputs(("1 2 3 4 " + dir / "f3.tmp").c_str(), journal);
+    std::string cut = "1 2 3 4 " + dir / "f3.tmp";
+    std::fseek(journal, 0, SEEK_END);
+    const long size = std::ftell(journal);
+    cut.resize(static_cast<size_t>(4096 - size % 4096), ' ');
+    std::fputs(cut.c_str(), journal);
     std::fclose(journal);
 
     UndoOutcome outcome = UndoLastClean();

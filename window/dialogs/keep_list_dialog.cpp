@@ -61,9 +61,13 @@ KeepListDialog::KeepListDialog(QWidget* parent) : QDialog(parent) {
 bool KeepListDialog::Load() {
     pathList_->clear();
     file_ = tarnwell::LoadKeepList();
-    if (!file_.notice.empty()) tarnwell::ui::ShowError(file_.notice);
+    // A list not read whole is not offered for editing: saving would drop what was not read.
+    if (!file_.writable) {
+        tarnwell::ui::ShowError(tarnwell::KeepListRefusal(file_));
+        return false;
+    }
     for (const std::string& p : file_.paths) AddPath(p);
-    return file_.writable;
+    return true;
 }
 
 void KeepListDialog::AddPath(const std::string& path) {

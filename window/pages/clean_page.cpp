@@ -27,6 +27,12 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string_view>
+
+namespace {
+// Where a refused method or junk folder is chosen again.
+constexpr std::string_view kOnThisPage = "on the Clean page";
+}  // namespace
 
 CleanPage::CleanPage(tarnwell::Config& config, QWidget* parent) : QWidget(parent), config_(config) {
     auto icon = [&](int method, int y) {
@@ -211,12 +217,12 @@ void CleanPage::CleanNow() {
     if (!host_ || Cleaning() || host_->Scanning()) return;
     TakeTypedJunkFolder();  // a folder typed just now, the edit not yet left
     if (!tarnwell::IsKnownMethod(config_.method)) {
-        tarnwell::ui::ShowInformation(QString::fromStdString(tarnwell::UnknownMethodText(config_.method)));
+        tarnwell::ui::ShowInformation(QString::fromStdString(tarnwell::UnknownMethodText(config_.method, kOnThisPage)));
         return;
     }
     // Refused before anything is touched, the Trash included, rather than every
     // file failing on its own.
-    if (const std::string problem = tarnwell::JunkFolderProblem(config_); !problem.empty()) {
+    if (const std::string problem = tarnwell::JunkFolderProblem(config_, kOnThisPage); !problem.empty()) {
         tarnwell::ui::ShowInformation(QString::fromStdString(problem));
         return;
     }
@@ -224,7 +230,7 @@ void CleanPage::CleanNow() {
     host_->WaitForRecycleBinMeasure();
     if (!AskBeforeActing()) return;
     if (host_->FilesList().TickedToDispose(config_.skip).files > 0) {
-        if (const std::string problem = tarnwell::PrepareJunkFolder(config_); !problem.empty()) {
+        if (const std::string problem = tarnwell::PrepareJunkFolder(config_, kOnThisPage); !problem.empty()) {
             tarnwell::ui::ShowInformation(QString::fromStdString(problem));
             return;
         }
