@@ -705,7 +705,7 @@ TEST_P(AcrossFileSystems, KilledMidBatchLosesNothing) {
 // Untouched, the same file moves.
 TEST_P(AcrossFileSystems, SourceWrittenAfterItsCopyStays) {
     // In a folder others may write to, the source is renamed to a private name and checked there.
-    for (const std::string& how : {"in place", "appended", "appended, shared folder", ""}) {
+    for (const std::string how : {"in place", "appended", "appended, shared folder", ""}) {
         SCOPED_TRACE(how.empty() ? "untouched" : how);
         chmod(dir.path().c_str(), how == "appended, shared folder" ? 0777 : 0700);
         const bool written = !how.empty();
