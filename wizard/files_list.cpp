@@ -267,7 +267,8 @@ size_t FilesList::SetTicked(size_t position, bool ticked) {
     return 1;
 }
 
-size_t FilesList::SetTickedWhere(const std::function<bool(const FoundFileEntry&)>& inGroup, bool ticked) {
+template <class InGroup>
+size_t FilesList::SetTickedWhere(const InGroup& inGroup, bool ticked) {
     if (!Still()) return 0;
     size_t changed = 0;
     for (size_t i = 0; i < rows_.size(); ++i) {

@@ -201,7 +201,9 @@ private:
     void CountIn(const FoundFileEntry& row);
     void Recount();
     void Arrange(FilesOrder order);
-    size_t SetTickedWhere(const std::function<bool(const FoundFileEntry&)>& inGroup, bool ticked);
+    // One pass over a million rows: the test inlined, not called through a pointer.
+    template <class InGroup>
+    size_t SetTickedWhere(const InGroup& inGroup, bool ticked);
     void RemoveRows(const std::vector<bool>& gone);
 
     FoundRows rows_;
