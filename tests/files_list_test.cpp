@@ -17,13 +17,17 @@
 #include <vector>
 
 #include "clean/disposal_outcome.h"
+#include "support/fixture.h"
 
 namespace tarnwell {
 namespace {
 
+// An absolute path as this system spells it: on Windows on drive C:.
+std::string A(const std::string& path) { return test::kWindows ? "C:" + path : path; }
+
 std::shared_ptr<const FoundFolder> Folder(const std::string& path) {
     auto f = std::make_shared<FoundFolder>();
-    f->path = path;
+    f->path = A(path);
     return f;
 }
 
@@ -55,7 +59,7 @@ TEST(FilesList, KeepOnASortedListShowsTheRowsThatStay) {
     list.SortBy({kSizeColumn, true});
     ASSERT_EQ(ShownNames(list), (std::vector<std::string>{"d.bak", "a.tmp", "c.tmp", "e.tmp", "b.bak"}));
 
-    const FilesList::Removed removed = list.RemoveKept(KeptPaths({"/home/u/docs"}));
+    const FilesList::Removed removed = list.RemoveKept(KeptPaths({A("/home/u/docs")}));
     EXPECT_EQ(removed.rows, 2u);
     EXPECT_EQ(removed.bytes, 50'100u);
     EXPECT_EQ(ShownNames(list), (std::vector<std::string>{"a.tmp", "c.tmp", "e.tmp"}));
@@ -151,7 +155,7 @@ struct RefRow {
     bool ticked = true;
     bool readOnly = false;
     bool failed = false;
-    std::string path() const { return folder == "/" ? "/" + name : folder + "/" + name; }
+    std::string path() const { return folder.ends_with('/') ? folder + name : folder + "/" + name; }
 };
 
 std::string Lower(std::string s) {
@@ -326,8 +330,11 @@ protected:
                 const bool folder = Coin(30);
                 const std::string kept = folder ? r->folder : r->path();
                 const FilesList::Removed removed = list.RemoveKept(KeptPaths({kept}));
+                // Paths as the keep list compares them: without regard to case on Windows.
+                auto key = [](const std::string& p) { return test::kWindows ? Lower(p) : p; };
                 auto covered = [&](const RefRow& x) {
-                    return x.path() == kept || (folder && (x.folder == kept || x.folder.starts_with(kept + "/") || kept == "/"));
+                    const std::string k = key(kept), f = key(x.folder);
+                    return key(x.path()) == k || (folder && (f == k || f.starts_with(k.ends_with('/') ? k : k + "/")));
                 };
                 const size_t before = ref.rows.size();
                 std::erase_if(ref.rows, covered);
